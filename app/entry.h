@@ -1,0 +1,14 @@
+// The library's entry points as the platform glue sees them.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// Called when the library is loaded (the VM environment pointer is unused): logs
+// one line and creates the application object (eng::Application::getInstance()).
+extern "C" void game_library_entry(void* env);
+
+// Name and value of every shared global, for dumps and scripts (ints, floats and
+// bools as numbers; pointers as 1 when set, 0 when null). Sorted by name.
+std::vector<std::pair<std::string, double>> sharedGlobalValues();

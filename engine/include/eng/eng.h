@@ -1,0 +1,21 @@
+// Everything the game calls.
+#pragma once
+
+#include "eng/action.h"
+#include "eng/audio.h"
+#include "eng/base.h"
+#include "eng/director.h"
+#include "eng/event.h"
+#include "eng/java.h"
+#include "eng/label.h"
+#include "eng/log.h"
+#include "eng/node.h"
+#include "eng/particle.h"
+#include "eng/ref.h"
+#include "eng/scene.h"
+#include "eng/settings.h"
+#include "eng/skeleton.h"
+#include "eng/sprite.h"
+#include "eng/trace.h"
+#include "eng/ui.h"
+#include "eng/webview.h"

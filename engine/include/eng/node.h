@@ -1,0 +1,226 @@
+// The scene-graph node: transform, tree, lifecycle, actions and schedules.
+// A node's transform to its parent is cached and recomputed only when one of its
+// own transform properties changed; world transforms are derived on demand.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "eng/base.h"
+#include "eng/ref.h"
+
+namespace eng {
+
+class Action;
+class Scene;
+
+// Identifies a scheduled callback on one node. Scheduling the same key again
+// replaces the pending one.
+using ScheduleKey = std::string;
+
+// Makes a key from a member-function pointer, so that schedule(&T::fn, ...) and
+// unschedule(&T::fn) name the same callback.
+template <class T>
+ScheduleKey scheduleKeyOf(void (T::*fn)(float)) {
+  ScheduleKey key(sizeof(fn), '\0');
+  const char* bytes = reinterpret_cast<const char*>(&fn);
+  for (size_t i = 0; i < sizeof(fn); ++i) key[i] = bytes[i];
+  return "@" + key;
+}
+
+// Repeat count that means "until unscheduled".
+inline constexpr unsigned kRepeatForever = 0xFFFFFFFEu;
+
+class Node : public Ref {
+ public:
+  static Node* create();
+  virtual bool init();
+  ~Node() override;
+
+  // The game's own class name (demangled dynamic type without namespaces), for
+  // traces and dumps: "Brain_Surgery", "coin_panal", "Sprite".
+  std::string getClassName() const;
+  // The resource a node shows: image file for sprites, text for labels, else "".
+  virtual std::string getDescription() const { return {}; }
+
+  // ---- transform (all in the parent's space, design units) ----
+  virtual void setPosition(const Vec2& p);
+  void setPosition(float x, float y) { setPosition(Vec2(x, y)); }
+  const Vec2& getPosition() const { return position_; }
+  void setPositionX(float x) { setPosition(Vec2(x, position_.y)); }
+  void setPositionY(float y) { setPosition(Vec2(position_.x, y)); }
+  float getPositionX() const { return position_.x; }
+  float getPositionY() const { return position_.y; }
+  // Normalised (0..1) point of the content that the position refers to.
+  virtual void setAnchorPoint(const Vec2& a);
+  const Vec2& getAnchorPoint() const { return anchor_; }
+  virtual void setContentSize(const Size& s);
+  const Size& getContentSize() const { return contentSize_; }
+  void setScale(float s) { setScale(s, s); }
+  void setScale(float sx, float sy);
+  void setScaleX(float sx) { setScale(sx, scaleY_); }
+  void setScaleY(float sy) { setScale(scaleX_, sy); }
+  // Uniform scale; meaningful when x and y agree (returns x).
+  float getScale() const { return scaleX_; }
+  float getScaleX() const { return scaleX_; }
+  float getScaleY() const { return scaleY_; }
+  // Degrees, clockwise.
+  void setRotation(float degrees);
+  float getRotation() const { return rotation_; }
+  // When set, the position places the bottom-left corner, while scale and
+  // rotation still pivot about the anchor point (layers and scenes).
+  void setIgnoreAnchorPointForPosition(bool ignore);
+  bool isIgnoreAnchorPointForPosition() const { return ignoreAnchor_; }
+
+  // ---- appearance ----
+  // Clamped to 0..255 and read back exactly as stored.
+  virtual void setOpacity(int opacity);
+  int getOpacity() const { return opacity_; }
+  virtual void setColor(const Color3B& c) { color_ = c; }
+  const Color3B& getColor() const { return color_; }
+  virtual void setVisible(bool v) { visible_ = v; }
+  bool isVisible() const { return visible_; }
+  void setGlobalZOrder(float z) { globalZ_ = z; }
+  float getGlobalZOrder() const { return globalZ_; }
+
+  // ---- identity ----
+  void setTag(int tag) { tag_ = tag; }
+  int getTag() const { return tag_; }
+  void setName(const std::string& n) { name_ = n; }
+  const std::string& getName() const { return name_; }
+
+  // ---- tree ----
+  virtual void addChild(Node* child);
+  virtual void addChild(Node* child, int localZOrder);
+  virtual void addChild(Node* child, int localZOrder, int tag);
+  virtual void addChild(Node* child, int localZOrder, const std::string& name);
+  // cleanup stops the child's actions, schedules and listeners.
+  virtual void removeChild(Node* child, bool cleanup = true);
+  void removeFromParent() { removeFromParentAndCleanup(true); }
+  void removeFromParentAndCleanup(bool cleanup);
+  virtual void removeAllChildren();
+  void removeChildByTag(int tag, bool cleanup = true);
+  Node* getChildByTag(int tag) const;
+  Node* getChildByName(const std::string& name) const;
+  // Children in draw order: by local z-order, then in the order added.
+  const std::vector<Node*>& getChildren() const;
+  size_t getChildrenCount() const { return children_.size(); }
+  Node* getParent() const { return parent_; }
+  void setLocalZOrder(int z);
+  int getLocalZOrder() const { return localZ_; }
+  // The scene this node is in, or nullptr.
+  Scene* getScene() const;
+
+  // ---- lifecycle ----
+  // Called when the node joins a running scene (and its children after it).
+  virtual void onEnter();
+  virtual void onEnterTransitionDidFinish() {}
+  // Called when it leaves one.
+  virtual void onExit();
+  bool isRunning() const { return running_; }
+  // Stops actions, schedules and listeners of this node (not of its children).
+  virtual void cleanup();
+
+  // ---- actions ----
+  // Runs an action on this node; it starts counting on the next frame. Returns it.
+  Action* runAction(Action* action);
+  void stopAllActions();
+  void stopAction(Action* action);
+  void stopActionByTag(int tag);
+  Action* getActionByTag(int tag) const;
+  size_t getNumberOfRunningActions() const;
+
+  // ---- schedules ----
+  // Runs fn every interval seconds (0 = every frame), repeat + 1 times in all, the
+  // first after delay seconds. Replaces a pending callback with the same key.
+  void schedule(std::function<void(float)> fn, const ScheduleKey& key, float interval = 0.f,
+                unsigned repeat = kRepeatForever, float delay = 0.f);
+  void scheduleOnce(std::function<void(float)> fn, float delay, const ScheduleKey& key);
+  template <class T>
+  void schedule(void (T::*fn)(float), float interval = 0.f, unsigned repeat = kRepeatForever,
+                float delay = 0.f) {
+    T* self = static_cast<T*>(this);
+    schedule([self, fn](float dt) { (self->*fn)(dt); }, scheduleKeyOf(fn), interval, repeat,
+             delay);
+  }
+  template <class T>
+  void scheduleOnce(void (T::*fn)(float), float delay) {
+    T* self = static_cast<T*>(this);
+    scheduleOnce([self, fn](float dt) { (self->*fn)(dt); }, delay, scheduleKeyOf(fn));
+  }
+  void unschedule(const ScheduleKey& key);
+  template <class T>
+  void unschedule(void (T::*fn)(float)) { unschedule(scheduleKeyOf(fn)); }
+  bool isScheduled(const ScheduleKey& key) const;
+  template <class T>
+  bool isScheduled(void (T::*fn)(float)) const { return isScheduled(scheduleKeyOf(fn)); }
+  void unscheduleAllCallbacks();
+  // Calls update(dt) every frame, after the actions, in schedule order.
+  void scheduleUpdate();
+  void unscheduleUpdate();
+  virtual void update(float dt) { (void)dt; }
+
+  // Pauses / resumes this node's actions, schedules and listeners.
+  virtual void pause();
+  virtual void resume();
+  bool isPaused() const { return paused_; }
+
+  // ---- spaces ----
+  // The content rectangle (0, 0, w, h) through this node's transform, axis-aligned,
+  // in the parent's space. Children are not part of it.
+  Rect getBoundingBox() const;
+  const Affine& getNodeToParentTransform() const;
+  Affine getNodeToWorldTransform() const;
+  Affine getWorldToNodeTransform() const;
+  Vec2 convertToNodeSpace(const Vec2& worldPoint) const;
+  Vec2 convertToWorldSpace(const Vec2& nodePoint) const;
+  // Like the two above, relative to the anchor point.
+  Vec2 convertToNodeSpaceAR(const Vec2& worldPoint) const;
+  Vec2 convertToWorldSpaceAR(const Vec2& nodePoint) const;
+
+  // Front-to-back traversal helper for touch priority: calls fn for every node of
+  // this subtree in draw order (back first).
+  void visitInDrawOrder(const std::function<void(Node*)>& fn);
+  // Increments whenever a child list anywhere changes order; used to cache the
+  // scene-graph listener order.
+  static uint64_t treeGeneration();
+
+ protected:
+  Node();
+  // Called on a child list change so that subclasses (scroll views) can react.
+  virtual void onChildrenChanged() {}
+
+ private:
+  void insertChild(Node* child, int z);
+  void sortChildren() const;
+  void markTransformDirty();
+  void setRunningRecursive(bool entering);
+
+  Vec2 position_;
+  Vec2 anchor_;
+  Size contentSize_;
+  float scaleX_ = 1.f, scaleY_ = 1.f;
+  float rotation_ = 0.f;
+  bool ignoreAnchor_ = false;
+  int opacity_ = 255;
+  Color3B color_;
+  bool visible_ = true;
+  float globalZ_ = 0.f;
+  int tag_ = -1;
+  std::string name_;
+  int localZ_ = 0;
+  uint64_t orderOfArrival_ = 0;
+  Node* parent_ = nullptr;
+  mutable std::vector<Node*> children_;
+  mutable bool childrenDirty_ = false;
+  bool running_ = false;
+  bool paused_ = false;
+  mutable Affine transform_;
+  mutable bool transformDirty_ = true;
+
+  friend class Director;
+};
+
+}  // namespace eng

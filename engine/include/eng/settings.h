@@ -1,0 +1,38 @@
+// The persistent key-value settings store: integer and boolean keys, one file in
+// a data folder that the host chooses. Missing keys read 0 / false. flush()
+// writes atomically (temporary file, fsync, rename); a corrupt or unreadable file
+// loads as empty with one log line and is moved aside, never overwritten.
+// Unflushed writes are lost if the process dies; a clean exit flushes them.
+#pragma once
+
+#include <map>
+#include <string>
+#include <variant>
+
+namespace eng {
+
+class UserDefault {
+ public:
+  static UserDefault* getInstance();
+  // Points the store at a folder (created if missing) and loads it. Writes not
+  // yet flushed to the previous folder are dropped.
+  static void setDataDirectory(const std::string& dir);
+  static const std::string& getDataDirectory();
+  // The store's file inside the data folder.
+  static std::string getFilePath();
+
+  int getIntegerForKey(const std::string& key, int def = 0);
+  void setIntegerForKey(const std::string& key, int value);
+  bool getBoolForKey(const std::string& key, bool def = false);
+  void setBoolForKey(const std::string& key, bool value);
+  void flush();
+  // Every key and its value, sorted by key (for dumps).
+  using Value = std::variant<int, bool>;
+  const std::map<std::string, Value>& entries() const;
+  // Flushes pending writes (the clean-exit path).
+  void close();
+  // Forgets everything in memory without writing (a killed process).
+  void discardUnflushed();
+};
+
+}  // namespace eng

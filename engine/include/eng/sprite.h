@@ -1,0 +1,56 @@
+// Sprites and the image-size lookup that stands in for textures.
+// Headless, a texture is its file name and pixel size: from the PNG header when
+// the file is on the asset search path, else from the size table shipped in
+// assets/ ("name width height" lines), else a default size with one log line per
+// missing image.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "eng/node.h"
+
+namespace eng {
+
+class TextureCache {
+ public:
+  static TextureCache* getInstance();
+  // Directories searched for image files, in order.
+  void setSearchPaths(const std::vector<std::string>& dirs);
+  const std::vector<std::string>& getSearchPaths() const;
+  // Loads a size table; later entries override earlier ones. Returns false when
+  // the file cannot be read.
+  bool loadSizeTable(const std::string& path);
+  // The image's size in pixels (cached after the first lookup).
+  Size imageSize(const std::string& file);
+  // True when the image was found in a file or in the table.
+  bool isKnown(const std::string& file);
+  // Size used for an image found nowhere.
+  static constexpr Size kDefaultSize{64, 64};
+  void clear();
+};
+
+class Sprite : public Node {
+ public:
+  static Sprite* create();
+  static Sprite* create(const std::string& file);
+  bool init() override;
+  virtual bool init(const std::string& file);
+  std::string getDescription() const override { return file_; }
+
+  // Swaps the image; the content size follows the new image.
+  void setTexture(const std::string& file);
+  const std::string& getTextureFile() const { return file_; }
+  void setFlippedX(bool f) { flipX_ = f; }
+  bool isFlippedX() const { return flipX_; }
+  void setFlippedY(bool f) { flipY_ = f; }
+  bool isFlippedY() const { return flipY_; }
+
+ protected:
+  Sprite() = default;
+ private:
+  std::string file_;
+  bool flipX_ = false, flipY_ = false;
+};
+
+}  // namespace eng
