@@ -74,6 +74,11 @@ class ActionInterval : public FiniteTimeAction {
   void startWithTarget(Node* target) override;
   void step(float dt) override;
   bool isDone() const override;
+  // Sets the state `seconds` after the start. Composites hand their children exact
+  // time through it, so that long timelines (a repeat for the life of a node) keep
+  // their boundaries; by default it maps to update(seconds / duration), with 1 once
+  // the action is complete.
+  virtual void updateAt(double seconds);
   double getElapsed() const { return elapsed_; }
   ActionInterval* clone() const override = 0;
   ActionInterval* reverse() const override = 0;
@@ -161,6 +166,7 @@ class MoveTo : public MoveBy {
   static MoveTo* create(float d, const Vec2& pos);
   bool init(float d, const Vec2& pos);
   void startWithTarget(Node* target) override;
+  void update(float t) override;
   MoveTo* clone() const override;
   MoveTo* reverse() const override;  // nullptr
  private:
@@ -185,6 +191,7 @@ class ScaleBy : public ScaleTo {
   static ScaleBy* create(float d, float s);
   static ScaleBy* create(float d, float sx, float sy);
   void startWithTarget(Node* target) override;
+  void update(float t) override;
   ScaleBy* clone() const override;
   ScaleBy* reverse() const override;
 };
@@ -234,6 +241,7 @@ class JumpTo : public JumpBy {
   static JumpTo* create(float d, const Vec2& pos, float height, int jumps);
   bool init(float d, const Vec2& pos, float height, int jumps);
   void startWithTarget(Node* target) override;
+  void update(float t) override;
   JumpTo* clone() const override;
   JumpTo* reverse() const override;  // nullptr
  private:
@@ -305,6 +313,7 @@ class Sequence : public ActionInterval {
   void startWithTarget(Node* target) override;
   void stop() override;
   void update(float t) override;
+  void updateAt(double seconds) override;
   Sequence* clone() const override;
   Sequence* reverse() const override;
  private:
@@ -325,6 +334,7 @@ class Spawn : public ActionInterval {
   void startWithTarget(Node* target) override;
   void stop() override;
   void update(float t) override;
+  void updateAt(double seconds) override;
   Spawn* clone() const override;
   Spawn* reverse() const override;
  private:
@@ -341,6 +351,7 @@ class Repeat : public ActionInterval {
   void stop() override;
   void step(float dt) override;
   void update(float t) override;
+  void updateAt(double seconds) override;
   bool isDone() const override;
   Repeat* clone() const override;
   Repeat* reverse() const override;

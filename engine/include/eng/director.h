@@ -67,6 +67,12 @@ class GLView : public Ref {
   Size frame_{1024, 768};
   Size design_{1024, 768};
   float scaleX_ = 1, scaleY_ = 1;
+  // Frame pixels left of and above the design area (non-stretching policies).
+  Vec2 viewOffset_;
+  ResolutionPolicy policy_ = ResolutionPolicy::EXACT_FIT;
+  bool designSet_ = false;
+  void updateScale();
+  friend class Director;
 };
 
 class Director {

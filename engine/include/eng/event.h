@@ -68,6 +68,7 @@ class EventListener : public Ref {
   Node* node_ = nullptr;
   int fixedPriority_ = 0;
   bool registered_ = false;
+  bool paused_ = false;
   friend class EventDispatcher;
 };
 
@@ -108,8 +109,9 @@ class EventDispatcher {
   void removeEventListener(EventListener* l);
   void removeEventListenersForTarget(Node* node);
   void removeAllEventListeners();
-  void pauseEventListenersForTarget(Node* node);
-  void resumeEventListenersForTarget(Node* node);
+  // recursive: the node's descendants too.
+  void pauseEventListenersForTarget(Node* node, bool recursive = false);
+  void resumeEventListenersForTarget(Node* node, bool recursive = false);
 
   // Engine use: dispatch one touch phase (design units) or one key event.
   void dispatchTouchBegan(Touch* t);

@@ -24,6 +24,8 @@ struct JavaMethodInfo {
 };
 
 struct JavaCall {
+  // The director's game time of a call made on the engine thread; -1 for a call
+  // from any other thread (the game time is the engine thread's alone).
   double gameTime = 0;
   std::string className, methodName, signature;
   std::vector<JavaValue> args;
@@ -60,6 +62,9 @@ class JavaStandIn {
   void clearCalls();
   // Called for each call after it is recorded (the host traces them).
   void setObserver(std::function<void(const JavaCall&)> obs);
+  // Calls into native code as the SDK does: fn runs on the calling thread, or with
+  // fromOtherThread on a thread of the Java side's own, joined before returning.
+  void sendCallback(const std::function<void()>& fn, bool fromOtherThread = false);
 
   // Engine use.
   JavaValue invoke(const JavaMethodInfo& info, const std::vector<JavaValue>& args);

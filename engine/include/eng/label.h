@@ -26,6 +26,7 @@ class Label : public Node {
                                      TextVAlignment v = TextVAlignment::TOP);
   bool init(const std::string& text, const std::string& font, float fontSize, bool ttf,
             const Size& dimensions, TextHAlignment h, TextVAlignment v);
+  ~Label() override;
   std::string getDescription() const override { return text_; }
 
   void setString(const std::string& text);
@@ -43,7 +44,7 @@ class Label : public Node {
   void enableBold() { bold_ = true; }
   bool isBold() const { return bold_; }
   void setDimensions(float w, float h);
-  void setAlignment(TextHAlignment h) { hAlign_ = h; }
+  void setAlignment(TextHAlignment h) { hAlign_ = h; relayout(); }
 
   // The glyph node of character `index` (0-based, code points), created on first
   // use and kept until the text changes; nullptr outside the text. Its colour and

@@ -219,8 +219,18 @@ class Node : public Ref {
   bool paused_ = false;
   mutable Affine transform_;
   mutable bool transformDirty_ = true;
+  // Registrations held for this node elsewhere, so that lookups and teardown can
+  // skip the managers when there are none.
+  uint32_t actionCount_ = 0;
+  uint32_t scheduleCount_ = 0;
+  uint32_t listenerCount_ = 0;
+  // Position in the running scene's draw order (touch priority cache).
+  uint32_t eventOrder_ = 0;
 
   friend class Director;
+  friend class ActionManager;
+  friend class Scheduler;
+  friend class EventDispatcher;
 };
 
 }  // namespace eng

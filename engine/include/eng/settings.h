@@ -15,7 +15,8 @@ class UserDefault {
  public:
   static UserDefault* getInstance();
   // Points the store at a folder (created if missing) and loads it. Writes not
-  // yet flushed to the previous folder are dropped.
+  // yet flushed to the previous folder are dropped. Until a folder is set (or
+  // after setting ""), the store lives in memory only and flush writes nothing.
   static void setDataDirectory(const std::string& dir);
   static const std::string& getDataDirectory();
   // The store's file inside the data folder.

@@ -15,6 +15,10 @@ namespace eng {
 class TextureCache {
  public:
   static TextureCache* getInstance();
+  // The asset folder: images are looked up in it, and every "sizes/*.txt" table in
+  // it is loaded (in name order). Defaults to the project's assets/ folder.
+  void setAssetDirectory(const std::string& dir);
+  const std::string& getAssetDirectory() const;
   // Directories searched for image files, in order.
   void setSearchPaths(const std::vector<std::string>& dirs);
   const std::vector<std::string>& getSearchPaths() const;

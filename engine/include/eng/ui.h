@@ -37,6 +37,7 @@ class Widget : public Node {
 
  protected:
   Widget() = default;
+  ~Widget() override;
   bool init() override;
   virtual void onPressStateChanged(bool pressed) { (void)pressed; }
   virtual bool hitTest(Vec2 worldPoint) const;
@@ -69,6 +70,7 @@ class Button : public Widget {
 
  protected:
   Button() = default;
+  ~Button() override;
   void onPressStateChanged(bool pressed) override;
  private:
   std::string normal_, pressed_, disabled_;
@@ -144,6 +146,9 @@ class ScrollView : public Widget {
   Vec2 autoFrom_, autoTo_;
   float autoTime_ = 0, autoElapsed_ = 0;
   bool autoAttenuated_ = false;
+  // Frame in which the automatic scroll was started; that frame's update does not
+  // count, as an action started in a frame counts from the next one.
+  uint64_t autoStartFrame_ = 0;
   friend struct ScrollViewAccess;
 };
 

@@ -1,0 +1,53 @@
+// Internal: the director's list of running actions, stepped once per frame in
+// the order they were started. Entries live in one vector that keeps its
+// capacity; removal during a step only blanks the slot and the list is
+// compacted after the step, so nothing allocates in a steady frame.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace eng {
+
+class Action;
+class Node;
+
+class ActionManager {
+ public:
+  ActionManager() = default;
+  ActionManager(const ActionManager&) = delete;
+  ActionManager& operator=(const ActionManager&) = delete;
+  ~ActionManager();
+
+  // Retains the action and starts it on target. It is first stepped on the frame
+  // after this one, and only while the target is running and not paused.
+  void add(Action* action, Node* target);
+  void remove(Action* action);
+  void removeAllFromTarget(Node* target);
+  void removeByTag(int tag, Node* target);
+  Action* getByTag(int tag, const Node* target) const;
+  size_t countForTarget(const Node* target) const;
+  // The target just became active: its actions count from this frame on.
+  void rearmTarget(const Node* target);
+
+  void update(float dt);
+  // Releases everything (director reset).
+  void clear();
+  size_t size() const { return entries_.size(); }
+
+ private:
+  struct Entry {
+    Action* action;  // nullptr once removed
+    Node* target;
+    uint64_t armedFrame;
+  };
+  void drop(size_t index);
+  void compact();
+
+  std::vector<Entry> entries_;
+  bool stepping_ = false;
+  bool holes_ = false;
+};
+
+}  // namespace eng

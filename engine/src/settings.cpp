@@ -1,0 +1,250 @@
+// The settings store. The game keeps its coins, hearts and play counts here, so a
+// crash must never cost more than the writes since the last flush: the file is
+// replaced atomically (a temporary file in the same folder, fsync, rename, fsync
+// of the folder), and a file that cannot be read is moved aside for inspection
+// instead of being overwritten by the next flush.
+#include "eng/settings.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "eng/log.h"
+#include "eng/trace.h"
+
+namespace eng {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr const char* kFileName = "settings.json";
+constexpr const char* kTag = "settings";
+
+struct Store {
+  std::string dir;  // "" until the host picks a folder: memory only
+  std::map<std::string, UserDefault::Value> entries;
+  bool dirty = false;
+};
+
+Store& store() {
+  static Store s;
+  return s;
+}
+
+std::string filePathIn(const std::string& dir) {
+  return dir.empty() ? std::string() : (fs::path(dir) / kFileName).string();
+}
+
+// Parses the store's JSON: an object whose values are integers in int range or
+// booleans. Anything else means the file is not ours to trust.
+bool parseEntries(const std::string& text, std::map<std::string, UserDefault::Value>& out,
+                  std::string& why) {
+  nlohmann::json doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (doc.is_discarded()) {
+    why = "not valid JSON";
+    return false;
+  }
+  if (!doc.is_object()) {
+    why = "not a JSON object";
+    return false;
+  }
+  for (auto it = doc.begin(); it != doc.end(); ++it) {
+    const auto& v = it.value();
+    if (v.is_boolean()) {
+      out[it.key()] = v.get<bool>();
+    } else if (v.is_number_integer()) {
+      bool fits = v.is_number_unsigned()
+                      ? v.get<uint64_t>() <= uint64_t(std::numeric_limits<int>::max())
+                      : (v.get<int64_t>() >= std::numeric_limits<int>::min() &&
+                         v.get<int64_t>() <= std::numeric_limits<int>::max());
+      if (!fits) {
+        why = "value of \"" + it.key() + "\" out of range";
+        return false;
+      }
+      out[it.key()] = static_cast<int>(v.get<int64_t>());
+    } else {
+      why = "value of \"" + it.key() + "\" is not an integer or a boolean";
+      return false;
+    }
+  }
+  return true;
+}
+
+// Renames a bad store to settings.json.corrupt-<n>, n the first unused number,
+// so that earlier corrupt copies are kept too.
+std::string moveAside(const std::string& path) {
+  for (int n = 1; n < 100000; ++n) {
+    std::string aside = path + ".corrupt-" + std::to_string(n);
+    std::error_code ec;
+    if (fs::exists(aside, ec) || ec) continue;
+    fs::rename(path, aside, ec);
+    return ec ? std::string() : aside;
+  }
+  return {};
+}
+
+void load(Store& s) {
+  s.entries.clear();
+  s.dirty = false;
+  if (s.dir.empty()) return;
+  std::string path = filePathIn(s.dir);
+  std::error_code ec;
+  if (!fs::exists(path, ec) && !ec) return;  // first run: nothing stored yet
+
+  std::string why;
+  std::map<std::string, UserDefault::Value> parsed;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    why = "cannot be opened";
+  } else {
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) why = "cannot be read";
+    else if (parseEntries(text.str(), parsed, why)) {
+      s.entries = std::move(parsed);
+      return;
+    }
+  }
+  in.close();
+  std::string aside = moveAside(path);
+  logLine(LogLevel::Warn, kTag,
+          path + " " + why + "; starting empty" +
+              (aside.empty() ? ", and it could not be moved aside" : ", kept as " + aside));
+}
+
+bool writeAll(int fd, const std::string& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += size_t(n);
+  }
+  return true;
+}
+
+// Replaces the store file so that a reader (or a crash) sees either the old file
+// or the new one, never a mix.
+bool writeAtomically(const std::string& dir, const std::string& data, std::string& why) {
+  std::string path = filePathIn(dir);
+  std::string tmp = path + ".tmp-" + std::to_string(::getpid());
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    why = "cannot create " + tmp + ": " + std::strerror(errno);
+    return false;
+  }
+  bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
+  if (!ok) why = "cannot write " + tmp + ": " + std::strerror(errno);
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    why = "cannot close " + tmp + ": " + std::strerror(errno);
+  }
+  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
+    ok = false;
+    why = "cannot rename " + tmp + ": " + std::strerror(errno);
+  }
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  // The rename itself lives in the folder; without this a power cut may undo it.
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
+}  // namespace
+
+UserDefault* UserDefault::getInstance() {
+  static UserDefault instance;
+  return &instance;
+}
+
+void UserDefault::setDataDirectory(const std::string& dir) {
+  Store& s = store();
+  s.dir = dir;
+  if (!dir.empty()) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) logLine(LogLevel::Warn, kTag, "cannot create data folder " + dir + ": " + ec.message());
+  }
+  load(s);
+}
+
+const std::string& UserDefault::getDataDirectory() { return store().dir; }
+
+std::string UserDefault::getFilePath() { return filePathIn(store().dir); }
+
+int UserDefault::getIntegerForKey(const std::string& key, int def) {
+  const auto& e = store().entries;
+  auto it = e.find(key);
+  if (it == e.end()) return def;
+  if (auto* b = std::get_if<bool>(&it->second)) return *b ? 1 : 0;
+  return std::get<int>(it->second);
+}
+
+void UserDefault::setIntegerForKey(const std::string& key, int value) {
+  Store& s = store();
+  s.entries[key] = value;
+  s.dirty = true;
+  trace("settings", "set " + key + " " + std::to_string(value));
+}
+
+bool UserDefault::getBoolForKey(const std::string& key, bool def) {
+  const auto& e = store().entries;
+  auto it = e.find(key);
+  if (it == e.end()) return def;
+  if (auto* i = std::get_if<int>(&it->second)) return *i != 0;
+  return std::get<bool>(it->second);
+}
+
+void UserDefault::setBoolForKey(const std::string& key, bool value) {
+  Store& s = store();
+  s.entries[key] = value;
+  s.dirty = true;
+  trace("settings", "set " + key + (value ? " true" : " false"));
+}
+
+void UserDefault::flush() {
+  Store& s = store();
+  trace("settings", "flush");
+  if (!s.dirty || s.dir.empty()) return;
+  nlohmann::json doc = nlohmann::json::object();
+  for (const auto& [key, value] : s.entries) {
+    if (auto* b = std::get_if<bool>(&value)) doc[key] = *b;
+    else doc[key] = std::get<int>(value);
+  }
+  std::string why;
+  if (writeAtomically(s.dir, doc.dump(2) + "\n", why)) {
+    s.dirty = false;
+  } else {
+    // Stay dirty: the next flush (or the clean exit) tries again.
+    logLine(LogLevel::Warn, kTag, "flush failed: " + why);
+  }
+}
+
+const std::map<std::string, UserDefault::Value>& UserDefault::entries() const {
+  return store().entries;
+}
+
+void UserDefault::close() {
+  if (store().dirty) flush();
+}
+
+void UserDefault::discardUnflushed() {
+  // What a restarted process would see: the store as last flushed.
+  load(store());
+}
+
+}  // namespace eng

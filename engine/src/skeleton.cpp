@@ -1,0 +1,284 @@
+// Skeletal animations from a Spine-style ".json" skeleton and its ".atlas". No
+// pose is computed headless: what the game observes is the slot list (it hides
+// and shows parts of a skeleton through slot colours, and logs the slots in
+// order), which animation plays on which track, and how far it has got. A bad or
+// missing file yields an empty skeleton and one log line, never a crash.
+#include "eng/skeleton.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <new>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "asset_lookup.h"
+#include "eng/action.h"
+#include "eng/log.h"
+
+namespace eng {
+namespace {
+
+using nlohmann::json;
+constexpr const char* kTag = "skeleton";
+
+bool readFile(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream text;
+  text << in.rdbuf();
+  out = text.str();
+  return !in.bad();
+}
+
+// "RRGGBBAA" (or "RRGGBB", opaque) -> 0..1 channels.
+bool parseColor(const std::string& hex, SkeletonSlot& slot) {
+  if (hex.size() != 8 && hex.size() != 6) return false;
+  float ch[4] = {1, 1, 1, 1};
+  for (size_t i = 0; i < hex.size() / 2; ++i) {
+    int v = 0;
+    for (size_t k = 0; k < 2; ++k) {
+      char c = hex[i * 2 + k];
+      int d = (c >= '0' && c <= '9')   ? c - '0'
+              : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+              : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                       : -1;
+      if (d < 0) return false;
+      v = v * 16 + d;
+    }
+    ch[i] = float(v) / 255.f;
+  }
+  slot.r = ch[0];
+  slot.g = ch[1];
+  slot.b = ch[2];
+  slot.a = ch[3];
+  return true;
+}
+
+// An animation lasts until its last key: the largest "time" in any timeline.
+double lastKeyTime(const json& node) {
+  double last = 0;
+  if (node.is_object()) {
+    for (auto it = node.begin(); it != node.end(); ++it) {
+      if (it.key() == "time" && it.value().is_number())
+        last = std::max(last, it.value().get<double>());
+      else
+        last = std::max(last, lastKeyTime(it.value()));
+    }
+  } else if (node.is_array()) {
+    for (const auto& v : node) last = std::max(last, lastKeyTime(v));
+  }
+  return last;
+}
+
+// A texture atlas: a page line (the image) after a blank line or at the top, then
+// its settings ("size: ...") and regions. Only its shape is checked headless.
+bool checkAtlas(const std::string& text, std::string& why) {
+  std::istringstream in(text);
+  std::string line;
+  bool expectPage = true;
+  int pages = 0;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(" \t") == std::string::npos) {
+      expectPage = true;
+      continue;
+    }
+    if (expectPage) {
+      if (line.find(':') != std::string::npos || line[0] == ' ' || line[0] == '\t') {
+        why = "atlas has a setting where a page name belongs";
+        return false;
+      }
+      ++pages;
+      expectPage = false;
+    }
+  }
+  if (pages == 0) {
+    why = "atlas has no page";
+    return false;
+  }
+  return true;
+}
+
+struct Parsed {
+  std::vector<SkeletonSlot> slots;
+  std::vector<std::string> names;
+  std::vector<float> durations;
+};
+
+bool parseSkeleton(const std::string& text, Parsed& out, std::string& why) {
+  json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (doc.is_discarded()) {
+    why = "not valid JSON";
+    return false;
+  }
+  if (!doc.is_object()) {
+    why = "not a JSON object";
+    return false;
+  }
+  auto bones = doc.find("bones");
+  if (bones == doc.end() || !bones->is_array() || bones->empty()) {
+    why = "no bones";
+    return false;
+  }
+  std::vector<std::string> boneNames;
+  for (const auto& b : *bones) {
+    if (!b.is_object() || !b.contains("name") || !b["name"].is_string()) {
+      why = "a bone without a name";
+      return false;
+    }
+    boneNames.push_back(b["name"].get<std::string>());
+  }
+  if (auto slots = doc.find("slots"); slots != doc.end()) {
+    if (!slots->is_array()) {
+      why = "slots is not a list";
+      return false;
+    }
+    for (const auto& s : *slots) {
+      if (!s.is_object() || !s.contains("name") || !s["name"].is_string() ||
+          !s.contains("bone") || !s["bone"].is_string()) {
+        why = "a slot without a name or bone";
+        return false;
+      }
+      SkeletonSlot slot;
+      slot.name = s["name"].get<std::string>();
+      slot.bone = s["bone"].get<std::string>();
+      if (std::find(boneNames.begin(), boneNames.end(), slot.bone) == boneNames.end()) {
+        why = "slot \"" + slot.name + "\" names an unknown bone \"" + slot.bone + "\"";
+        return false;
+      }
+      if (auto a = s.find("attachment"); a != s.end() && a->is_string())
+        slot.attachment = a->get<std::string>();
+      if (auto c = s.find("color"); c != s.end()) {
+        if (!c->is_string() || !parseColor(c->get<std::string>(), slot)) {
+          why = "slot \"" + slot.name + "\" has a bad colour";
+          return false;
+        }
+      }
+      out.slots.push_back(std::move(slot));
+    }
+  }
+  if (auto anims = doc.find("animations"); anims != doc.end()) {
+    if (!anims->is_object()) {
+      why = "animations is not a table";
+      return false;
+    }
+    for (auto it = anims->begin(); it != anims->end(); ++it) {
+      if (!it.value().is_object()) {
+        why = "animation \"" + it.key() + "\" is not a table";
+        return false;
+      }
+      out.names.push_back(it.key());
+      out.durations.push_back(static_cast<float>(lastKeyTime(it.value())));
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+SkeletonAnimation* SkeletonAnimation::createWithJsonFile(const std::string& json,
+                                                         const std::string& atlas, float scale) {
+  auto* s = new (std::nothrow) SkeletonAnimation();
+  if (!s) return nullptr;
+  if (!s->init(json, atlas, scale)) {
+    delete s;
+    return nullptr;
+  }
+  s->autorelease();
+  return s;
+}
+
+bool SkeletonAnimation::init(const std::string& json, const std::string& atlas, float scale) {
+  if (!Node::init()) return false;
+  jsonFile_ = json;
+  atlasFile_ = atlas;
+  scale_ = scale;
+  loaded_ = false;
+  slots_.clear();
+  animationNames_.clear();
+  animationDurations_.clear();
+  tracks_.clear();
+
+  std::string why, text;
+  Parsed parsed;
+  std::string atlasPath = findAssetFile(atlas);
+  std::string jsonPath = findAssetFile(json);
+  if (atlasPath.empty()) why = "atlas " + atlas + " not found";
+  else if (!readFile(atlasPath, text)) why = "atlas " + atlas + " cannot be read";
+  else if (checkAtlas(text, why)) {
+    if (jsonPath.empty()) why = "not found";
+    else if (!readFile(jsonPath, text)) why = "cannot be read";
+    else parseSkeleton(text, parsed, why);
+  }
+  if (!why.empty()) {
+    logLine(LogLevel::Warn, kTag, "skeleton " + json + ": " + why);
+    return true;  // an empty skeleton the game can still place and move
+  }
+  slots_ = std::move(parsed.slots);
+  animationNames_ = std::move(parsed.names);
+  animationDurations_ = std::move(parsed.durations);
+  loaded_ = true;
+  return true;
+}
+
+bool SkeletonAnimation::setAnimation(int track, const std::string& name, bool loop) {
+  auto it = std::find(animationNames_.begin(), animationNames_.end(), name);
+  if (track < 0 || it == animationNames_.end()) {
+    logLine(LogLevel::Warn, kTag,
+            "skeleton " + jsonFile_ + ": no animation \"" + name + "\" for track " +
+                std::to_string(track));
+    return false;
+  }
+  if (size_t(track) >= tracks_.size()) tracks_.resize(size_t(track) + 1);
+  SkeletonTrack& t = tracks_[size_t(track)];
+  t.animation = name;
+  t.loop = loop;
+  t.time = 0;
+  t.duration = animationDurations_[size_t(it - animationNames_.begin())];
+  t.complete = false;
+  return true;
+}
+
+const SkeletonTrack* SkeletonAnimation::getTrack(int track) const {
+  if (track < 0 || size_t(track) >= tracks_.size()) return nullptr;
+  return &tracks_[size_t(track)];
+}
+
+SkeletonSlot* SkeletonAnimation::findSlot(const std::string& name) {
+  for (auto& s : slots_)
+    if (s.name == name) return &s;
+  return nullptr;
+}
+
+float SkeletonAnimation::getAnimationDuration(const std::string& name) const {
+  for (size_t i = 0; i < animationNames_.size(); ++i)
+    if (animationNames_[i] == name) return animationDurations_[i];
+  return 0.f;
+}
+
+void SkeletonAnimation::onEnter() {
+  Node::onEnter();
+  scheduleUpdate();
+}
+
+void SkeletonAnimation::update(float dt) {
+  const double step = double(dt) * double(timeScale_);
+  for (auto& t : tracks_) {
+    if (t.animation.empty()) continue;
+    double d = t.duration;
+    if (d <= 0) {
+      t.time = 0;
+      t.complete = true;
+      continue;
+    }
+    t.time += step;
+    if (t.time >= d - kTimeEpsilon) {
+      t.complete = true;
+      t.time = t.loop ? std::fmod(t.time, d) : d;
+      if (t.loop && t.time >= d - kTimeEpsilon) t.time = 0;
+    }
+  }
+}
+
+}  // namespace eng

@@ -1,0 +1,260 @@
+// Sprites and the image-size lookup behind them.
+// Headless, nothing is decoded: a texture is its file name and its pixel size,
+// and the size is all the game can observe (it decides every bounding box and so
+// every hit test). The size comes from the PNG header when the image is on disk,
+// else from the size tables that the project ships, so that levels play the same
+// on a machine without the game's art.
+
+#include "eng/sprite.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <locale>
+#include <new>
+#include <sstream>
+#include <unordered_map>
+
+#include "asset_lookup.h"
+#include "eng/log.h"
+
+#ifndef ENG_DEFAULT_ASSET_DIR
+#define ENG_DEFAULT_ASSET_DIR "assets"
+#endif
+
+namespace eng {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class PngResult { Ok, NotPng, Broken };
+
+// Reads only the header chunk. Kept free of C++ objects with destructors:
+// libpng reports errors by longjmp, which would skip them.
+PngResult readPngSize(const char* path, unsigned& width, unsigned& height) {
+  FILE* fp = std::fopen(path, "rb");
+  if (!fp) return PngResult::Broken;
+  png_byte sig[8];
+  if (std::fread(sig, 1, sizeof sig, fp) != sizeof sig || png_sig_cmp(sig, 0, sizeof sig) != 0) {
+    std::fclose(fp);
+    return PngResult::NotPng;
+  }
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) {
+    std::fclose(fp);
+    return PngResult::Broken;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    std::fclose(fp);
+    return PngResult::Broken;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(fp);
+    return PngResult::Broken;
+  }
+  png_init_io(png, fp);
+  png_set_sig_bytes(png, sizeof sig);
+  png_read_info(png, info);
+  width = png_get_image_width(png, info);
+  height = png_get_image_height(png, info);
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(fp);
+  return PngResult::Ok;
+}
+
+std::string trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return {};
+  size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+// A non-negative decimal number filling the whole field.
+bool parseSize(const std::string& field, float& out) {
+  if (field.empty()) return false;
+  std::istringstream in(field);
+  in.imbue(std::locale::classic());
+  float v = 0;
+  if (!(in >> v) || v < 0 || !std::isfinite(v)) return false;
+  char extra;
+  if (in >> extra) return false;
+  out = v;
+  return true;
+}
+
+struct CacheEntry {
+  Size size;
+  bool known = false;
+};
+
+struct TextureState {
+  std::string assetDir = ENG_DEFAULT_ASSET_DIR;
+  std::vector<std::string> searchPaths;
+  std::unordered_map<std::string, Size> table;
+  bool tablesLoaded = false;
+  std::unordered_map<std::string, CacheEntry> cache;
+};
+
+TextureState& state() {
+  static TextureState s;
+  return s;
+}
+
+// The asset folder's own tables come first, so that tables loaded explicitly
+// later override them.
+void ensureTablesLoaded() {
+  TextureState& st = state();
+  if (st.tablesLoaded) return;
+  st.tablesLoaded = true;
+  std::error_code ec;
+  fs::path dir = fs::path(st.assetDir) / "sizes";
+  if (!fs::is_directory(dir, ec)) return;
+  std::vector<fs::path> tables;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    if (entry.is_regular_file(ec) && entry.path().extension() == ".txt") tables.push_back(entry.path());
+  }
+  std::sort(tables.begin(), tables.end());
+  for (const auto& t : tables) TextureCache::getInstance()->loadSizeTable(t.string());
+}
+
+CacheEntry lookUp(const std::string& file) {
+  TextureState& st = state();
+  std::string path = findAssetFile(file);
+  if (!path.empty()) {
+    unsigned w = 0, h = 0;
+    PngResult r = readPngSize(path.c_str(), w, h);
+    if (r == PngResult::Ok) return {Size(float(w), float(h)), true};
+    logLine(LogLevel::Warn, "texture",
+            "unreadable image " + path + (r == PngResult::NotPng ? " (not a PNG)" : ""));
+  }
+  ensureTablesLoaded();
+  auto it = st.table.find(file);
+  if (it != st.table.end()) return {it->second, true};
+  logLine(LogLevel::Warn, "texture", "missing image " + file + ", using the default size");
+  return {TextureCache::kDefaultSize, false};
+}
+
+const CacheEntry& entryFor(const std::string& file) {
+  TextureState& st = state();
+  auto it = st.cache.find(file);
+  if (it != st.cache.end()) return it->second;
+  return st.cache.emplace(file, lookUp(file)).first->second;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- TextureCache
+
+TextureCache* TextureCache::getInstance() {
+  static TextureCache instance;
+  return &instance;
+}
+
+void TextureCache::setAssetDirectory(const std::string& dir) {
+  TextureState& st = state();
+  st.assetDir = dir;
+  st.table.clear();
+  st.tablesLoaded = false;
+  st.cache.clear();
+}
+
+const std::string& TextureCache::getAssetDirectory() const { return state().assetDir; }
+
+void TextureCache::setSearchPaths(const std::vector<std::string>& dirs) {
+  state().searchPaths = dirs;
+  state().cache.clear();
+}
+
+const std::vector<std::string>& TextureCache::getSearchPaths() const { return state().searchPaths; }
+
+bool TextureCache::loadSizeTable(const std::string& path) {
+  ensureTablesLoaded();
+  std::ifstream in(path);
+  if (!in) {
+    logLine(LogLevel::Warn, "texture", "cannot read size table " + path);
+    return false;
+  }
+  TextureState& st = state();
+  std::string line;
+  int lineNo = 0;
+  while (std::getline(in, line)) {
+    ++lineNo;
+    std::string t = trim(line);
+    if (t.empty() || t[0] == '#') continue;
+    // Names may hold spaces, so the size is the last two fields and the name is
+    // everything before them.
+    size_t hPos = t.find_last_of(" \t");
+    size_t wEnd = hPos == std::string::npos ? hPos : t.find_last_not_of(" \t", hPos);
+    size_t wPos = wEnd == std::string::npos ? wEnd : t.find_last_of(" \t", wEnd);
+    std::string name = wPos == std::string::npos ? std::string() : trim(t.substr(0, wPos));
+    float w = 0, h = 0;
+    bool ok = !name.empty() && parseSize(t.substr(wPos + 1, wEnd - wPos), w) &&
+              parseSize(t.substr(hPos + 1), h);
+    if (!ok) {
+      logLine(LogLevel::Warn, "texture",
+              path + ":" + std::to_string(lineNo) + ": expected \"name width height\"");
+      continue;
+    }
+    st.table[name] = Size(w, h);
+    st.cache.erase(name);
+  }
+  return true;
+}
+
+Size TextureCache::imageSize(const std::string& file) { return entryFor(file).size; }
+
+bool TextureCache::isKnown(const std::string& file) { return entryFor(file).known; }
+
+// Forgets every size looked up, so that a missing image is reported again.
+void TextureCache::clear() { state().cache.clear(); }
+
+// ---------------------------------------------------------------- Sprite
+
+Sprite* Sprite::create() {
+  auto* s = new (std::nothrow) Sprite();
+  if (s && s->init()) {
+    s->autorelease();
+    return s;
+  }
+  delete s;
+  return nullptr;
+}
+
+Sprite* Sprite::create(const std::string& file) {
+  auto* s = new (std::nothrow) Sprite();
+  if (s && s->init(file)) {
+    s->autorelease();
+    return s;
+  }
+  delete s;
+  return nullptr;
+}
+
+bool Sprite::init() {
+  if (!Node::init()) return false;
+  setAnchorPoint(Vec2(0.5f, 0.5f));
+  return true;
+}
+
+// A sprite needs an image name. An image found nowhere still makes a sprite, of
+// the default size, so that a scene whose art is missing here still plays.
+bool Sprite::init(const std::string& file) {
+  if (file.empty() || !init()) return false;
+  setTexture(file);
+  return true;
+}
+
+void Sprite::setTexture(const std::string& file) {
+  file_ = file;
+  setContentSize(file.empty() ? Size() : TextureCache::getInstance()->imageSize(file));
+}
+
+}  // namespace eng

@@ -1,0 +1,194 @@
+// Node geometry and tree: boxes through anchor, scale and rotation; spaces;
+// draw order; identity.
+#include <cmath>
+
+#include "core_fixture.h"
+
+using namespace eng;
+using coretest::CoreTest;
+
+namespace game_like {
+class Brain_Surgery : public Layer {};
+}  // namespace game_like
+
+namespace {
+
+struct BoxCase {
+  const char* what;
+  Vec2 anchor;
+  float scaleX, scaleY, rotation;
+  Rect box;
+};
+
+class BoundingBox : public CoreTest, public ::testing::WithParamInterface<BoxCase> {};
+
+TEST_P(BoundingBox, ContentRectThroughTheTransformInParentSpace) {
+  const BoxCase c = GetParam();
+  Node* n = Node::create();
+  n->setContentSize(Size(100, 50));
+  n->setPosition(200, 300);
+  n->setAnchorPoint(c.anchor);
+  n->setScale(c.scaleX, c.scaleY);
+  n->setRotation(c.rotation);
+  // A child never widens the box.
+  Node* child = Node::create();
+  child->setContentSize(Size(1000, 1000));
+  child->setPosition(-500, -500);
+  n->addChild(child);
+  Rect b = n->getBoundingBox();
+  EXPECT_NEAR(b.origin.x, c.box.origin.x, 1e-3) << c.what;
+  EXPECT_NEAR(b.origin.y, c.box.origin.y, 1e-3) << c.what;
+  EXPECT_NEAR(b.size.width, c.box.size.width, 1e-3) << c.what;
+  EXPECT_NEAR(b.size.height, c.box.size.height, 1e-3) << c.what;
+}
+
+const float kDiag = 75 * std::sqrt(2.f);  // (100 + 50) / sqrt(2)
+
+INSTANTIATE_TEST_SUITE_P(
+    Core, BoundingBox,
+    ::testing::Values(
+        BoxCase{"centred", {0.5f, 0.5f}, 1, 1, 0, {150, 275, 100, 50}},
+        BoxCase{"bottom left", {0, 0}, 1, 1, 0, {200, 300, 100, 50}},
+        BoxCase{"top right", {1, 1}, 1, 1, 0, {100, 250, 100, 50}},
+        BoxCase{"scaled about the anchor", {0.5f, 0.5f}, 2, 2, 0, {100, 250, 200, 100}},
+        BoxCase{"scaled about a corner", {0, 0}, 2, 0.5f, 0, {200, 300, 200, 25}},
+        BoxCase{"mirrored", {0.5f, 0.5f}, -1, 1, 0, {150, 275, 100, 50}},
+        BoxCase{"quarter turn", {0.5f, 0.5f}, 1, 1, 90, {175, 250, 50, 100}},
+        // Clockwise: the right edge swings down.
+        BoxCase{"quarter turn about a corner", {0, 0}, 1, 1, 90, {200, 200, 50, 100}},
+        BoxCase{"anticlockwise", {0, 0}, 1, 1, -90, {150, 300, 50, 100}},
+        BoxCase{"eighth turn", {0.5f, 0.5f}, 1, 1, 45, {200 - kDiag / 2, 300 - kDiag / 2, kDiag, kDiag}},
+        BoxCase{"half turn", {0, 0}, 1, 1, 180, {100, 250, 100, 50}},
+        BoxCase{"scale zero", {0.5f, 0.5f}, 0, 0, 0, {200, 300, 0, 0}},
+        BoxCase{"scale zero off centre", {0, 1}, 0, 0, 30, {200, 300, 0, 0}}));
+
+TEST_F(CoreTest, LayerPositionPlacesTheCornerButScaleAndRotationPivotOnTheAnchor) {
+  Layer* layer = Layer::create();
+  EXPECT_EQ(layer->getBoundingBox(), Rect(0, 0, 1024, 768));
+  layer->setPosition(10, 20);
+  EXPECT_EQ(layer->getBoundingBox(), Rect(10, 20, 1024, 768));
+  layer->setPosition(0, 0);
+  layer->setScale(0.5f);
+  EXPECT_EQ(layer->getBoundingBox(), Rect(256, 192, 512, 384));
+  layer->setScale(1);
+  layer->setRotation(180);
+  EXPECT_EQ(layer->getBoundingBox(), Rect(0, 0, 1024, 768));
+  EXPECT_EQ(layer->convertToWorldSpace(Vec2(0, 0)), Vec2(1024, 768));
+}
+
+TEST_F(CoreTest, PointAndBoxTestsIncludeEdges) {
+  Node* tray = Node::create();
+  tray->setContentSize(Size(100, 100));
+  tray->setPosition(0, 0);
+  Node* tool = Node::create();  // scale 0: a zero box at its position
+  tool->setContentSize(Size(40, 40));
+  tool->setAnchorPoint(Vec2(0.5f, 0.5f));
+  tool->setScale(0);
+  const Rect box = tray->getBoundingBox();
+  struct Case {
+    Vec2 at;
+    bool meets;
+  } cases[] = {{{50, 50}, true}, {{100, 100}, true}, {{0, 37}, true},
+               {{100.01f, 50}, false}, {{-0.01f, 0}, false}, {{50, 101}, false}};
+  for (const Case& c : cases) {
+    tool->setPosition(c.at);
+    EXPECT_EQ(box.containsPoint(c.at), c.meets) << c.at.x << "," << c.at.y;
+    EXPECT_EQ(box.intersectsRect(tool->getBoundingBox()), c.meets) << c.at.x << "," << c.at.y;
+    EXPECT_EQ(tool->getBoundingBox().size, Size(0, 0));
+  }
+}
+
+TEST_F(CoreTest, ConversionsUndoEveryParentTransform) {
+  Node* root = Node::create();
+  root->setPosition(100, 50);
+  root->setScale(2);
+  Node* mid = Node::create();
+  mid->setRotation(90);
+  mid->setPosition(10, 0);
+  root->addChild(mid);
+  Node* leaf = Node::create();
+  leaf->setContentSize(Size(20, 10));
+  leaf->setAnchorPoint(Vec2(0.5f, 0.5f));
+  leaf->setPosition(5, 0);
+  mid->addChild(leaf);
+  // leaf's anchor: in mid (5,0) -> clockwise 90 -> (0,-5) + (10,0) = (10,-5) in
+  // root -> x2 + (100,50) = (120, 40) in the world.
+  Vec2 w = leaf->convertToWorldSpaceAR(Vec2());
+  EXPECT_NEAR(w.x, 120, 1e-4);
+  EXPECT_NEAR(w.y, 40, 1e-4);
+  Vec2 back = leaf->convertToNodeSpace(w);
+  EXPECT_NEAR(back.x, 10, 1e-4);
+  EXPECT_NEAR(back.y, 5, 1e-4);
+  for (Vec2 p : {Vec2(0, 0), Vec2(3, -7), Vec2(400, 250)}) {
+    Vec2 q = leaf->convertToWorldSpace(leaf->convertToNodeSpace(p));
+    EXPECT_NEAR(q.x, p.x, 1e-3);
+    EXPECT_NEAR(q.y, p.y, 1e-3);
+  }
+  // A cached transform follows a change of the node itself.
+  mid->setRotation(0);
+  w = leaf->convertToWorldSpaceAR(Vec2());
+  EXPECT_NEAR(w.x, 130, 1e-4);
+  EXPECT_NEAR(w.y, 50, 1e-4);
+}
+
+TEST_F(CoreTest, ChildrenAreOrderedByZThenArrival) {
+  Node* parent = Node::create();
+  auto add = [&](const char* name, int z) {
+    Node* n = Node::create();
+    n->setName(name);
+    parent->addChild(n, z);
+    return n;
+  };
+  add("a", 0);
+  Node* b = add("b", -1);
+  add("c", 0);
+  add("d", 3);
+  auto names = [&] {
+    std::string s;
+    for (Node* n : parent->getChildren()) s += n->getName();
+    return s;
+  };
+  EXPECT_EQ(names(), "bacd");
+  b->setLocalZOrder(0);  // goes last among its new equals
+  EXPECT_EQ(names(), "acbd");
+  EXPECT_EQ(parent->getChildByName("c")->getLocalZOrder(), 0);
+  parent->addChild(Node::create(), 0, 42);
+  EXPECT_NE(parent->getChildByTag(42), nullptr);
+  parent->removeChildByTag(42);
+  EXPECT_EQ(parent->getChildByTag(42), nullptr);
+  EXPECT_EQ(parent->getChildrenCount(), 4u);
+
+  // Children below z 0 are drawn before their parent.
+  add("n", -2);
+  std::string visited;
+  parent->setName("P");
+  parent->visitInDrawOrder([&](Node* n) { visited += n->getName(); });
+  EXPECT_EQ(visited, "nPacbd");
+}
+
+TEST_F(CoreTest, ANodeHasOneParent) {
+  Node* a = Node::create();
+  Node* b = Node::create();
+  Node* child = Node::create();
+  a->addChild(child);
+  b->addChild(child);
+  EXPECT_EQ(child->getParent(), a);
+  EXPECT_EQ(b->getChildrenCount(), 0u);
+}
+
+TEST_F(CoreTest, OpacityIsClampedAndReadBackExactly) {
+  Node* n = Node::create();
+  for (auto [set, read] : {std::pair{254, 254}, {250, 250}, {0, 0}, {300, 255}, {-5, 0}, {256, 255}}) {
+    n->setOpacity(set);
+    EXPECT_EQ(n->getOpacity(), read) << set;
+  }
+}
+
+TEST_F(CoreTest, ClassNameIsTheDynamicTypeWithoutNamespaces) {
+  Layer* layer = makeRef<game_like::Brain_Surgery>();
+  EXPECT_EQ(layer->getClassName(), "Brain_Surgery");
+  EXPECT_EQ(Node::create()->getClassName(), "Node");
+  EXPECT_EQ(Scene::create()->getClassName(), "Scene");
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// The settings store holds the player's coins, hearts and play counts: what was
+// flushed must survive a restart, what was not must not half-survive, and a bad
+// file must never be silently overwritten.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "eng/log.h"
+#include "eng/settings.h"
+#include "eng/trace.h"
+
+namespace fs = std::filesystem;
+using eng::UserDefault;
+
+namespace {
+
+std::string readAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void writeAll(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+int settingsLines(const eng::LogCapture& cap) {
+  int n = 0;
+  for (const auto& l : cap.lines()) n += l.tag == "settings";
+  return n;
+}
+
+class SettingsStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int counter = 0;
+    dir_ = fs::temp_directory_path() /
+           ("leaf-settings-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+    fs::remove_all(dir_);
+    UserDefault::setDataDirectory(dir_.string());
+    ud_ = UserDefault::getInstance();
+  }
+  void TearDown() override {
+    UserDefault::setDataDirectory("");
+    fs::remove_all(dir_);
+  }
+  // What a restarted process finds in the folder.
+  void restart() { UserDefault::setDataDirectory(dir_.string()); }
+  fs::path file() const { return dir_ / "settings.json"; }
+
+  fs::path dir_;
+  UserDefault* ud_ = nullptr;
+};
+
+TEST_F(SettingsStore, FlushedValuesSurviveARestartWithTheirTypes) {
+  EXPECT_EQ(ud_->getIntegerForKey("TotalGameCoin"), 0);
+  EXPECT_FALSE(ud_->getBoolForKey("FirstTimeRateUs"));
+  EXPECT_EQ(UserDefault::getFilePath(), file().string());
+
+  ud_->setIntegerForKey("TotalGameCoin", 1500);
+  ud_->setIntegerForKey("LevelPlay3", -2);
+  ud_->setBoolForKey("FirstTimeRateUs", true);
+  ud_->flush();
+  restart();
+
+  EXPECT_EQ(ud_->getIntegerForKey("TotalGameCoin"), 1500);
+  EXPECT_EQ(ud_->getIntegerForKey("LevelPlay3"), -2);
+  EXPECT_TRUE(ud_->getBoolForKey("FirstTimeRateUs"));
+  EXPECT_EQ(ud_->getIntegerForKey("TotalGameHeart"), 0);
+  EXPECT_TRUE(std::holds_alternative<bool>(ud_->entries().at("FirstTimeRateUs")));
+
+  auto doc = nlohmann::json::parse(readAll(file()));
+  EXPECT_EQ(doc, nlohmann::json::parse(
+                     R"({"FirstTimeRateUs": true, "LevelPlay3": -2, "TotalGameCoin": 1500})"));
+  // The write went through a temporary file that is gone now.
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"settings.json"});
+}
+
+TEST_F(SettingsStore, UnflushedWritesAreLostWhenKilledAndKeptOnCleanExit) {
+  ud_->setIntegerForKey("TotalGameCoin", 1500);
+  ud_->flush();
+  ud_->setIntegerForKey("TotalGameCoin", 1400);
+  ud_->setBoolForKey("firatcheck", true);
+  EXPECT_EQ(ud_->getIntegerForKey("TotalGameCoin"), 1400);
+
+  ud_->discardUnflushed();  // killed
+  EXPECT_EQ(ud_->getIntegerForKey("TotalGameCoin"), 1500);
+  EXPECT_FALSE(ud_->getBoolForKey("firatcheck"));
+
+  ud_->setIntegerForKey("TotalGameCoin", 1300);
+  ud_->close();  // clean exit
+  restart();
+  EXPECT_EQ(ud_->getIntegerForKey("TotalGameCoin"), 1300);
+}
+
+TEST_F(SettingsStore, MovingToAnotherFolderDropsWritesNotFlushed) {
+  ud_->setIntegerForKey("TotalGameCoin", 99);
+  fs::path other = dir_ / "other";
+  UserDefault::setDataDirectory(other.string());
+  EXPECT_EQ(ud_->getIntegerForKey("TotalGameCoin"), 0);
+  restart();
+  EXPECT_EQ(ud_->getIntegerForKey("TotalGameCoin"), 0);
+}
+
+TEST_F(SettingsStore, CorruptFileLoadsEmptyWithOneLogLineAndIsKeptAside) {
+  const std::vector<std::string> bad = {
+      "{\"TotalGameCoin\": 15",           // cut off mid-write
+      "",                                 // empty
+      "[1, 2, 3]",                        // not an object
+      "{\"TotalGameCoin\": \"1500\"}",    // a text value
+      "{\"TotalGameCoin\": 1.5}",         // not an integer
+      "{\"TotalGameCoin\": 99999999999}",  // beyond int
+  };
+  for (size_t i = 0; i < bad.size(); ++i) {
+    SCOPED_TRACE("case " + std::to_string(i));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    writeAll(file(), bad[i]);
+    {
+      eng::LogCapture cap;
+      restart();
+      EXPECT_EQ(settingsLines(cap), 1);
+    }
+    EXPECT_TRUE(ud_->entries().empty());
+    EXPECT_EQ(ud_->getIntegerForKey("TotalGameCoin"), 0);
+    EXPECT_FALSE(fs::exists(file()));
+    ASSERT_TRUE(fs::exists(dir_ / "settings.json.corrupt-1"));
+    EXPECT_EQ(readAll(dir_ / "settings.json.corrupt-1"), bad[i]);
+
+    // Saving afterwards writes a fresh store and leaves the bad copy alone.
+    ud_->setIntegerForKey("TotalGameCoin", 7);
+    ud_->flush();
+    restart();
+    EXPECT_EQ(ud_->getIntegerForKey("TotalGameCoin"), 7);
+    EXPECT_EQ(readAll(dir_ / "settings.json.corrupt-1"), bad[i]);
+  }
+}
+
+TEST_F(SettingsStore, ASecondCorruptFileDoesNotReplaceTheFirstCopy) {
+  writeAll(file(), "first {");
+  restart();
+  writeAll(file(), "second {");
+  restart();
+  EXPECT_EQ(readAll(dir_ / "settings.json.corrupt-1"), "first {");
+  EXPECT_EQ(readAll(dir_ / "settings.json.corrupt-2"), "second {");
+}
+
+TEST_F(SettingsStore, EveryWriteAndFlushIsTraced) {
+  std::vector<std::string> lines;
+  eng::setTraceSink([&](double, const std::string& cat, const std::string& text) {
+    if (cat == "settings") lines.push_back(text);
+  });
+  ud_->setIntegerForKey("TotalGameCoin", 1500);
+  ud_->setBoolForKey("firatcheck", true);
+  ud_->flush();
+  eng::setTraceSink(nullptr);
+  EXPECT_EQ(lines, (std::vector<std::string>{"set TotalGameCoin 1500", "set firatcheck true",
+                                             "flush"}));
+}
+
+}  // namespace
