@@ -91,7 +91,7 @@ void ActionManager::update(float dt) {
   const size_t n = entries_.size();
   for (size_t i = 0; i < n; ++i) {
     Entry e = entries_[i];
-    if (!e.action || e.armedFrame > frame) continue;
+    if (!e.action || e.armedFrame >= frame) continue;
     if (!e.target->running_ || e.target->paused_) continue;
     // The step may remove the target (and so the action) from the tree.
     Action* a = e.action;

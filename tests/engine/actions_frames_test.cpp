@@ -83,9 +83,9 @@ TEST_F(FrameTest, FrameChangesOnTheExactStepItIsDue) {
 
 TEST_F(FrameTest, RestoreOriginalFramePutsTheFirstImageBack) {
   Sprite* s = addSprite("act_tool.png");
-  Animation* anim = Animation::createWithFiles(kBadge, 0.1f);
+  RefPtr<Animation> anim(Animation::createWithFiles(kBadge, 0.1f));
   anim->setRestoreOriginalFrame(true);
-  s->runAction(Animate::create(anim));
+  s->runAction(Animate::create(anim.get()));
   frames(23);
   EXPECT_EQ(s->getTextureFile(), "act_badge_4.png");
   frames(1);
@@ -93,7 +93,7 @@ TEST_F(FrameTest, RestoreOriginalFramePutsTheFirstImageBack) {
   EXPECT_EQ(s->getContentSize(), Size(90, 30));
 
   // Stopped half-way by its owner, it restores as well.
-  RefPtr<Animate> a(Animate::create(anim));
+  RefPtr<Animate> a(Animate::create(anim.get()));
   a->startWithTarget(s);
   a->step(0.25f);
   EXPECT_EQ(s->getTextureFile(), "act_badge_3.png");

@@ -34,7 +34,9 @@ TEST_F(ActionTest, DelayCallBackRunsOnTheFirstFrameWhoseTimeReachesTheDelay) {
     int frame;  // frames after the one that started it
   };
   const Case cases[] = {{1.f, kFrame, 60}, {0.1f, kFrame, 6},  {1.5f, kFrame, 90},
-                        {2.f, kFrame, 120}, {0.5f, 1.f / 30, 15}, {0.3f, 0.25f, 2}};
+                        {2.f, kFrame, 120}, {0.5f, 1.f / 30, 15}, {0.3f, 0.25f, 2},
+                        // 25 steps of 0.04f add up to a hair under 1 s
+                        {1.f, 0.04f, 25}};
   for (const Case& c : cases) {
     frames(7);  // start mid-run, not at time zero
     Node* n = addNode();
