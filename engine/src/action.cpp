@@ -530,7 +530,7 @@ void Sequence::updateAt(double seconds) {
       begin = end;
       continue;
     }
-    drive(a, seconds > end - 1e9 ? 0.0 : 0.0);
+    drive(a, std::max(0.0, seconds - begin));
     return;
   }
 }

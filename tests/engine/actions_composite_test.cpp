@@ -1,6 +1,7 @@
 // Sequences, spawns and repeats: the game writes every behaviour over time as
 // one of these, ending in call-backs that unlock the next step. Their timing,
 // the order of call-backs within one frame and their memory are what matter.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,29 @@ TEST_F(ActionTest, ACallBackMayRemoveOrStopItsOwnNode) {
   EXPECT_EQ(scene_->getChildrenCount(), 1u);
   EXPECT_EQ(stopped->getNumberOfRunningActions(), 0u);
   EXPECT_LT(stopped->getPositionX(), 0.1f);
+}
+
+// An owner that stops a composite from one of its call-backs (as a timed sound
+// is stopped by its owner): nothing more of it runs, in this step or later.
+TEST(Composite, StoppedFromItsOwnCallBackItRunsNothingMore) {
+  RefPtr<Node> n(Node::create());
+  int after = 0;
+  Action* running = nullptr;
+  auto stopIt = [&] { running->stop(); };
+  auto more = [&] { ++after; };
+  RefPtr<Action> seq(Sequence::create(CallFunc::create(stopIt), CallFunc::create(more)));
+  RefPtr<Action> sp(Spawn::create(CallFunc::create(stopIt), CallFunc::create(more),
+                                  MoveBy::create(1.f, Vec2(5, 0))));
+  RefPtr<Action> rep(Repeat::create(
+      Sequence::create(DelayTime::create(0.1f), CallFunc::create(stopIt), CallFunc::create(more)), 5));
+  for (Action* a : {seq.get(), sp.get(), rep.get()}) {
+    running = a;
+    a->startWithTarget(n.get());
+    for (int i = 0; i < 10; ++i) a->step(0.25f);
+  }
+  EXPECT_EQ(after, 0);
+  EXPECT_EQ(n->getPositionX(), 0.f);
+  drainAutoreleasePool();
 }
 
 TEST(Spawn, RunsItsChildrenTogetherForAsLongAsTheLongest) {
@@ -187,14 +211,24 @@ TEST_F(ActionTest, RepeatForTheLifeOfTheNodeNeverFinishesAndKeepsItsBeat) {
   EXPECT_NEAR(hand->getPositionX(), 100.f, 0.1f);
 }
 
-TEST(Repeat, LifeLongCountSurvivesHugeSteps) {
+// Boundaries of a life-long repeat come from its count: after days of play a
+// 0.7 s beat still falls where k * 0.7 s says, step after step.
+TEST(Repeat, LifeLongCountKeepsExactBoundariesOverDays) {
   RefPtr<Node> n(Node::create());
-  int count = 0;
+  int64_t count = 0;
+  const float beat = 0.7f;
   RefPtr<Repeat> r(Repeat::create(
-      Sequence::create(DelayTime::create(0.25f), CallFunc::create([&] { ++count; })), kForLife));
+      Sequence::create(DelayTime::create(beat), CallFunc::create([&] { ++count; })), kForLife));
   r->startWithTarget(n.get());
-  for (int i = 0; i < 1000; ++i) r->step(100.f);  // a day in 1000 steps
-  EXPECT_EQ(count, 400000);
+  double t = 0;
+  int wrong = 0;
+  const float dt = 99.37f;
+  for (int i = 0; i < 2000; ++i) {  // more than two days in long uneven steps
+    r->step(dt);
+    t += double(dt);
+    if (count != int64_t(std::floor((t + kTimeEpsilon) / double(beat)))) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0);
   EXPECT_FALSE(r->isDone());
   drainAutoreleasePool();
 }

@@ -72,10 +72,10 @@ TEST_F(FrameTest, PlayedOnceItStepsThroughItsFramesAndLeavesTheLastWithItsSize) 
 
 TEST_F(FrameTest, FrameChangesOnTheExactStepItIsDue) {
   Sprite* s = addSprite("act_tool.png");
-  s->runAction(Animate::create(Animation::createWithFiles(kBadge, 0.25f)));
+  s->runAction(Animate::create(Animation::createWithFiles(kBadge, 0.2f)));
   std::vector<std::string> seen;
   for (int i = 0; i < 4; ++i) {
-    frames(15, 1.f / 60);  // 0.25 s of uneven float steps
+    frames(5, 0.04f);  // five steps of 0.04f fall a hair short of 0.2 s
     seen.push_back(s->getTextureFile());
   }
   EXPECT_EQ(seen, (std::vector<std::string>{kBadge[1], kBadge[2], kBadge[3], kBadge[3]}));

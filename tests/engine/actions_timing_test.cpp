@@ -81,16 +81,17 @@ TEST(ActionEndValue, EveryLeafActionEndsOnItsExactValue) {
     std::function<Action*()> make;
     std::function<void(Node*)> check;
   };
-  const Vec2 p0(0.1f, 0.7f);
+  // Far from the targets, so that start + (end - start) misses the end in float.
+  const Vec2 p0(1400.3f, 3.3f);
   const float sx0 = 0.3f, sy0 = 0.7f, rot0 = 33.3f;
   const Color3B c0{10, 200, 30};
   const std::vector<Case> cases = {
-      {"move to", [] { return MoveTo::create(1.f, Vec2(512.3f, -7.7f)); },
-       [](Node* n) { EXPECT_EQ(n->getPosition(), Vec2(512.3f, -7.7f)); }},
+      {"move to", [] { return MoveTo::create(1.f, Vec2(0.1f, -0.7f)); },
+       [](Node* n) { EXPECT_EQ(n->getPosition(), Vec2(0.1f, -0.7f)); }},
       {"move by", [] { return MoveBy::create(1.f, Vec2(0.2f, -0.3f)); },
        [&](Node* n) { EXPECT_EQ(n->getPosition(), p0 + Vec2(0.2f, -0.3f)); }},
-      {"jump to", [] { return JumpTo::create(1.f, Vec2(630.213f, 551.936f), 100.f, 1); },
-       [](Node* n) { EXPECT_EQ(n->getPosition(), Vec2(630.213f, 551.936f)); }},
+      {"jump to", [] { return JumpTo::create(1.f, Vec2(0.3f, -0.7f), 100.f, 1); },
+       [](Node* n) { EXPECT_EQ(n->getPosition(), Vec2(0.3f, -0.7f)); }},
       {"jump in place", [] { return JumpBy::create(0.7f, Vec2(), 10.f, 1); },
        [&](Node* n) { EXPECT_EQ(n->getPosition(), p0); }},
       {"scale to", [] { return ScaleTo::create(1.f, 0.55f, 1.1f); },

@@ -1,0 +1,51 @@
+#include "app/globals.h"
+
+int DC_Var = 1;
+int LEVELNO = 0;
+int MaxLevel = 18;
+int LevelValue[40] = {};
+int Total_Coin = 0;
+int CoinGetVar = 0;
+int passvaluegobel = 0;
+bool TimerManage = false;
+bool RateUsManage = false;
+std::atomic<bool> LockManage{false};
+int app_cnt = 0;
+float StoreiconadX = 0.f;
+float StoreiconadY = 0.f;
+eng::Size ResolutionSize{0.f, 0.f};
+float Device_Resosultion_Height = 0.f;
+PromolyRewardListener* promolyRewardListener = nullptr;
+
+Hand_Indication* Hand_Back_Spine_View = nullptr;
+Hand_Indication* Hand_Brain_Surgery = nullptr;
+Hand_Indication* Hand_Eye_View = nullptr;
+Hand_Indication* Hand_Finger_Surgery = nullptr;
+Hand_Indication* Hand_Hand_Surgery = nullptr;
+Hand_Indication* Hand_Kindney_View = nullptr;
+Hand_Indication* Hand_Knee_Surgery = nullptr;
+Hand_Indication* Hand_Liver_Surgery = nullptr;
+Hand_Indication* Hand_Neck_Surgery_View_View = nullptr;
+Hand_Indication* Hand_Ribs_Surgery = nullptr;
+Hand_Indication* Hand_Skin_Surgery = nullptr;
+Hand_Indication* Hand_Soulder_View = nullptr;
+Hand_Indication* Hand_Thigh_View = nullptr;
+
+coin_panal* coin_Back_Spine_View = nullptr;
+coin_panal* coin_Eye_View = nullptr;
+coin_panal* coin_Hand_Surgery = nullptr;
+coin_panal* coin_Kidney_View = nullptr;
+coin_panal* coin_Knee_Surgery = nullptr;
+coin_panal* coin_Neck_Surgery_View_View = nullptr;
+coin_panal* coin_Ribs_Surgery = nullptr;
+coin_panal* coin_Soulder_View = nullptr;
+coin_panal* coin_Thigh_View = nullptr;
+coin_panal* Coin_Brain_Surgery = nullptr;
+coin_panal* Coin_Finger_Surgery = nullptr;
+coin_panal* Coin_Foot_Surgery = nullptr;
+coin_panal* Coin_Heart_Surgery = nullptr;
+coin_panal* Coin_Liver_Surgery = nullptr;
+coin_panal* Coin_Skin_Surgery = nullptr;
+coin_panal* Coin_Too_Surgery = nullptr;
+coin_panal* Coin_ear_Surgery = nullptr;
+coin_panal* Coin_lungs_Surgery = nullptr;

@@ -1,0 +1,105 @@
+#include "options.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "script.h"
+
+#ifndef SURGERY_ASSET_DIR
+#define SURGERY_ASSET_DIR "assets"
+#endif
+
+namespace {
+
+bool parseFrame(const std::string& text, int& w, int& h) {
+  auto x = text.find('x');
+  if (x == std::string::npos) return false;
+  long pw = 0, ph = 0;
+  if (!parseLong(text.substr(0, x), pw) || !parseLong(text.substr(x + 1), ph)) return false;
+  if (pw <= 0 || ph <= 0 || pw > 16384 || ph > 16384) return false;
+  w = int(pw);
+  h = int(ph);
+  return true;
+}
+
+}  // namespace
+
+std::string usageText() {
+  return "usage: surgery [options]\n"
+         "Runs the game headless, driven by a script (the default one when none is given).\n"
+         "\n"
+         "  --frame WxH      the device's frame size in pixels (default 1024x768)\n"
+         "  --data DIR       folder of the settings store (default " +
+         defaultDataDir() +
+         ")\n"
+         "  --fresh          empty the settings store before starting\n"
+         "  --seed N         seed of the pseudo-random numbers (default 1)\n"
+         "  --script FILE    run FILE ('-' for standard input) instead of the default script\n"
+         "  --trace FILE     write the trace to FILE (default standard output)\n"
+         "  --quiet          no trace\n"
+         "  --realtime       pace frames to the wall clock (60 per second)\n"
+         "  --assets DIR     the asset folder (default " SURGERY_ASSET_DIR ")\n"
+         "  --help           this text\n"
+         "\n"
+         "Exit status: 0 when the script ran and every expectation held, 1 when an\n"
+         "expectation failed or an 'until' timed out, 2 for a bad command line or script.\n";
+}
+
+std::string defaultDataDir() {
+  namespace fs = std::filesystem;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+    return (fs::path(xdg) / "surgery").string();
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return (fs::path(home) / ".local" / "share" / "surgery").string();
+  return "surgery-data";
+}
+
+OptionsResult parseOptions(const std::vector<std::string>& args, Options& out, std::string& error) {
+  out.assetDir = SURGERY_ASSET_DIR;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      into = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--help" || a == "-h") return OptionsResult::Help;
+    if (a == "--fresh") {
+      out.fresh = true;
+    } else if (a == "--quiet") {
+      out.quiet = true;
+    } else if (a == "--realtime") {
+      out.realtime = true;
+    } else if (a == "--frame") {
+      if (!value(v)) return OptionsResult::Error;
+      if (!parseFrame(v, out.frameWidth, out.frameHeight)) {
+        error = "--frame wants WIDTHxHEIGHT in pixels, like 1920x1080, not '" + v + "'";
+        return OptionsResult::Error;
+      }
+    } else if (a == "--data") {
+      if (!value(out.dataDir)) return OptionsResult::Error;
+    } else if (a == "--seed") {
+      if (!value(v)) return OptionsResult::Error;
+      long s = 0;
+      if (!parseLong(v, s) || s < 0 || s > 0xFFFFFFFFL) {
+        error = "--seed wants a number from 0 to 4294967295, not '" + v + "'";
+        return OptionsResult::Error;
+      }
+      out.seed = unsigned(s);
+    } else if (a == "--script") {
+      if (!value(out.scriptPath)) return OptionsResult::Error;
+    } else if (a == "--trace") {
+      if (!value(out.tracePath)) return OptionsResult::Error;
+    } else if (a == "--assets") {
+      if (!value(out.assetDir)) return OptionsResult::Error;
+    } else {
+      error = "unknown option '" + a + "'";
+      return OptionsResult::Error;
+    }
+  }
+  return OptionsResult::Run;
+}

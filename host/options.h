@@ -1,0 +1,36 @@
+// The command line of `surgery`.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct Options {
+  // The device's frame size in pixels.
+  int frameWidth = 1024;
+  int frameHeight = 768;
+  // Where the settings store lives; "" picks the per-user data folder.
+  std::string dataDir;
+  // Empty the store before the game starts (scripted tests start from a new install).
+  bool fresh = false;
+  // Seed of the C library's pseudo-random numbers (and the monkey's default).
+  unsigned seed = 1;
+  // "" runs the built-in default script; "-" reads standard input.
+  std::string scriptPath;
+  // "" prints the trace on standard output.
+  std::string tracePath;
+  bool quiet = false;
+  // Pace frames to the wall clock instead of running them as fast as possible.
+  bool realtime = false;
+  // The asset folder (images, size tables, particles, skeletons).
+  std::string assetDir;
+};
+
+enum class OptionsResult { Run, Help, Error };
+
+// Fills `out` from argv; on Error `error` says what was wrong.
+OptionsResult parseOptions(const std::vector<std::string>& args, Options& out, std::string& error);
+
+std::string usageText();
+
+// $XDG_DATA_HOME/surgery, else ~/.local/share/surgery, else ./surgery-data.
+std::string defaultDataDir();

@@ -1,0 +1,485 @@
+#include "runner.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "dump.h"
+#include "eng/audio.h"
+#include "eng/director.h"
+#include "eng/java.h"
+#include "eng/log.h"
+#include "eng/node.h"
+#include "eng/scene.h"
+#include "eng/settings.h"
+#include "eng/trace.h"
+#include "java_side.h"
+#include "selector.h"
+#include "trace.h"
+
+namespace {
+
+constexpr float kFrame = 1.f / 60.f;
+enum { kDown, kMove, kUp };
+
+std::string num(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+std::string describe(const eng::JavaValue& v) {
+  if (auto* i = std::get_if<int>(&v)) return std::to_string(*i);
+  if (auto* b = std::get_if<bool>(&v)) return *b ? "true" : "false";
+  if (auto* f = std::get_if<float>(&v)) return num(*f);
+  if (auto* s = std::get_if<std::string>(&v)) return *s;
+  return "void";
+}
+
+// splitmix64: a generator whose sequence is the same on every platform, so that
+// a monkey seed replays exactly.
+struct Rng {
+  uint64_t s;
+  uint64_t next() {
+    uint64_t z = (s += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  int below(int n) { return int(next() % uint64_t(n)); }
+  float unit() { return float(next() >> 40) / float(1 << 24); }
+};
+
+}  // namespace
+
+bool visibleChain(const eng::Node* n) {
+  for (; n; n = n->getParent())
+    if (!n->isVisible()) return false;
+  return true;
+}
+
+Runner::Runner(const GameHooks& hooks, JavaSide& java, Trace& trace, const Options& options)
+    : hooks_(hooks), java_(java), trace_(trace), options_(options),
+      start_(std::chrono::steady_clock::now()) {}
+
+long Runner::framesFor(double seconds) {
+  // 1e-6 absorbs the error of decimal seconds: 0.5 s is 30 frames, not 31.
+  double f = std::ceil(seconds * 60.0 - 1e-6);
+  return f < 0 ? 0 : long(f);
+}
+
+void Runner::frame() {
+  eng::Director* d = eng::Director::getInstance();
+  d->mainLoop(kFrame);
+  // Reports due by the end of this frame reach the game's listener at the start
+  // of the next one, as posted work.
+  java_.deliverDue(d->getTotalTime());
+  ++frames_;
+  if (options_.realtime) {
+    // The host's only wall-clock read: the game itself sees nothing but dt.
+    auto due = start_ + std::chrono::microseconds(int64_t(double(frames_) * 1e6 / 60.0));
+    std::this_thread::sleep_until(due);
+  }
+}
+
+void Runner::frames(long n) {
+  for (long i = 0; i < n && !ended(); ++i) frame();
+}
+
+bool Runner::ended() const { return eng::Director::getInstance()->isEnded(); }
+
+std::string Runner::runningSceneName() {
+  eng::Scene* s = eng::Director::getInstance()->getRunningScene();
+  if (!s) return "(none)";
+  for (eng::Node* child : s->getChildren())
+    if (dynamic_cast<eng::Layer*>(child)) return child->getClassName();
+  return s->getClassName();
+}
+
+eng::Vec2 Runner::toFrame(eng::Vec2 design) const {
+  if (eng::GLView* view = eng::Director::getInstance()->getOpenGLView())
+    return view->designToFrame(design);
+  return {design.x, float(options_.frameHeight) - design.y};
+}
+
+void Runner::touch(int phase, eng::Vec2 design, int id) {
+  eng::GLView* view = eng::Director::getInstance()->getOpenGLView();
+  if (!view) {
+    eng::logLine(eng::LogLevel::Warn, "host", "no view yet: touch dropped");
+    return;
+  }
+  eng::Vec2 f = toFrame(design);
+  if (phase == kDown) view->handleTouchBegan(id, f.x, f.y);
+  else if (phase == kMove) view->handleTouchMoved(id, f.x, f.y);
+  else view->handleTouchEnded(id, f.x, f.y);
+}
+
+void Runner::key(int code) {
+  eng::GLView* view = eng::Director::getInstance()->getOpenGLView();
+  if (!view) return;
+  view->handleKey(eng::KeyCode(code), true);
+  frame();
+  view->handleKey(eng::KeyCode(code), false);
+  frame();
+}
+
+void Runner::drag(eng::Vec2 from, eng::Vec2 to, long steps, int id) {
+  touch(kDown, from, id);
+  frame();
+  if (steps < 1) steps = 1;
+  for (long k = 1; k <= steps && !ended(); ++k) {
+    float t = float(k) / float(steps);
+    touch(kMove, from + (to - from) * t, id);
+    frame();
+  }
+  touch(kUp, to, id);
+  frame();
+}
+
+int Runner::run(const Script& script) {
+  for (const Command& c : script.commands) {
+    if (stop_) break;
+    // Once the game has ended the program only its final state can be looked at.
+    if (ended() && c.op != Command::Op::Expect && c.op != Command::Op::Dump) continue;
+    execute(c);
+  }
+  return failures_ ? 1 : 0;
+}
+
+void Runner::fail(int line, const std::string& what, const Eval& e) {
+  ++failures_;
+  std::fprintf(stderr, "line %d: %s\n  expected: %s\n  found:    %s\n", line, what.c_str(),
+               e.expected.c_str(), e.found.c_str());
+  eng::trace("host", "line " + std::to_string(line) + ": " + what);
+}
+
+void Runner::execute(const Command& c) {
+  using Op = Command::Op;
+  eng::Director* d = eng::Director::getInstance();
+  const auto& n = c.numbers;
+  switch (c.op) {
+    case Op::Wait: frames(framesFor(n[0])); break;
+    case Op::Frames: frames(long(n[0])); break;
+    case Op::Tap:
+      touch(kDown, {float(n[0]), float(n[1])}, 0);
+      frame();
+      touch(kUp, {float(n[0]), float(n[1])}, 0);
+      frame();
+      break;
+    case Op::Down:
+    case Op::Move:
+    case Op::Up:
+      touch(c.op == Op::Down ? kDown : c.op == Op::Move ? kMove : kUp,
+            {float(n[0]), float(n[1])}, c.touchId);
+      frame();
+      break;
+    case Op::Drag:
+      drag({float(n[0]), float(n[1])}, {float(n[2]), float(n[3])}, framesFor(n[4]), 0);
+      break;
+    case Op::Key: key(int(c.key)); break;
+    case Op::Background:
+      if (auto* app = eng::Application::getInstance()) app->applicationDidEnterBackground();
+      break;
+    case Op::Foreground:
+      if (auto* app = eng::Application::getInstance()) app->applicationWillEnterForeground();
+      break;
+    case Op::Java: {
+      std::string error;
+      java_.setAnswer(c.name, c.value, error);
+      eng::trace("host", "java " + c.name + " = \"" + c.value + "\"");
+      break;
+    }
+    case Op::JavaRemove:
+      java_.removeMethod(c.name);
+      eng::trace("host", "java " + c.name + " removed");
+      break;
+    case Op::JavaCallback:
+      java_.sendNow(c.name == "loaded"   ? JavaSide::Report::Loaded
+                    : c.name == "failed" ? JavaSide::Report::Failed
+                                         : JavaSide::Report::Earned);
+      break;
+    case Op::Until: {
+      long limit = framesFor(c.timeout);
+      for (long i = 0;; ++i) {
+        Eval e = evaluate(c.condition);
+        if (e.ok) break;
+        if (i >= limit || ended()) {
+          fail(c.line,
+               (ended() ? "the game ended the program while waiting for: "
+                        : "until timed out after " + num(c.timeout) + " s: ") +
+                   c.condition.source,
+               e);
+          stop_ = true;
+          break;
+        }
+        frame();
+      }
+      break;
+    }
+    case Op::Expect: {
+      Eval e = evaluate(c.condition);
+      if (!e.ok) fail(c.line, "expect failed: " + c.condition.source, e);
+      break;
+    }
+    case Op::Mark:
+      trace_.mark();
+      javaMark_ = eng::JavaStandIn::getInstance()->calls().size();
+      break;
+    case Op::Dump: dump(c); break;
+    case Op::Monkey: monkey(c); break;
+    case Op::Level: {
+      int level = int(n[0]);
+      eng::Scene* s = hooks_.sceneForLevel ? hooks_.sceneForLevel(level) : nullptr;
+      if (!s) {
+        fail(c.line, "level " + std::to_string(level) + " has no scene",
+             {false, "a surgery scene", "none"});
+        stop_ = true;
+        break;
+      }
+      d->replaceScene(s);
+      frame();
+      break;
+    }
+    case Op::Quit: stop_ = true; break;
+  }
+}
+
+void Runner::dump(const Command& c) {
+  std::string text = dumpState(hooks_).dump(2) + "\n";
+  if (c.name.empty()) {
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+    return;
+  }
+  std::ofstream out(c.name, std::ios::binary | std::ios::trunc);
+  out << text;
+  if (!out) fail(c.line, "dump could not write " + c.name, {false, "a written file", "an error"});
+}
+
+Runner::Eval Runner::evaluate(const Condition& c) const {
+  using K = Condition::Kind;
+  eng::Director* d = eng::Director::getInstance();
+  Eval e;
+  switch (c.kind) {
+    case K::Scene: {
+      std::string name = runningSceneName();
+      e = {name == c.text, "scene " + c.text, "scene " + name};
+      break;
+    }
+    case K::Stack: {
+      size_t depth = d->getSceneStack().size();
+      e = {long(depth) == c.count, "stack " + std::to_string(c.count),
+           "stack " + std::to_string(depth)};
+      break;
+    }
+    case K::Ended:
+      e = {d->isEnded(), "the program ended", d->isEnded() ? "ended" : "still running"};
+      break;
+    case K::Setting: {
+      const auto& entries = eng::UserDefault::getInstance()->entries();
+      auto it = entries.find(c.text);
+      long want = c.value == "true" ? 1 : 0;
+      if (c.value != "true" && c.value != "false") parseLong(c.value, want);
+      long have = 0;
+      std::string shown = "(missing)";
+      if (it != entries.end()) {
+        if (const int* i = std::get_if<int>(&it->second)) {
+          have = *i;
+          shown = std::to_string(*i);
+        } else {
+          have = std::get<bool>(it->second) ? 1 : 0;
+          shown = have ? "true" : "false";
+        }
+      }
+      e = {have == want, c.text + " = " + c.value, c.text + " = " + shown};
+      break;
+    }
+    case K::Global: {
+      e = {false, c.text + " = " + num(c.x), c.text + " does not exist"};
+      if (hooks_.globals)
+        for (const auto& [name, value] : hooks_.globals())
+          if (name == c.text) {
+            e.ok = std::fabs(value - c.x) <= 1e-4;
+            e.found = name + " = " + num(value);
+          }
+      break;
+    }
+    case K::Node: e = evalNode(c); break;
+    case K::Trace: {
+      bool ok = trace_.containsSinceMark(c.text);
+      e = {ok, "a trace line with \"" + c.text + "\"", ok ? "one" : "none"};
+      break;
+    }
+    case K::Java:
+    case K::JavaArgs: {
+      auto calls = eng::JavaStandIn::getInstance()->calls();
+      long count = 0;
+      std::string lastArgs = "(no call)";
+      for (size_t i = javaMark_; i < calls.size(); ++i) {
+        if (calls[i].methodName != c.text) continue;
+        ++count;
+        lastArgs.clear();
+        for (size_t a = 0; a < calls[i].args.size(); ++a)
+          lastArgs += (a ? "," : "") + describe(calls[i].args[a]);
+      }
+      if (c.kind == K::Java) {
+        bool ok = c.count < 0 ? count > 0 : count == c.count;
+        e = {ok, c.count < 0 ? "calls of " + c.text : std::to_string(c.count) + " calls of " + c.text,
+             std::to_string(count) + " calls"};
+      } else {
+        e = {count > 0 && lastArgs == c.value, c.text + "(" + c.value + ")",
+             c.text + "(" + lastArgs + ")"};
+      }
+      break;
+    }
+    case K::Effect: {
+      eng::AudioEngine* audio = eng::AudioEngine::getInstance();
+      bool playing = false, paused = false;
+      for (unsigned id : audio->liveEffects()) {
+        if (audio->getEffectFile(id) != c.text) continue;
+        eng::EffectState st = audio->getEffectState(id);
+        playing |= st == eng::EffectState::PLAYING;
+        paused |= st == eng::EffectState::PAUSED;
+      }
+      std::string found = playing ? "playing" : paused ? "paused" : "stopped";
+      bool ok = c.value == "stopped" ? (!playing && !paused) : found == c.value ||
+                (c.value == "paused" && paused);
+      e = {ok, c.text + " " + c.value, c.text + " " + found};
+      break;
+    }
+    case K::Music: {
+      eng::AudioEngine* audio = eng::AudioEngine::getInstance();
+      bool playing = audio->isBackgroundMusicPlaying();
+      std::string found = playing ? "playing " + audio->getBackgroundMusicFile() : "stopped";
+      bool ok = c.text == "playing"   ? playing
+                : c.text == "stopped" ? !playing
+                                      : playing && audio->getBackgroundMusicFile() == c.text;
+      e = {ok, "music " + c.text, "music " + found};
+      break;
+    }
+  }
+  if (c.negate) {
+    e.ok = !e.ok;
+    e.expected = "not " + e.expected;
+  }
+  return e;
+}
+
+Runner::Eval Runner::evalNode(const Condition& c) const {
+  using NC = Condition::NodeCheck;
+  auto nodes = findNodes(eng::Director::getInstance()->getRunningScene(), c.selector);
+  const std::string& sel = c.selector.source;
+  Eval e;
+  if (c.check == NC::Exists || c.check == NC::Absent || c.check == NC::Count) {
+    long count = long(nodes.size());
+    bool ok = c.check == NC::Exists ? count > 0 : c.check == NC::Absent ? count == 0 : count == c.count;
+    std::string want = c.check == NC::Exists ? "at least one" : c.check == NC::Absent ? "no" : std::to_string(c.count);
+    return {ok, want + " node " + sel, std::to_string(count)};
+  }
+  if (nodes.empty()) return {false, c.source, "no node matches " + sel};
+  eng::Node* n = nodes.front();
+  switch (c.check) {
+    case NC::Visible:
+    case NC::Hidden: {
+      bool v = visibleChain(n);
+      e = {c.check == NC::Visible ? v : !v, sel + (c.check == NC::Visible ? " visible" : " hidden"),
+           sel + (v ? " visible" : " hidden")};
+      break;
+    }
+    case NC::OnScreen:
+    case NC::OffScreen: {
+      DumpBox b = worldBox(n);
+      bool on = eng::Rect(0, 0, 1024, 768).intersectsRect(eng::Rect(b.x, b.y, b.w, b.h));
+      std::string box = "box (" + num(b.x) + ", " + num(b.y) + ", " + num(b.w) + ", " + num(b.h) + ")";
+      e = {c.check == NC::OnScreen ? on : !on,
+           sel + (c.check == NC::OnScreen ? " on screen" : " off screen"),
+           sel + (on ? " on screen, " : " off screen, ") + box};
+      break;
+    }
+    case NC::Position:
+    case NC::World: {
+      eng::Vec2 p = c.check == NC::Position ? n->getPosition() : n->convertToWorldSpaceAR(eng::Vec2());
+      bool ok = std::fabs(p.x - c.x) <= c.tolerance && std::fabs(p.y - c.y) <= c.tolerance;
+      e = {ok, "(" + num(c.x) + ", " + num(c.y) + ") within " + num(c.tolerance),
+           "(" + num(p.x) + ", " + num(p.y) + ")"};
+      break;
+    }
+    case NC::Opacity:
+      e = {n->getOpacity() == c.count, "opacity " + std::to_string(c.count),
+           "opacity " + std::to_string(n->getOpacity())};
+      break;
+    case NC::Scale: {
+      bool ok = std::fabs(n->getScaleX() - c.x) <= c.tolerance &&
+                std::fabs(n->getScaleY() - c.x) <= c.tolerance;
+      e = {ok, "scale " + num(c.x), "scale (" + num(n->getScaleX()) + ", " + num(n->getScaleY()) + ")"};
+      break;
+    }
+    case NC::Actions: {
+      long a = long(n->getNumberOfRunningActions());
+      e = {a == c.count, std::to_string(c.count) + " running actions", std::to_string(a)};
+      break;
+    }
+    case NC::Text:
+      e = {n->getDescription() == c.value, "\"" + c.value + "\"", "\"" + n->getDescription() + "\""};
+      break;
+    default: break;
+  }
+  return e;
+}
+
+void Runner::monkey(const Command& c) {
+  unsigned seed = c.hasSeed ? c.seed : options_.seed;
+  std::fprintf(stderr, "line %d: monkey for %s s of game time, seed %u%s\n", c.line,
+               num(c.numbers[0]).c_str(), seed, c.keys ? "" : ", no keys");
+  eng::trace("host", "monkey seed " + std::to_string(seed));
+  Rng rng{seed};
+  const uint64_t end = frames_ + uint64_t(framesFor(c.numbers[0]));
+
+  // A point worth touching: usually the centre of something on screen (buttons,
+  // thumbs, pop-ups), sometimes anywhere.
+  auto pick = [&rng]() -> eng::Vec2 {
+    if (rng.below(10) < 7) {
+      std::vector<eng::Vec2> targets;
+      if (eng::Scene* s = eng::Director::getInstance()->getRunningScene()) {
+        s->visitInDrawOrder([&](eng::Node* n) {
+          DumpBox b = worldBox(n);
+          if (b.w <= 0 || b.h <= 0 || b.w * b.h > 0.9f * 1024 * 768 || !visibleChain(n)) return;
+          float cx = b.x + b.w / 2, cy = b.y + b.h / 2;
+          if (cx >= 0 && cx <= 1024 && cy >= 0 && cy <= 768) targets.push_back({cx, cy});
+        });
+      }
+      if (!targets.empty()) return targets[size_t(rng.below(int(targets.size())))];
+    }
+    return {rng.unit() * 1024.f, rng.unit() * 768.f};
+  };
+
+  while (frames_ < end && !ended()) {
+    int r = rng.below(100);
+    // Each move is traced, so that a crash in a soak shows what led to it.
+    if (r < 35) {
+      eng::Vec2 p = pick();
+      eng::trace("host", "monkey tap " + num(p.x) + " " + num(p.y));
+      touch(kDown, p, 0);
+      frame();
+      touch(kUp, p, 0);
+      frame();
+    } else if (r < 65) {
+      eng::Vec2 a = pick(), b = pick();
+      long steps = 6 + rng.below(49);
+      if (uint64_t(steps) + frames_ + 2 > end) steps = std::max<long>(1, long(end - frames_) - 2);
+      eng::trace("host", "monkey drag " + num(a.x) + " " + num(a.y) + " " + num(b.x) + " " +
+                             num(b.y) + " in " + std::to_string(steps) + " frames");
+      drag(a, b, steps, 0);
+    } else if (r < 68) {
+      if (c.keys) {
+        eng::trace("host", "monkey key back");
+        key(int(eng::KeyCode::KEY_BACK));
+      }
+    } else {
+      frames(1 + rng.below(60));
+    }
+  }
+  if (ended()) eng::trace("host", "monkey stopped: the game ended the program");
+}

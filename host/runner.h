@@ -1,0 +1,75 @@
+// Runs a parsed script against the engine: frames of 1/60 s of game time, input
+// in frame pixels, Java answers and reports, checks, dumps and the monkey.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "eng/base.h"
+#include "game_hooks.h"
+#include "options.h"
+#include "script.h"
+
+class JavaSide;
+class Trace;
+
+namespace eng {
+class Node;
+}
+
+class Runner {
+ public:
+  Runner(const GameHooks& hooks, JavaSide& java, Trace& trace, const Options& options);
+
+  // Runs every command; 0 when every check held, 1 otherwise. Messages go to
+  // standard error.
+  int run(const Script& script);
+
+  // One frame of 1/60 s; then the Java side makes the reports now due.
+  void frame();
+  void frames(long n);
+  // Frames that `seconds` of game time take (at least the time, never a frame
+  // too many for whole multiples of 1/60 s).
+  static long framesFor(double seconds);
+
+  struct Eval {
+    bool ok = false;
+    std::string expected, found;
+  };
+  Eval evaluate(const Condition& c) const;
+
+  // Design units (origin bottom left) to the device's frame pixels (origin top
+  // left) through the game's view.
+  eng::Vec2 toFrame(eng::Vec2 design) const;
+
+  // The running scene's name as the trace gives it: the class of its layer.
+  static std::string runningSceneName();
+
+  uint64_t framesRun() const { return frames_; }
+  int failures() const { return failures_; }
+
+ private:
+  void execute(const Command& c);
+  void touch(int phase, eng::Vec2 design, int id);
+  void key(int code);
+  void drag(eng::Vec2 from, eng::Vec2 to, long steps, int id);
+  void monkey(const Command& c);
+  void dump(const Command& c);
+  void fail(int line, const std::string& what, const Eval& e);
+  bool ended() const;
+  Eval evalNode(const Condition& c) const;
+
+  GameHooks hooks_;
+  JavaSide& java_;
+  Trace& trace_;
+  Options options_;
+  uint64_t frames_ = 0;
+  size_t javaMark_ = 0;
+  int failures_ = 0;
+  bool stop_ = false;
+  std::chrono::steady_clock::time_point start_;
+};
+
+// True when the node and every ancestor are visible.
+bool visibleChain(const eng::Node* n);

@@ -1,0 +1,46 @@
+// What the level lists share: the level button with its never-played badge, the
+// stored play counts, the least-played-first order and the level start.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "eng/scene.h"
+#include "eng/sprite.h"
+#include "eng/ui.h"
+
+namespace levels {
+
+// "LevelPlay<level>".
+std::string playKey(int level);
+// LevelValue[1..count] := the stored play counts.
+void readPlayCounts(int count);
+// Levels 1..count by play count ascending, equal counts in level order.
+std::vector<int> leastPlayedOrder(int count);
+// Stores the level's count + 1 (not flushed) and mirrors it in LevelValue.
+void countStart(int level);
+
+struct LevelButton {
+  eng::ui::Button* button = nullptr;
+  eng::Sprite* badge = nullptr;
+};
+// "New_Level_<level>.png" tagged with its level, with the animated badge at its
+// centre, hidden once the level has been started. The button reports to onTouch.
+LevelButton makeLevelButton(int level, eng::ui::Widget::TouchCallback onTouch);
+
+// Replaces the running scene. A screen pushed over a surgery first releases the
+// scenes it covers, so that leaving for another level never leaves the paused
+// surgery on the stack.
+void replaceReleasingCovered(eng::Scene* scene);
+// The case conversation of DC_Var, through replaceReleasingCovered.
+void openConversation();
+
+// The horizontal strip of the loading screen and the exit pop-up: the scroll view
+// at (512, 500) and the 18 buttons least played first. `buttons` receives them
+// by level (index level - 1).
+eng::ui::ScrollView* buildStrip(eng::Node* screen, std::vector<LevelButton>& buttons,
+                                eng::ui::Widget::TouchCallback onTouch,
+                                eng::ui::ScrollView::EventCallback onScroll);
+
+}  // namespace levels

@@ -1,0 +1,12 @@
+// Level 14: the back spine surgery. Until its operation is built the level opens as the
+// smallest surgery scene: its HUD and hint layer over an empty layer.
+#pragma once
+
+#include "eng/scene.h"
+
+class Back_Spine_View : public eng::Layer {
+ public:
+  // The level table's factory: a new scene holding one initialised layer.
+  static eng::Scene* createScene();
+  bool init() override;
+};

@@ -1,0 +1,12 @@
+// Level 15: the heart surgery. Until its operation is built the level opens as the
+// smallest surgery scene: its HUD over an empty layer.
+#pragma once
+
+#include "eng/scene.h"
+
+class HeartSurgery_View : public eng::Layer {
+ public:
+  // The level table's factory: a new scene holding one initialised layer.
+  static eng::Scene* createScene();
+  bool init() override;
+};

@@ -1,0 +1,244 @@
+// What every surgery scene repeats, whatever its template (thumb chain, tool come,
+// tool in): the thumb state codes, the touch lock with its generation, the finger
+// that holds the tool, looped tool sounds kept by id, the probe hit test, timed
+// call-backs and a few action shorthands, buying a locked tool and a tool's flight
+// back to where it was taken.
+//
+// Every position here is in the surgery layer's own units (design units); callers
+// pass designPoint values or their nodes' positions.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <span>
+#include <string>
+
+#include "eng/action.h"
+#include "eng/base.h"
+#include "eng/event.h"
+#include "eng/node.h"
+
+class coin_panal;
+
+namespace eng {
+class Label;
+class ParticleSystem;
+class ProgressTimer;
+class Sprite;
+}  // namespace eng
+
+namespace surgery {
+
+// ---------------------------------------------------------------- thumb states
+// A tool thumb's opacity is its state. Only ThumbReady can be picked or bought.
+inline constexpr int ThumbReady = 255;
+inline constexpr int ThumbInHand = 254;
+inline constexpr int ThumbStage2 = 253;
+inline constexpr int ThumbStage3 = 252;
+inline constexpr int ThumbStage4 = 251;
+inline constexpr int ThumbRest = 250;
+// Start state of a thumb-chain thumb: on the rail but not yet the next tool.
+inline constexpr int ThumbUnlit = 249;
+
+inline bool thumbIs(const eng::Node* thumb, int code) {
+  return thumb && thumb->getOpacity() == code;
+}
+
+// ---------------------------------------------------------------- touch lock
+// A scene's touch lock and sub-step in one value, as every template keeps it, plus
+// a generation that each lock taken from a touch handler advances. A release that
+// was scheduled before a later pick or purchase would otherwise free that newer
+// lock while the tool is in hand; the release remembers the generation it was
+// scheduled under and does nothing once the generation has moved on.
+class TouchGate {
+ public:
+  int value() const { return value_; }
+  // Taken by a touch handler (a pick, a purchase, a tap, a hit or a release).
+  void take(int value) {
+    value_ = value;
+    ++generation_;
+  }
+  // Set by a step's call-back; the generation stays, so pending releases stand.
+  void set(int value) { value_ = value; }
+  unsigned generation() const { return generation_; }
+
+ private:
+  int value_ = 0;
+  unsigned generation_ = 0;
+};
+
+// ---------------------------------------------------------------- held touch
+// The finger whose touch start took a tool or piece into the hand. Moves and the
+// release of any other finger are not the holder's and must not drag or drop it.
+class HeldTouch {
+ public:
+  void grab(const eng::Touch* touch) {
+    id_ = touch->getId();
+    held_ = true;
+  }
+  bool isHolder(const eng::Touch* touch) const { return held_ && touch->getId() == id_; }
+  bool active() const { return held_; }
+  void drop() { held_ = false; }
+
+ private:
+  int id_ = 0;
+  bool held_ = false;
+};
+
+// ---------------------------------------------------------------- looped sounds
+// One looped tool sound, kept by its effect id so that the scene can pause, resume
+// and stop exactly that effect. The scene hands its loops to silence() when it
+// leaves the running scene (a replace, a restart or a pop-up pushed over it) and
+// to unsilence() when it comes back; a loop is stopped for good when its holder
+// goes.
+class LoopedSound {
+ public:
+  LoopedSound() = default;
+  LoopedSound(const LoopedSound&) = delete;
+  LoopedSound& operator=(const LoopedSound&) = delete;
+  ~LoopedSound() { stop(); }
+
+  // Plays `file` looped (paused at once when asked); a loop held before is
+  // stopped first, so that no paused loop is left behind.
+  void start(const std::string& file, bool paused);
+  void pause();
+  void resume();
+  void stop();
+  // The effect id, 0 when none is held.
+  unsigned id() const { return id_; }
+  bool playing() const;
+
+  // Pauses the loop if it plays and remembers it; unsilence() resumes only a loop
+  // that silence() paused.
+  void silence();
+  void unsilence();
+
+ private:
+  unsigned id_ = 0;
+  bool silenced_ = false;
+};
+
+// ---------------------------------------------------------------- hit tests
+// Whether the bounding boxes of two nodes meet (edges count). Both must have the
+// same parent for the test to mean anything; a null node meets nothing.
+bool boxesMeet(const eng::Node* a, const eng::Node* b);
+// Whether a node's box contains a point of its parent's space.
+bool boxContains(const eng::Node* node, eng::Vec2 point);
+// Index in `marks` of the first mark whose box meets `probe`'s, or -1. A step
+// with several targets acts on this one alone, so one move never takes two.
+int firstMarkMet(const eng::Node* probe, std::span<eng::Node* const> marks);
+
+// ---------------------------------------------------------------- actions
+// The shorthands steps are written in. Each returns a new, not yet started
+// action; every move and jump goes to design units given by the caller.
+namespace act {
+eng::FiniteTimeAction* delay(float seconds);
+eng::FiniteTimeAction* call(std::function<void()> fn);
+// A call-back that plays `file` once.
+eng::FiniteTimeAction* sound(const std::string& file);
+eng::FiniteTimeAction* show();
+eng::FiniteTimeAction* hide();
+eng::FiniteTimeAction* place(eng::Vec2 to);
+eng::FiniteTimeAction* moveTo(float seconds, eng::Vec2 to);
+eng::FiniteTimeAction* moveBy(float seconds, eng::Vec2 by);
+eng::FiniteTimeAction* jumpTo(float seconds, eng::Vec2 to, float height);
+eng::FiniteTimeAction* rotateTo(float seconds, float degrees);
+eng::FiniteTimeAction* rotateBy(float seconds, float degrees);
+eng::FiniteTimeAction* scaleTo(float seconds, float scale);
+eng::FiniteTimeAction* fadeTo(float seconds, int opacity);
+eng::FiniteTimeAction* fadeIn(float seconds);
+eng::FiniteTimeAction* fadeOut(float seconds);
+eng::FiniteTimeAction* progressTo(float seconds, float percent);
+eng::FiniteTimeAction* backIn(eng::FiniteTimeAction* a);
+eng::FiniteTimeAction* backOut(eng::FiniteTimeAction* a);
+eng::FiniteTimeAction* backInOut(eng::FiniteTimeAction* a);
+// Shows the frames once each, `perFrame` seconds apart, repeated for ever.
+eng::Action* framesForever(std::initializer_list<const char*> files, float perFrame);
+eng::FiniteTimeAction* seq(std::initializer_list<eng::FiniteTimeAction*> actions);
+eng::FiniteTimeAction* spawn(std::initializer_list<eng::FiniteTimeAction*> actions);
+}  // namespace act
+
+// Runs `action` on `node`; a null node or action is skipped.
+void run(eng::Node* node, eng::Action* action);
+// The "call-back at t" of the steps: `host` runs a delay of t and then fn.
+void after(eng::Node* host, float seconds, std::function<void()> fn);
+// Repeats for ever a scale to a then a scale to b (times designScale), each over
+// `seconds`: the glow pulse and the pulse of a lit thumb.
+void pulseForever(eng::Node* node, float seconds, float a, float b);
+// Plays an effect once, unlooped, at pitch 1, pan 0 and gain 1.
+unsigned playSound(const std::string& file);
+
+// ---------------------------------------------------------------- purchase
+// The nodes of one locked tool and the price it shows. The label is made from
+// the same price, so what the thumb shows is what the purchase charges.
+struct LockedTool {
+  eng::Node* thumb = nullptr;
+  eng::Node* lockFlag = nullptr;
+  eng::Node* priceTag = nullptr;
+  eng::Node* priceLabel = nullptr;
+  int price = 0;
+};
+
+enum class PurchaseOutcome { Bought, VideoOffered };
+
+// The coins each flying coin takes for a price: a tenth of it.
+inline int coinsPerFlyingCoin(int price) { return price / 10; }
+
+// Buys a locked tool with the stored coins: passvaluegobel := a tenth of the
+// price; with fewer than that times ten coins TimerManage is set and the HUD's
+// video pop-up opens; otherwise the lock, tag and label are hidden and, 0.01 s
+// later, ten coins fly from the coin panel to the thumb (read where it is then),
+// each taking passvaluegobel coins. `host` runs the delay. The caller plays its
+// touch sound, locks touches for the purchase and frees them afterwards.
+PurchaseOutcome buyLockedTool(eng::Node* host, coin_panal* hud, const LockedTool& tool);
+
+// Opens the HUD's video pop-up as a surgery does for a tool it cannot afford.
+void offerVideo(coin_panal* hud);
+
+// ---------------------------------------------------------------- flights
+// The flight of a tool released off target: a move to `home` over `seconds` with
+// back-in-out easing, together with `sound` (none when empty), then hidden when
+// `hideAtEnd`.
+void flyBack(eng::Node* tool, eng::Vec2 home, float seconds, const std::string& sound,
+             bool hideAtEnd);
+// The flight that ends a finished step: 1 s with back-in easing to the thumb, then
+// hidden. Returned unstarted, to end a longer sequence.
+eng::FiniteTimeAction* homeFlight(eng::Vec2 thumbPos);
+
+// ---------------------------------------------------------------- building
+// Builds children of a scene layer and remembers whether any of them could not be
+// made, so that the scene's initialisation fails cleanly instead of crashing on a
+// null node later. Every position goes through designPoint and every scale is
+// times designScale.
+class NodeBuilder {
+ public:
+  explicit NodeBuilder(eng::Node* parent) : parent_(parent) {}
+  bool ok() const { return ok_; }
+
+  // A sprite of `file` at `pos`, added to `parent` (the builder's parent when null).
+  eng::Sprite* sprite(const std::string& file, eng::Vec2 pos, float scale = 1.f, int z = 0,
+                      eng::Node* parent = nullptr);
+  // A radial progress timer over `file` (midpoint (0.5, 0.5), rotation 360).
+  eng::ProgressTimer* radial(const std::string& file, eng::Vec2 pos, float percent, int z = 0);
+  // A bar progress timer over `file`.
+  eng::ProgressTimer* bar(const std::string& file, eng::Vec2 pos, eng::Vec2 midpoint,
+                          eng::Vec2 rate, float percent, float rotation, int z = 0);
+  // A TrueType label of the panel and price style.
+  eng::Label* label(const std::string& text, const std::string& font, float size, eng::Vec2 pos,
+                    int z = 0, eng::Node* parent = nullptr);
+  eng::ParticleSystem* particle(const std::string& file, eng::Vec2 pos, float scale = 1.f,
+                                int z = 0);
+  // Records a node made elsewhere (a hint layer, a HUD, a pop-up layer).
+  template <class T>
+  T* adopt(T* node) {
+    if (!node) ok_ = false;
+    return node;
+  }
+
+ private:
+  eng::Node* add(eng::Node* node, int z, eng::Node* parent);
+  eng::Node* parent_;
+  bool ok_ = true;
+};
+
+}  // namespace surgery

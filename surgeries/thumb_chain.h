@@ -1,0 +1,219 @@
+// The thumb-chain scenes (brain, liver, skin, finger): tool thumbs slide in on a
+// rail at one edge of the screen in pages of up to three, one `touchState` is both
+// the touch lock and the sub-step, the call-backs that end each tool light the
+// next thumb, and `moneyReset` copies the stored coins into the HUD every 0.1 s.
+//
+// ThumbChainScene holds what these scenes share: the tray (thumbs, lock flags,
+// price tags and labels, the glow, the tools in hand), the probe and the target
+// marks, the ProgressPanel of the rubs, the touch plumbing, and the moves every
+// operation repeats (page slides, lighting the next thumb, pick, purchase, the
+// flight home of a released tool, rub contacts, the level end). Each scene keeps
+// its own names, numbers and order of tests and calls these with its values.
+#pragma once
+
+#include <array>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "eng/scene.h"
+#include "surgeries/surgery_common.h"
+
+class Hand_Indication;
+
+namespace eng {
+class Label;
+class ProgressTimer;
+class Sprite;
+}  // namespace eng
+
+namespace surgery {
+
+// One tool of the tray, in thumb order.
+struct TrayTool {
+  // Coins the tool costs; 0 for a free tool. A priced tool starts locked on every
+  // visit; its label shows this price and the purchase charges it.
+  int price = 0;
+  // Local z-order of its thumb.
+  int thumbZ = 0;
+};
+
+// Where the thumbs stand and how a page moves.
+struct ThumbRail {
+  // x of a thumb while its page is off screen; a page comes in by `slideIn`.
+  float parkedX;
+  float slideIn;
+  // Easing of a leaving page's move (arriving pages always ease back-out).
+  bool leaveBackIn = false;
+};
+
+// The three slots of a page, top to bottom; thumb n takes slot (n - 1) mod 3.
+inline constexpr std::array<float, 3> kSlotY = {404.f, 244.f, 84.f};
+
+// The ProgressPanel: back picture, ring, number and "%" sign, parked off screen
+// until a rub brings it up.
+struct ProgressPanel {
+  eng::Sprite* progressBack = nullptr;
+  eng::ProgressTimer* progressRing = nullptr;
+  eng::Label* progressLabel = nullptr;
+  eng::Label* percentLabel = nullptr;
+};
+
+class ThumbChainScene : public eng::Layer {
+ public:
+  // touchState values every thumb-chain scene gives the same meaning.
+  static constexpr int kFree = 0;    // a ready thumb may be picked or bought
+  static constexpr int kInHand = 1;  // creation, or a tool taken from its thumb
+  // A purchase runs (2 s); no drag, tap or release of any scene reads it.
+  static constexpr int kBuying = -1;
+
+  // touchState := 0: touches are free again.
+  void touchmanage(float dt);
+  // Total_Coin := the stored coins, shown on the HUD's coin label.
+  void moneyReset(float dt);
+
+  // What a player or a test can see of the chain.
+  int getTouchState() const { return touchState.value(); }
+  int toolCount() const { return static_cast<int>(toolThumb.size()) - 1; }
+  eng::Sprite* thumbOf(int n) const { return toolThumb.at(n); }
+  eng::Sprite* useToolOf(int n) const { return useTool.at(n); }
+  bool isLocked(int n) const;
+
+ protected:
+  ThumbChainScene() = default;
+  ~ThumbChainScene() override;
+
+  // ---- construction ----
+  // Makes the hint layer and the HUD, stores them in the scene's globals and adds
+  // them at the given z-orders; hides the icon advertisement. False when either
+  // could not be made.
+  bool makeServices(Hand_Indication*& handGlobal, coin_panal*& coinGlobal, int hintZ, int hudZ,
+                    NodeBuilder& build);
+  // Lock flags, the glow, the thumbs ("%d" in `thumbImage` is the tool number) at
+  // opacity ThumbUnlit on the parked rail, the locks of priced tools, and a price
+  // tag and label on every thumb (shown only on the priced ones).
+  void buildTray(NodeBuilder& build, std::span<const TrayTool> tools, const std::string& thumbImage,
+                 const ThumbRail& rail, int glowZ);
+  // The UseTool of tool n: `image` at `pos`, hidden until its thumb is picked.
+  eng::Sprite* addUseTool(NodeBuilder& build, int n, const std::string& image, eng::Vec2 pos,
+                          int z = 0);
+  // The TipProbe ("CloseNormal.png", x 3, y 6, invisible, z 30).
+  void buildProbe(NodeBuilder& build, eng::Vec2 pos);
+  // TargetMark 1.. at the given places, invisible.
+  void buildMarks(NodeBuilder& build, std::initializer_list<eng::Vec2> places, float scale);
+  // The ProgressPanel with its number "0" and "%" labels, hidden, z 20.
+  void buildProgressPanel(NodeBuilder& build, eng::Vec2 backPos, eng::Vec2 numberPos,
+                          eng::Vec2 percentPos);
+  // The touch listener (start, move and end to the scene's handlers; touches are
+  // not swallowed) and a key listener whose release does nothing.
+  void listenForTouches();
+  // Looped sounds that must fall silent while the scene is not running.
+  void holdLoops(std::initializer_list<LoopedSound*> loops);
+
+  // ---- the scene's handlers, given the touch point in the layer's space ----
+  virtual void touchStart(eng::Vec2 p) = 0;
+  virtual void touchMove(eng::Vec2 p) = 0;
+  virtual void touchEnd(eng::Vec2 p) = 0;
+
+  void onEnter() override;
+  void onExit() override;
+
+  // ---- touch lock ----
+  // Frees touches after `seconds` unless a newer lock was taken meanwhile.
+  void releaseTouchesAfter(float seconds);
+
+  // ---- tray ----
+  std::string thumbImageOf(int n) const;
+  // The thumb shows its own picture again (it showed the blank one while out).
+  void restoreThumb(int n);
+  // The glow on thumb n, shown, pulsing with it.
+  void glowOn(int n);
+  // Lighting thumb n: the glow on it and the thumb ready (ThumbReady).
+  void lightThumb(int n);
+  void lightThumbAt(float seconds, int n);
+  // A page change at `seconds`: thumbs first..last leave (out) or arrive (in),
+  // each after (k - 1) x 0.3 s, k the tool number, with "woosh.mp3".
+  void slidePage(float seconds, int first, int last, bool in);
+  // The ready thumb under p, or 0: the thumbs are tested in order and the first
+  // ready one whose box holds p answers. A thumb that is not lit answers nothing.
+  int readyThumbAt(eng::Vec2 p) const;
+  // Takes tool n out of its thumb: the thumb's and the glow's actions stop, the
+  // glow parks, the thumb shows the blank picture and the UseTool is shown.
+  void takeFromThumb(int n);
+  // Pick of tool n: "button_touch.mp3", touchState 1, toolNo n, the hint hand
+  // hidden, homePos the thumb's position, the tool taken, the thumb ThumbInHand.
+  void pickTool(int n);
+  // Purchase of locked tool n (the thumb stays ready, so the next touch picks it).
+  void buyTool(int n);
+  // The ToolReturn of a picked tool: the thumb ready again, the tool flies to
+  // homePos, the glow and the thumb's picture come back at 0.5 s, touches free
+  // at 0.6 s.
+  void returnTool(int n);
+  // A tool in its second phase released off target goes back onto its thumb to
+  // wait for its tap again: touchState := `waitState`, the thumb at ThumbStage2.
+  void putBackForTap(int n, int waitState);
+
+  // ---- steps ----
+  // Moves `held` to the touch point and the probe to p + offset (scaled when
+  // `probeScale` > 0); true when the probe meets `target`.
+  bool probeMeets(eng::Node* held, eng::Vec2 p, eng::Vec2 offset, float probeScale,
+                  eng::Node* target);
+  // The same against targetMark first..last; the index of the mark met, or 0.
+  int probeMeetsMark(eng::Node* held, eng::Vec2 p, eng::Vec2 offset, float probeScale, int first,
+                     int last);
+  // The first of targetMark first..last whose box meets `box`'s, or 0.
+  int markMetBy(const eng::Node* box, int first, int last) const;
+  // A tool used once per target (one pick per spot). After a hit that is not its
+  // last, the glow comes back to its thumb at `glowAt` and, at `readyAt`, touches
+  // are free with the thumb ready for the next pick. After the last hit neither
+  // happens: a finished tool's thumb is never ready again, not even for a frame.
+  void repeatToolTail(int n, bool last, float glowAt, float readyAt);
+  // The probe parked so that the same move cannot hit again.
+  void parkProbe();
+  // A mark that has counted goes away for good.
+  void retireMark(int i);
+  // targetMark i := pos (design units), with a scale when `scale` > 0.
+  void placeMark(int i, eng::Vec2 pos, float scale = 0.f);
+  // One contact of a rub: the number shows the percentage before it, `revealed`'s
+  // opacity changes by `opacityStep`, the loop resumes and the ring rises by 1.
+  // True when this contact completes the rub (the ring at 97 to 99 %).
+  bool rubContact(eng::Node* revealed, int opacityStep, LoopedSound& loop);
+  // The end of a rub: "100", the ring full, the panel sinking away by 500 (the
+  // labels come back to their raised place hidden).
+  void finishRub();
+  // The panel comes up to its raised place after `delay`, over `seconds`.
+  void raiseProgressPanel(float delay, float seconds, eng::Vec2 backPos, eng::Vec2 numberPos,
+                          eng::Vec2 percentPos);
+
+  // ---- level end ----
+  // The HUD's next button at (974, 610), and the reward paid at the same moment:
+  // a player who leaves at once still finds the whole reward stored.
+  void showNextAndPay();
+
+  // ---- shared state (the scenes' own names) ----
+  TouchGate touchState;
+  int toolNo = 0;
+  eng::Vec2 homePos;
+  // Per tool, 1-based (element 0 unused).
+  std::vector<eng::Sprite*> toolThumb;
+  std::vector<eng::Sprite*> useTool;
+  std::vector<eng::Sprite*> lockFlag;
+  std::vector<eng::Sprite*> priceTag;
+  std::vector<eng::Label*> priceLabel;
+  std::vector<int> price;
+  eng::Sprite* thumbGlow = nullptr;
+  eng::Sprite* tipProbe = nullptr;
+  // 1-based (element 0 unused).
+  std::vector<eng::Sprite*> targetMark;
+  ProgressPanel panel;
+  Hand_Indication* hint = nullptr;
+  coin_panal* hud = nullptr;
+
+ private:
+  ThumbRail rail_{};
+  std::string thumbImage_;
+  HeldTouch holder_;
+  std::vector<LoopedSound*> loops_;
+};
+
+}  // namespace surgery

@@ -1,0 +1,313 @@
+// Level 1 played through the real input path: the tray's first seconds, buying
+// locked tools, releases off target, locked touches, and the faults the scene
+// must not have (a finished tool ready again, a stale release freeing a newer
+// lock, another finger moving the tool, loops left playing, a reward lost).
+#include "brain_support.h"
+
+#include "eng/audio.h"
+#include "eng/ui.h"
+
+namespace brain_test {
+namespace {
+
+// ---------------------------------------------------------------- the tray's start
+TEST_F(BrainTest, NothingCanBeTakenUntilThumbOneIsLitAtOnePointSeven) {
+  open();
+  for (int n = 1; n <= 11; ++n) EXPECT_EQ(code(n), 249) << "thumb " << n;
+  // The thumbs are on the rail from 1.6 s; a touch then still finds the tray locked.
+  stepSeconds(1.62);
+  tap(thumbAt(1));
+  EXPECT_EQ(code(1), 249);
+  EXPECT_EQ(state(), 1);
+  EXPECT_FLOAT_EQ(brain->thumbOf(1)->getPositionX(), 89);
+  // Thumb 1 lights and touches come free in the same frame.
+  while (code(1) == 249) {
+    EXPECT_EQ(state(), 1);
+    step();
+  }
+  EXPECT_EQ(code(1), 255);
+  EXPECT_EQ(state(), 0);
+  EXPECT_NEAR(director()->getTotalTime(), 1.7, 2.0 / 60);
+  for (int n = 2; n <= 11; ++n) EXPECT_EQ(code(n), 249) << "thumb " << n;
+}
+
+TEST_F(BrainTest, OnlyThePricedToolsAreLockedAndShowTheirPrice) {
+  open();
+  for (int n = 1; n <= 11; ++n) {
+    const bool priced = n == 1 || n == 8 || n == 9;
+    EXPECT_EQ(brain->isLocked(n), priced) << "tool " << n;
+    auto* label = dynamic_cast<eng::Label*>(brain->thumbOf(n)->getChildren().back());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getString(), n == 1 ? "750" : priced ? "200" : " ") << "tool " << n;
+  }
+}
+
+// ---------------------------------------------------------------- purchases
+struct PurchaseCase {
+  int tool;
+  const char* stage;
+  int price;
+};
+
+class BrainPurchaseTest : public BrainTest, public ::testing::WithParamInterface<std::tuple<PurchaseCase, int>> {};
+
+TEST_P(BrainPurchaseTest, ExactlyThePriceBuysOneCoinLessOffersTheVideo) {
+  const auto [c, shortBy] = GetParam();
+  open();
+  playUntil(c.stage);
+  waitReady(c.tool);
+  store()->setIntegerForKey("TotalGameCoin", c.price - shortBy);
+  stepSeconds(0.2);  // the coin labels read the store again
+  tap(thumbAt(c.tool));
+  EXPECT_EQ(code(c.tool), 255) << "a purchase does not pick the tool";
+  if (shortBy == 0) {
+    EXPECT_FALSE(brain->isLocked(c.tool));
+    EXPECT_FALSE(TimerManage);
+    stepSeconds(2.0);
+    EXPECT_EQ(coins(), 0);
+  } else {
+    EXPECT_TRUE(brain->isLocked(c.tool));
+    EXPECT_TRUE(TimerManage);
+    stepSeconds(0.6);
+    EXPECT_EQ(hud->Video_Popup->getPosition(), Vec2(0, 0));
+    EXPECT_FLOAT_EQ(hud->Video_Popup->getScale(), 1);
+    stepSeconds(1.4);
+    EXPECT_EQ(coins(), c.price - 1);
+  }
+  // Touches are free 2 s after the purchase; the next touch picks or buys again.
+  EXPECT_EQ(state(), 0);
+  if (shortBy == 0) {
+    down(thumbAt(c.tool));
+    EXPECT_EQ(code(c.tool), 254);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PricedTools, BrainPurchaseTest,
+    ::testing::Combine(::testing::Values(PurchaseCase{1, "syringe: buy", 750}, PurchaseCase{8, "laser: buy", 200},
+                                         PurchaseCase{9, "screwdriver: buy", 200}),
+                       ::testing::Values(0, 1)),
+    [](const auto& info) {
+      return "tool" + std::to_string(std::get<0>(info.param).tool) +
+             (std::get<1>(info.param) == 0 ? "_exact" : "_oneShort");
+    });
+
+// ---------------------------------------------------------------- releases off target
+struct ReleaseCase {
+  const char* name;
+  const char* stage;  // played up to, not including
+  // Takes the tool or piece and lets it go off target.
+  std::function<void(BrainTest&)> drop;
+  int stateAfter;
+  int thumb;  // 0: no thumb changes
+  int codeAfter;
+  // Tries the step again after the roll-back; it must reach its target.
+  std::function<void(BrainTest&)> retry;
+  int stateOnHit;
+};
+
+class BrainReleaseTest : public BrainTest, public ::testing::WithParamInterface<ReleaseCase> {};
+
+TEST_P(BrainReleaseTest, TheHeldThingGoesBackAndTheStepCanBeTriedAgain) {
+  const ReleaseCase& c = GetParam();
+  open();
+  playUntil(c.stage);
+  c.drop(*this);
+  EXPECT_EQ(state(), c.stateAfter);
+  if (c.thumb) {
+    EXPECT_EQ(code(c.thumb), c.codeAfter);
+  }
+  stepSeconds(0.7);
+  c.retry(*this);
+  EXPECT_EQ(state(), c.stateOnHit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryKindOfStep, BrainReleaseTest,
+    ::testing::Values(
+        ReleaseCase{"picked_tool", "syringe: fill",
+                    [](BrainTest& t) {
+                      t.waitReady(1);
+                      t.carry(thumbAt(1), kOffTarget);
+                    },
+                    1, 1, 255,
+                    [](BrainTest& t) {
+                      t.waitReady(1);
+                      t.carry(thumbAt(1), {282, 388});
+                    },
+                    2},
+        // The syringe then waits on its thumb, where it flew back.
+        ReleaseCase{"syringe_second_drag", "syringe: inject",
+                    [](BrainTest& t) { t.carry({280.5f, 380.5f}, kOffTarget); }, 3, 1, 253,
+                    [](BrainTest& t) { t.carry(thumbAt(1), {669, 520}); }, 5},
+        // The rub goes on from where it stood, at its first spot too: 40 + 57 moves.
+        ReleaseCase{"iodine_rub", "iodine: rub",
+                    [](BrainTest& t) {
+                      t.down({276.5f, 282.5f});
+                      t.rub(40);
+                      t.up(kOffTarget);
+                    },
+                    3, 2, 253,
+                    [](BrainTest& t) {
+                      t.down(thumbAt(2));
+                      t.rub(57);
+                      t.up({550, 391.5f});
+                    },
+                    5},
+        ReleaseCase{"skin_lifter_with_flap", "lifter: lay",
+                    [](BrainTest& t) { t.carry({381.3f, 507.6f}, kOffTarget); }, 3, 5, 253,
+                    [](BrainTest& t) { t.carry({381.3f, 507.6f}, {289.24f, 232.8f}); }, 5},
+        ReleaseCase{"plate", "plate",
+                    [](BrainTest& t) {
+                      t.waitState(300);
+                      t.carry(kOnTray, kOffTarget);
+                    },
+                    300, 0, 0, [](BrainTest& t) { t.carry(kOnTray, {599.44f, 445.2f}); }, 302},
+        ReleaseCase{"screw", "screw 1",
+                    [](BrainTest& t) {
+                      t.waitState(303);
+                      t.carry(kScrewOnTray[1], kOffTarget);
+                    },
+                    3030, 0, 0,
+                    [](BrainTest& t) {
+                      t.waitState(303);
+                      t.carry(kScrewOnTray[1], kHole[1]);
+                    },
+                    305},
+        ReleaseCase{"stitch_patch", "stitch patch",
+                    [](BrainTest& t) {
+                      t.waitState(600);
+                      t.carry(kOnTray, kOffTarget);
+                    },
+                    600, 0, 0, [](BrainTest& t) { t.carry(kOnTray, {621.97f, 447.6f}); }, 602}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BrainTest, APickedToolFliesBackToItsThumbAndIsReadyAgainAfterPointSix) {
+  open();
+  playUntil("syringe: fill");
+  waitReady(1);
+  carry(thumbAt(1), kOffTarget);
+  EXPECT_EQ(code(1), 255);
+  EXPECT_EQ(state(), 1);
+  stepSeconds(0.62);
+  EXPECT_EQ(state(), 0);
+  eng::Sprite* syringe = brain->useToolOf(1);
+  EXPECT_FALSE(syringe->isVisible());
+  EXPECT_EQ(syringe->getPosition(), thumbAt(1));
+}
+
+// ---------------------------------------------------------------- locked touches
+TEST_F(BrainTest, TouchesWhileAStepRunsChangeNothing) {
+  open();
+  playUntil("syringe: fill");
+  waitReady(1);
+  carry(thumbAt(1), {282, 388});
+  // The filled syringe lies at the bottle, but its sequence runs until 2.5 s.
+  stepSeconds(1.2);
+  tap({280.5f, 380.5f});
+  EXPECT_EQ(state(), 2);
+  EXPECT_EQ(code(1), 253);
+  waitState(3);
+  skipStage("syringe: fill");
+  playUntil("marker: taps");
+  // The marker tapped a second time before its first stroke has ended.
+  tap({874.37f, 382.8f});
+  EXPECT_EQ(code(3), 252);
+  stepSeconds(0.8);
+  tap({274.03f, 180});
+  EXPECT_EQ(code(3), 252);
+  EXPECT_EQ(state(), 4);
+  waitState(5);
+  tap({274.03f, 180});
+  EXPECT_EQ(code(3), 251);
+  skipStage("marker: taps");
+  // While the plate is laid, the screws rising on the tray cannot be taken.
+  playUntil("plate");
+  waitState(300);
+  carry(kOnTray, {599.44f, 445.2f});
+  stepSeconds(2.5);
+  tap(kScrewOnTray[1]);
+  EXPECT_EQ(state(), 302);
+  waitState(303);
+}
+
+// ---------------------------------------------------------------- faults mended
+struct LastHitCase {
+  const char* lastHit;
+  int thumb;
+  // What follows: the laser lit with touches free, the plate, the stitch patch.
+  int stateAfter;
+};
+
+class BrainLastHitTest : public BrainTest, public ::testing::WithParamInterface<LastHitCase> {};
+
+// A finished tool's thumb is never ready, not even for the frames before the
+// next tool is lit.
+TEST_P(BrainLastHitTest, TheFinishedToolIsNeverReadyAgain) {
+  const LastHitCase& c = GetParam();
+  open();
+  playUntil(c.lastHit);
+  playStage(c.lastHit);
+  for (int i = 0; i < 60 * 7; ++i) {
+    ASSERT_NE(code(c.thumb), 255) << "frame " << i << " after the last hit";
+    step();
+  }
+  EXPECT_EQ(code(c.thumb), 252);
+  EXPECT_EQ(state(), c.stateAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(RepeatTools, BrainLastHitTest,
+                         ::testing::Values(LastHitCase{"spray 5", 7, 0}, LastHitCase{"laser 5", 8, 300},
+                                           LastHitCase{"screwdriver 4", 9, 600}),
+                         [](const auto& info) { return "thumb" + std::to_string(info.param.thumb); });
+
+TEST_F(BrainTest, OnlyTheFingerThatTookTheToolMovesOrDropsIt) {
+  open();
+  playUntil("syringe: fill");
+  waitReady(1);
+  down(thumbAt(1), 1);
+  EXPECT_EQ(code(1), 254);
+  down({600, 600}, 2);
+  move({282, 388}, 2);
+  EXPECT_EQ(code(1), 254) << "another finger's move hit the target";
+  up({282, 388}, 2);
+  EXPECT_EQ(code(1), 254) << "another finger's release put the tool back";
+  move({282, 388}, 1);
+  EXPECT_EQ(code(1), 253);
+  up({282, 388}, 1);
+}
+
+TEST_F(BrainTest, TheSawLoopPausesUnderAPoppedUpSceneAndStopsWhenTheLevelIsLeft) {
+  open();
+  playUntil("saw: cut");
+  waitReady(6);
+  down(thumbAt(6));
+  auto* audio = eng::AudioEngine::getInstance();
+  unsigned saw = 0;
+  for (unsigned id : audio->liveEffects())
+    if (audio->getEffectFile(id) == "cutter_1.mp3") saw = id;
+  ASSERT_NE(saw, 0u);
+  EXPECT_EQ(audio->getEffectState(saw), eng::EffectState::PLAYING);
+  director()->pushScene(eng::Scene::create());
+  step();
+  EXPECT_EQ(audio->getEffectState(saw), eng::EffectState::PAUSED);
+  director()->popScene();
+  step();
+  EXPECT_EQ(audio->getEffectState(saw), eng::EffectState::PLAYING);
+  director()->replaceScene(eng::Scene::create());
+  step(2);
+  EXPECT_EQ(audio->getEffectState(saw), eng::EffectState::STOPPED);
+}
+
+TEST_F(BrainTest, NextAtOnceAfterThePlasterStillStoresTheWholeReward) {
+  open();
+  playUntil("");
+  // 1500 - 750 - 200 - 200, and 1000 for three hearts.
+  EXPECT_EQ(hud->Next_Btn->getPosition(), Vec2(974, 610));
+  tap({974, 610});
+  waitFor([&] { return runningLayerClass() == "Loading_Screen"; }, 2, "the loading screen");
+  EXPECT_EQ(coins(), 1350);
+}
+
+}  // namespace
+}  // namespace brain_test

@@ -1,0 +1,129 @@
+// Start-up: engine configuration, first-run defaults, the preload list, music.
+#include <cstring>
+
+#include "menus_support.h"
+
+namespace menus_test {
+namespace {
+
+using MenusStartupTest = MenusTest;
+
+TEST_F(MenusStartupTest, ConfiguresTheEngineAndRunsTheSplash) {
+  eng::LogCapture log;
+  startApp(1920, 1080);
+
+  int entryLines = 0;
+  for (auto& l : log.lines())
+    if (l.tag == "main" && l.level == eng::LogLevel::Debug) ++entryLines;
+  EXPECT_EQ(entryLines, 1);
+
+  const eng::GLContextAttrs& gl = eng::GLView::getGLContextAttrs();
+  EXPECT_EQ(std::vector<int>({gl.redBits, gl.greenBits, gl.blueBits, gl.alphaBits, gl.depthBits,
+                              gl.stencilBits, gl.multisamplingCount}),
+            std::vector<int>({8, 8, 8, 8, 24, 8, 0}));
+
+  eng::GLView* view = director()->getOpenGLView();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->getViewName(), "wardmodel");
+  EXPECT_EQ(view->getDesignResolutionSize(), eng::Size(1024, 768));
+  EXPECT_EQ(director()->getWinSize(), eng::Size(1024, 768));
+  // The device's own frame, before the canvas was set.
+  EXPECT_EQ(ResolutionSize, eng::Size(1920, 1080));
+  EXPECT_EQ(Device_Resosultion_Height, 1080.f);
+  EXPECT_FLOAT_EQ(float(director()->getAnimationInterval()), 1.0f / 60);
+
+  EXPECT_EQ(runningLayerClass(), "LodingScreen");
+  eng::AudioEngine* audio = eng::AudioEngine::getInstance();
+  EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+  EXPECT_EQ(audio->getBackgroundMusicFile(), "bgm_final1.mp3");
+  EXPECT_FLOAT_EQ(audio->getBackgroundMusicVolume(), 0.3f);
+  EXPECT_FLOAT_EQ(audio->getEffectsVolume(), 1.0f);
+}
+
+TEST_F(MenusStartupTest, PreloadsFiftyEightEffectsInOrder) {
+  startApp();
+  const std::vector<std::string>& loaded = eng::AudioEngine::getInstance()->getPreloaded();
+  ASSERT_EQ(loaded.size(), 58u);
+  EXPECT_EQ(loaded.front(), "bgm_final1.mp3");
+  EXPECT_EQ(loaded[46], "drill 2.mp3");
+  EXPECT_EQ(loaded[56], "Pen.mp3");
+  EXPECT_EQ(loaded[57], "Pen.mp3");
+  for (size_t i = 0; i < loaded.size(); ++i) EXPECT_EQ(loaded[i], kPreloadedEffects[i]) << i;
+  std::vector<std::string> distinct(loaded);
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  EXPECT_EQ(distinct.size(), 57u);
+}
+
+struct StoreCase {
+  const char* name;
+  int firatcheck, coins, hearts;          // stored before the launch (-1: missing)
+  int wantCoins, wantHearts, wantCoinGetVar;
+};
+
+class MenusStartupStoreTest : public MenusTest, public ::testing::WithParamInterface<StoreCase> {};
+
+TEST_P(MenusStartupStoreTest, FirstRunDefaultsAreWrittenAndFlushedOnlyOnce) {
+  const StoreCase& c = GetParam();
+  if (c.firatcheck >= 0) store()->setIntegerForKey("firatcheck", c.firatcheck);
+  if (c.coins >= 0) store()->setIntegerForKey("TotalGameCoin", c.coins);
+  if (c.hearts >= 0) store()->setIntegerForKey("TotalGameHeart", c.hearts);
+  store()->flush();
+
+  startApp();
+  EXPECT_EQ(CoinGetVar, c.wantCoinGetVar);
+
+  // What survives a killed process is what was flushed.
+  store()->discardUnflushed();
+  eng::UserDefault::setDataDirectory(dataDir.string());
+  EXPECT_EQ(store()->getIntegerForKey("firatcheck"), 1);
+  EXPECT_EQ(store()->getIntegerForKey("TotalGameCoin"), c.wantCoins);
+  EXPECT_EQ(store()->getIntegerForKey("TotalGameHeart"), c.wantHearts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, MenusStartupStoreTest,
+    ::testing::Values(StoreCase{"fresh", -1, -1, -1, 1500, 3, 1500},
+                      StoreCase{"forty_coins", 1, 40, 2, 40, 2, 40},
+                      // The first-run test looks at "firatcheck" alone.
+                      StoreCase{"flag_lost", -1, 40, 1, 1500, 3, 1500}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MenusStartupTest, BackgroundAndForegroundOnlyStopAndStartTheFrameLoop) {
+  startApp();
+  eng::Application* app = eng::Application::getInstance();
+  eng::AudioEngine* audio = eng::AudioEngine::getInstance();
+  app->applicationDidEnterBackground();
+  EXPECT_FALSE(director()->isAnimating());
+  EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+  uint64_t frames = director()->getTotalFrames();
+  step(10);
+  EXPECT_EQ(director()->getTotalFrames(), frames);
+  app->applicationWillEnterForeground();
+  EXPECT_TRUE(director()->isAnimating());
+  step();
+  EXPECT_EQ(director()->getTotalFrames(), frames + 1);
+}
+
+TEST_F(MenusStartupTest, SharedGlobalValuesAreSortedAndCarryTheStartValues) {
+  startApp(1920, 1080);
+  auto values = sharedGlobalValues();
+  EXPECT_TRUE(std::is_sorted(values.begin(), values.end(),
+                             [](auto& a, auto& b) { return a.first < b.first; }));
+  auto valueOf = [&](const std::string& name) {
+    for (auto& [n, v] : values)
+      if (n == name) return v;
+    ADD_FAILURE() << "no global " << name;
+    return -1.0;
+  };
+  EXPECT_EQ(valueOf("DC_Var"), 1);
+  EXPECT_EQ(valueOf("LEVELNO"), 0);
+  EXPECT_EQ(valueOf("MaxLevel"), 18);
+  EXPECT_EQ(valueOf("CoinGetVar"), 1500);
+  EXPECT_EQ(valueOf("Device_Resosultion_Height"), 1080);
+  EXPECT_EQ(valueOf("Coin_Brain_Surgery"), 0);
+  EXPECT_EQ(valueOf("Hand_Kindney_View"), 0);
+}
+
+}  // namespace
+}  // namespace menus_test

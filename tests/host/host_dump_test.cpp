@@ -1,0 +1,54 @@
+// Dumps: the same script gives byte-identical dumps, and a dump shows the
+// scene stack top first with every node, the settings and the globals.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "host_fake_app.h"
+
+namespace {
+
+TEST(HostDump, TwoRunsOfOneScriptGiveTheSameDump) {
+  std::string dir = fake::tempDir("dump");
+  auto dumpOf = [&](const std::string& name) {
+    std::string out = (std::filesystem::path(dir) / (name + ".json")).string();
+    std::string script = fake::writeFile(dir, name + ".txt",
+                                         "wait 1.5\n"
+                                         "drag 100 100 500 300 0.3\n"
+                                         "key back\n"
+                                         "wait 0.5\n"
+                                         "dump " + out + "\n");
+    testing::internal::CaptureStderr();
+    int status = fake::run({"--quiet", "--fresh", "--data", dir + "/" + name, "--script", script});
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 0) << err;
+    return fake::readFile(out);
+  };
+  std::string a = dumpOf("a"), b = dumpOf("b");
+  ASSERT_FALSE(a.empty());
+  EXPECT_EQ(a, b);
+
+  nlohmann::ordered_json j = nlohmann::ordered_json::parse(a);
+  ASSERT_EQ(j["scenes"].size(), 2u);
+  // Top first: the pushed pop-up, then the home scene beneath.
+  EXPECT_EQ(j["scenes"][0]["children"][0]["class"], "PopupLayer");
+  const auto& home = j["scenes"][1]["children"][0];
+  EXPECT_EQ(home["class"], "HomeLayer");
+  const auto& button = home["children"][0];
+  EXPECT_EQ(button["class"], "Sprite");
+  EXPECT_EQ(button["resource"], "fake_button.png");
+  EXPECT_EQ(button["position"], nlohmann::ordered_json({200, 200}));
+  EXPECT_EQ(button["box"], nlohmann::ordered_json({168, 168, 64, 64}));
+  EXPECT_EQ(button["opacity"], 255);
+  EXPECT_EQ(button["visible"], true);
+  std::vector<std::string> keys;
+  for (auto it = button.begin(); it != button.end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"class", "resource", "tag", "name", "position", "anchor",
+                                            "size", "scale", "rotation", "opacity", "visible", "z",
+                                            "box", "actions", "children"}));
+  EXPECT_EQ(j["globals"]["Touches"], 1);
+  EXPECT_TRUE(j["settings"].is_object());
+}
+
+}  // namespace
