@@ -87,22 +87,35 @@ struct Brain_Surgery::TapBranch {
 };
 
 // In the order touch start tests them.
+namespace {
+using B = Brain_Surgery;
+constexpr bool kArrow = true;  // the branch hides arrow 1
+constexpr bool kHand = false;  // the branch hides the hint hand
+constexpr const char* kTouch = "button_touch.mp3";
+}  // namespace
+
 const Brain_Surgery::TapBranch Brain_Surgery::kTaps[] = {
-    {WaitTap, 1, ThumbStage2, Piece::UseTool, ThumbStage3, SecondPhase, false, "button_touch.mp3", &Brain_Surgery::tapSyringe},
-    {WaitTap, 2, ThumbStage2, Piece::UseTool, ThumbStage3, SecondPhase, false, "button_touch.mp3", &Brain_Surgery::tapIodineSwab},
-    {WaitTap, 3, ThumbStage2, Piece::UseTool, ThumbStage3, SecondPhase, true, "button_touch.mp3", &Brain_Surgery::tapMarkerFirst},
-    {WaitSecondTap, 3, ThumbStage3, Piece::UseTool, ThumbStage4, SecondTapRuns, true, "button_touch.mp3", &Brain_Surgery::tapMarkerSecond},
-    {WaitTap, 4, ThumbStage2, Piece::UseTool, ThumbStage3, SecondPhase, true, "button_touch.mp3", &Brain_Surgery::tapScalpelFirst},
-    {WaitSecondTap, 4, ThumbStage3, Piece::UseTool, ThumbStage4, SecondTapRuns, true, "button_touch.mp3", &Brain_Surgery::tapScalpelSecond},
-    {WaitTap, 5, ThumbStage2, Piece::UseTool, ThumbStage3, SecondPhase, false, "button_touch.mp3", &Brain_Surgery::tapSkinLifter},
-    {WaitTap, 6, ThumbStage2, Piece::UseTool, ThumbStage3, SecondPhase, true, "button_touch.mp3", &Brain_Surgery::tapBoneSawFirst},
-    {WaitSecondTap, 6, ThumbStage3, Piece::UseTool, ThumbStage4, SecondTapRuns, true, "button_touch.mp3", &Brain_Surgery::tapBoneSawSecond},
-    {WaitBonePiece, 6, ThumbStage4, Piece::BonePiece, ThumbRest, SecondPhase, true, "button_touch_Wood.mp3", &Brain_Surgery::tapBonePiece},
-    {WaitPlate, 0, 0, Piece::Plate, 0, PlateInHand, false, "button_touch.mp3", &Brain_Surgery::tapPlate},
-    {WaitScrew, 0, 0, Piece::Screw, 0, ScrewInHand, false, "button_touch.mp3", &Brain_Surgery::tapScrew},
-    {WaitStitchPatch, 0, 0, Piece::StitchSkin, 0, StitchPatchInHand, false, "button_touch.mp3", &Brain_Surgery::tapStitchPatch},
-    {WaitTap, 10, ThumbStage2, Piece::UseTool, ThumbStage3, SecondPhase, true, "button_touch.mp3", &Brain_Surgery::tapNeedleFirst},
-    {WaitSecondTap, 10, ThumbStage3, Piece::UseTool, ThumbStage4, SecondTapRuns, true, "button_touch.mp3", &Brain_Surgery::tapNeedleSecond},
+    // test: state, thumb, code, what is touched; then the new code and state
+    {WaitTap, 1, ThumbStage2, Piece::UseTool, ThumbStage3, SecondPhase, kHand, kTouch, &B::tapSyringe},
+    {WaitTap, 2, ThumbStage2, Piece::UseTool, ThumbStage3, SecondPhase, kHand, kTouch, &B::tapIodineSwab},
+    {WaitTap, 3, ThumbStage2, Piece::UseTool, ThumbStage3, SecondPhase, kArrow, kTouch, &B::tapMarkerFirst},
+    {WaitSecondTap, 3, ThumbStage3, Piece::UseTool, ThumbStage4, SecondTapRuns, kArrow, kTouch,
+     &B::tapMarkerSecond},
+    {WaitTap, 4, ThumbStage2, Piece::UseTool, ThumbStage3, SecondPhase, kArrow, kTouch, &B::tapScalpelFirst},
+    {WaitSecondTap, 4, ThumbStage3, Piece::UseTool, ThumbStage4, SecondTapRuns, kArrow, kTouch,
+     &B::tapScalpelSecond},
+    {WaitTap, 5, ThumbStage2, Piece::UseTool, ThumbStage3, SecondPhase, kHand, kTouch, &B::tapSkinLifter},
+    {WaitTap, 6, ThumbStage2, Piece::UseTool, ThumbStage3, SecondPhase, kArrow, kTouch, &B::tapBoneSawFirst},
+    {WaitSecondTap, 6, ThumbStage3, Piece::UseTool, ThumbStage4, SecondTapRuns, kArrow, kTouch,
+     &B::tapBoneSawSecond},
+    {WaitBonePiece, 6, ThumbStage4, Piece::BonePiece, ThumbRest, SecondPhase, kArrow, "button_touch_Wood.mp3",
+     &B::tapBonePiece},
+    {WaitPlate, 0, 0, Piece::Plate, 0, PlateInHand, kHand, kTouch, &B::tapPlate},
+    {WaitScrew, 0, 0, Piece::Screw, 0, ScrewInHand, kHand, kTouch, &B::tapScrew},
+    {WaitStitchPatch, 0, 0, Piece::StitchSkin, 0, StitchPatchInHand, kHand, kTouch, &B::tapStitchPatch},
+    {WaitTap, 10, ThumbStage2, Piece::UseTool, ThumbStage3, SecondPhase, kArrow, kTouch, &B::tapNeedleFirst},
+    {WaitSecondTap, 10, ThumbStage3, Piece::UseTool, ThumbStage4, SecondTapRuns, kArrow, kTouch,
+     &B::tapNeedleSecond},
 };
 
 enum class Held { Tool, Plate, Screw, StitchSkin };
@@ -124,23 +137,24 @@ struct Brain_Surgery::DragStep {
 
 // In the order touch move checks them.
 const Brain_Surgery::DragStep Brain_Surgery::kDragSteps[] = {
-    {kInHand, 1, ThumbInHand, Held::Tool, {0, -170}, 0, 1, 1, &Brain_Surgery::hitSyringeFill},
-    {SecondPhase, 1, ThumbStage3, Held::Tool, {0, -220}, 2, 1, 1, &Brain_Surgery::hitSyringeInject},
-    {kInHand, 2, ThumbInHand, Held::Tool, {0, -170}, 0, 1, 1, &Brain_Surgery::hitIodineDip},
-    {SecondPhase, 2, ThumbStage3, Held::Tool, {-100, 105}, 1, 1, 3, &Brain_Surgery::rubIodine},
-    {kInHand, 3, ThumbInHand, Held::Tool, {10, 170}, 2, 1, 1, &Brain_Surgery::hitMarker},
-    {kInHand, 4, ThumbInHand, Held::Tool, {10, 170}, 2, 1, 1, &Brain_Surgery::hitScalpel},
-    {kInHand, 5, ThumbInHand, Held::Tool, {120, -150}, 2, 1, 1, &Brain_Surgery::hitSkinLifterLift},
-    {SecondPhase, 5, ThumbStage3, Held::Tool, {120, -150}, 2, 1, 1, &Brain_Surgery::hitSkinLifterLay},
-    {kInHand, 6, ThumbInHand, Held::Tool, {10, 170}, 2, 1, 1, &Brain_Surgery::hitBoneSaw},
-    {kInHand, 7, ThumbInHand, Held::Tool, {-130, -90}, 1, 1, 5, &Brain_Surgery::hitSpray},
-    {kInHand, 8, ThumbInHand, Held::Tool, {-110, -65}, 1, 1, 5, &Brain_Surgery::hitLaser},
-    {PlateInHand, 0, 0, Held::Plate, {0, 0}, 2, 1, 1, &Brain_Surgery::hitPlate},
-    {ScrewInHand, 0, 0, Held::Screw, {0, 0}, 0, 1, 4, &Brain_Surgery::hitScrew},
-    {kInHand, 9, ThumbInHand, Held::Tool, {-15, -110}, 1, 1, 4, &Brain_Surgery::hitScrewdriver},
-    {StitchPatchInHand, 0, 0, Held::StitchSkin, {0, 0}, 2, 1, 1, &Brain_Surgery::hitStitchPatch},
-    {kInHand, 10, ThumbInHand, Held::Tool, {40, -30}, 2, 1, 1, &Brain_Surgery::hitNeedle},
-    {kInHand, 11, ThumbInHand, Held::Tool, {0, 0}, 2, 1, 1, &Brain_Surgery::hitPlaster},
+    // state, thumb, code, what follows the finger, probe offset and scale, marks, hit
+    {kInHand, 1, ThumbInHand, Held::Tool, {0, -170}, 0, 1, 1, &B::hitSyringeFill},
+    {SecondPhase, 1, ThumbStage3, Held::Tool, {0, -220}, 2, 1, 1, &B::hitSyringeInject},
+    {kInHand, 2, ThumbInHand, Held::Tool, {0, -170}, 0, 1, 1, &B::hitIodineDip},
+    {SecondPhase, 2, ThumbStage3, Held::Tool, {-100, 105}, 1, 1, 3, &B::rubIodine},
+    {kInHand, 3, ThumbInHand, Held::Tool, {10, 170}, 2, 1, 1, &B::hitMarker},
+    {kInHand, 4, ThumbInHand, Held::Tool, {10, 170}, 2, 1, 1, &B::hitScalpel},
+    {kInHand, 5, ThumbInHand, Held::Tool, {120, -150}, 2, 1, 1, &B::hitSkinLifterLift},
+    {SecondPhase, 5, ThumbStage3, Held::Tool, {120, -150}, 2, 1, 1, &B::hitSkinLifterLay},
+    {kInHand, 6, ThumbInHand, Held::Tool, {10, 170}, 2, 1, 1, &B::hitBoneSaw},
+    {kInHand, 7, ThumbInHand, Held::Tool, {-130, -90}, 1, 1, 5, &B::hitSpray},
+    {kInHand, 8, ThumbInHand, Held::Tool, {-110, -65}, 1, 1, 5, &B::hitLaser},
+    {PlateInHand, 0, 0, Held::Plate, {0, 0}, 2, 1, 1, &B::hitPlate},
+    {ScrewInHand, 0, 0, Held::Screw, {0, 0}, 0, 1, 4, &B::hitScrew},
+    {kInHand, 9, ThumbInHand, Held::Tool, {-15, -110}, 1, 1, 4, &B::hitScrewdriver},
+    {StitchPatchInHand, 0, 0, Held::StitchSkin, {0, 0}, 2, 1, 1, &B::hitStitchPatch},
+    {kInHand, 10, ThumbInHand, Held::Tool, {40, -30}, 2, 1, 1, &B::hitNeedle},
+    {kInHand, 11, ThumbInHand, Held::Tool, {0, 0}, 2, 1, 1, &B::hitPlaster},
 };
 
 // ---------------------------------------------------------------- creation
@@ -426,13 +440,13 @@ void Brain_Surgery::tapIodineSwab() {
   homePos = useTool[2]->getPosition();
 }
 
-void Brain_Surgery::firstStroke(int n, std::initializer_list<Vec2> path, Vec2 jumpTo, float turn,
+void Brain_Surgery::firstStroke(int n, std::initializer_list<Vec2> path, Vec2 lastSpot, float turn,
                                 eng::ProgressTimer* line) {
   std::vector<eng::FiniteTimeAction*> steps;
   const float times[] = {0.5f, 0.5f, 0.4f, 0.1f};
   int i = 0;
   for (Vec2 point : path) steps.push_back(act::moveTo(times[i++], dp(point.x, point.y)));
-  steps.push_back(act::spawn({act::rotateTo(0.01f, turn), act::moveTo(0.01f, dp(jumpTo.x, jumpTo.y))}));
+  steps.push_back(act::spawn({act::rotateTo(0.01f, turn), act::moveTo(0.01f, dp(lastSpot.x, lastSpot.y))}));
   run(useTool[n], eng::Sequence::create(steps));
   run(line, act::progressTo(1.5f, 70));
   after(this, 1.5f, [this] { hint->Arrow2Indi(dp(241.58f, 392.4f), 0.1f, 1.0f, -1, 1); });

@@ -118,7 +118,7 @@ class Brain_Surgery : public surgery::ThumbChainScene {
   void hitPlaster(int mark);
   // The marker's, scalpel's and needle's first tap: the tool runs its path while
   // its line fills to 70 %, then waits for the second tap.
-  void firstStroke(int n, std::initializer_list<eng::Vec2> path, eng::Vec2 jumpTo, float turn,
+  void firstStroke(int n, std::initializer_list<eng::Vec2> path, eng::Vec2 lastSpot, float turn,
                    eng::ProgressTimer* line);
   // Their second tap: the tool finishes the line and flies back to its thumb.
   void secondStroke(int n, std::initializer_list<eng::Vec2> path, eng::ProgressTimer* line);

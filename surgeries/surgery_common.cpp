@@ -115,6 +115,11 @@ eng::Action* framesForever(std::initializer_list<const char*> files, float perFr
   return eng::RepeatForever::create(eng::Animate::create(animation));
 }
 
+eng::FiniteTimeAction* frames(std::initializer_list<const char*> files, float perFrame) {
+  std::vector<std::string> names(files.begin(), files.end());
+  return eng::Animate::create(eng::Animation::createWithFiles(names, perFrame));
+}
+
 eng::FiniteTimeAction* seq(std::initializer_list<eng::FiniteTimeAction*> actions) {
   return eng::Sequence::create(std::vector<eng::FiniteTimeAction*>(actions));
 }
@@ -179,9 +184,9 @@ eng::FiniteTimeAction* homeFlight(eng::Vec2 thumbPos) {
 }
 
 // ---------------------------------------------------------------- building
-eng::Node* NodeBuilder::add(eng::Node* node, int z, eng::Node* parent) {
+eng::Node* NodeBuilder::add(eng::Node* node, int z, eng::Node* parent, bool required) {
   if (!node) {
-    ok_ = false;
+    if (required) ok_ = false;
     return nullptr;
   }
   (parent ? parent : parent_)->addChild(node, z);
@@ -246,7 +251,7 @@ eng::ParticleSystem* NodeBuilder::particle(const std::string& file, eng::Vec2 po
     p->setPosition(designPoint(pos.x, pos.y));
     p->setScale(scale * designScale());
   }
-  return static_cast<eng::ParticleSystem*>(add(p, z, nullptr));
+  return static_cast<eng::ParticleSystem*>(add(p, z, nullptr, false));
 }
 
 }  // namespace surgery

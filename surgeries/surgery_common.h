@@ -154,6 +154,8 @@ eng::FiniteTimeAction* backOut(eng::FiniteTimeAction* a);
 eng::FiniteTimeAction* backInOut(eng::FiniteTimeAction* a);
 // Shows the frames once each, `perFrame` seconds apart, repeated for ever.
 eng::Action* framesForever(std::initializer_list<const char*> files, float perFrame);
+// Shows the frames once each, `perFrame` seconds apart; it ends on the last one.
+eng::FiniteTimeAction* frames(std::initializer_list<const char*> files, float perFrame);
 eng::FiniteTimeAction* seq(std::initializer_list<eng::FiniteTimeAction*> actions);
 eng::FiniteTimeAction* spawn(std::initializer_list<eng::FiniteTimeAction*> actions);
 }  // namespace act
@@ -226,6 +228,8 @@ class NodeBuilder {
   // A TrueType label of the panel and price style.
   eng::Label* label(const std::string& text, const std::string& font, float size, eng::Vec2 pos,
                     int z = 0, eng::Node* parent = nullptr);
+  // A particle system is an effect: one that cannot be made is left out (null)
+  // without failing the scene, and every use of it must allow for that.
   eng::ParticleSystem* particle(const std::string& file, eng::Vec2 pos, float scale = 1.f,
                                 int z = 0);
   // Records a node made elsewhere (a hint layer, a HUD, a pop-up layer).
@@ -236,7 +240,7 @@ class NodeBuilder {
   }
 
  private:
-  eng::Node* add(eng::Node* node, int z, eng::Node* parent);
+  eng::Node* add(eng::Node* node, int z, eng::Node* parent, bool required = true);
   eng::Node* parent_;
   bool ok_ = true;
 };

@@ -188,6 +188,9 @@ void ThumbChainScene::listenForTouches() {
     holder_.drop();
     touchEnd(convertToNodeSpace(touch->getLocation()));
   };
+  // A touch the system takes away lets go of what it held, as a release does;
+  // otherwise the tool would stay in a hand that no finger can move.
+  touches->onTouchCancelled = touches->onTouchEnded;
   auto* dispatcher = eng::Director::getInstance()->getEventDispatcher();
   dispatcher->addEventListenerWithSceneGraphPriority(touches, this);
   auto* keys = eng::EventListenerKeyboard::create();

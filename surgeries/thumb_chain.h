@@ -105,7 +105,9 @@ class ThumbChainScene : public eng::Layer {
   void buildProgressPanel(NodeBuilder& build, eng::Vec2 backPos, eng::Vec2 numberPos,
                           eng::Vec2 percentPos);
   // The touch listener (start, move and end to the scene's handlers; touches are
-  // not swallowed) and a key listener whose release does nothing.
+  // not swallowed) and a key listener whose release does nothing. Only the finger
+  // whose touch start took something into the hand moves or releases it; a
+  // cancelled touch releases like an ended one.
   void listenForTouches();
   // Looped sounds that must fall silent while the scene is not running.
   void holdLoops(std::initializer_list<LoopedSound*> loops);

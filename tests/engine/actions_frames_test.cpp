@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,9 @@ class FrameTest : public ActionTest {
  protected:
   void SetUp() override {
     ActionTest::SetUp();
-    table_ = (std::filesystem::temp_directory_path() / "actions_frames_sizes.txt").string();
+    table_ = (std::filesystem::temp_directory_path() /
+              ("actions_frames_sizes-" + std::to_string(::getpid()) + ".txt"))
+                 .string();
     std::ofstream out(table_);
     out << "act_badge_1.png 40 40\nact_badge_2.png 42 44\nact_badge_3.png 46 48\n"
            "act_badge_4.png 50 60\nact_tool.png 90 30\nact_bar.png 200 20\n";

@@ -272,9 +272,16 @@ TEST_F(BrainTest, OnlyTheFingerThatTookTheToolMovesOrDropsIt) {
   EXPECT_EQ(code(1), 254) << "another finger's move hit the target";
   up({282, 388}, 2);
   EXPECT_EQ(code(1), 254) << "another finger's release put the tool back";
-  move({282, 388}, 1);
+  // A touch the system cancels lets go of the tool as a release does.
+  Vec2 f = frameOf({300, 600});
+  director()->getOpenGLView()->handleTouchCancelled(1, f.x, f.y);
+  step();
+  EXPECT_EQ(code(1), 255);
+  stepSeconds(0.7);
+  down(thumbAt(1), 3);
+  move({282, 388}, 3);
   EXPECT_EQ(code(1), 253);
-  up({282, 388}, 1);
+  up({282, 388}, 3);
 }
 
 TEST_F(BrainTest, TheSawLoopPausesUnderAPoppedUpSceneAndStopsWhenTheLevelIsLeft) {

@@ -12,6 +12,7 @@
 #include "app/AppDelegate.h"
 #include "app/entry.h"
 #include "app/globals.h"
+#include "game_globals.h"
 #include "eng/eng.h"
 
 namespace menus_test {
@@ -20,20 +21,7 @@ constexpr const char* kActivity = "org/plumvale/cpp/AppActivity";
 constexpr const char* kNative = "org/plumvale/cpp/PromolyNative";
 constexpr const char* kSdk = "com/sdk/promoly/PromolyPlumvale";
 
-inline void resetGlobals() {
-  DC_Var = 1;
-  LEVELNO = 0;
-  MaxLevel = 18;
-  for (int& v : LevelValue) v = 0;
-  Total_Coin = CoinGetVar = passvaluegobel = 0;
-  TimerManage = RateUsManage = false;
-  LockManage = false;
-  app_cnt = 0;
-  StoreiconadX = StoreiconadY = 0;
-  ResolutionSize = eng::Size();
-  Device_Resosultion_Height = 0;
-  promolyRewardListener = nullptr;
-}
+using game_test::resetGlobals;
 
 class MenusTest : public ::testing::Test {
  protected:

@@ -1,5 +1,6 @@
-// A surgery running with its HUD, for the HUD and coin tests: level 3's scene,
-// whose HUD the level table's restart opens again.
+// A HUD running over an empty surgery layer, for the HUD and coin tests, while
+// DC_Var names level 3: a restart opens that level's scene through the level
+// table, and the test finds the new HUD in it.
 #pragma once
 
 #include "services/coin_panal.h"
@@ -17,9 +18,14 @@ class HudTest : public ServicesTest {
     store()->setIntegerForKey("TotalGameCoin", coins);
     store()->flush();
     DC_Var = LEVELNO = kLevel;
-    director()->replaceScene(services::surgeryScene(kLevel));
+    eng::Scene* scene = eng::Scene::create();
+    eng::Layer* surgery = eng::Layer::create();
+    scene->addChild(surgery);
+    coin_panal* hud = coin_panal::create();
+    surgery->addChild(hud, 10);
+    director()->replaceScene(scene);
     step();
-    return coin_Neck_Surgery_View_View;
+    return hud;
   }
   static std::string clock(const coin_panal* hud) {
     return hud->Min_Label->getString() + ":" + hud->Sec_Label->getString();
@@ -32,7 +38,14 @@ class HudTest : public ServicesTest {
   // Runs the countdown to its end: the time-out comes on the 360th tick.
   static void runOutOfTime() { stepSeconds(360); }
   // The HUD now running (a restart brings a new one).
-  static coin_panal* currentHud() { return coin_Neck_Surgery_View_View; }
+  static coin_panal* currentHud() {
+    coin_panal* found = nullptr;
+    if (eng::Scene* s = director()->getRunningScene())
+      s->visitInDrawOrder([&found](eng::Node* n) {
+        if (!found) found = dynamic_cast<coin_panal*>(n);
+      });
+    return found;
+  }
 };
 
 }  // namespace services_test

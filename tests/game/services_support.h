@@ -7,25 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "app/globals.h"
+#include "game_globals.h"
 #include "eng/eng.h"
 
 namespace services_test {
 
 constexpr const char* kSdk = "com/sdk/promoly/PromolyPlumvale";
 
-inline void resetGlobals() {
-  DC_Var = 1;
-  LEVELNO = 0;
-  Total_Coin = CoinGetVar = passvaluegobel = 0;
-  TimerManage = RateUsManage = false;
-  LockManage = false;
-  app_cnt = 0;
-  promolyRewardListener = nullptr;
-}
+using game_test::resetGlobals;
 
 struct TraceLine {
   double time;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 
 #include "host_fake_app.h"
 
@@ -135,7 +136,9 @@ TEST(HostRun, TheMonkeyReplaysItsSeed) {
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 0) << err;
     EXPECT_NE(err.find("seed"), std::string::npos) << err;
-    return fake::readFile(trace);
+    // Effect ids run on across the runs of one process: compare without them.
+    static const std::regex ids("audio (play|end) [0-9]+");
+    return std::regex_replace(fake::readFile(trace), ids, "audio $1 #");
   };
   std::string a = traceOf("a", "monkey 60 42\n");
   std::string b = traceOf("b", "monkey 60 42\n");
