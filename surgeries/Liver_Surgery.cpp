@@ -4,14 +4,12 @@
 #include "app/globals.h"
 #include "bridges/viewScale.h"
 #include "eng/audio.h"
-#include "eng/director.h"
 #include "eng/label.h"
 #include "eng/particle.h"
 #include "eng/skeleton.h"
 #include "eng/sprite.h"
 #include "eng/ui.h"
 #include "services/Hand_Indication.h"
-#include "services/PurchaseScene.h"
 #include "services/coin_panal.h"
 
 using eng::Vec2;
@@ -459,8 +457,9 @@ void Liver_Surgery::touchStart(Vec2 p) {
 
 void Liver_Surgery::touchTray(Vec2 p) {
   if (!scenePopup) return;
+  // Only reachable once the pop-up is open, which nothing in the level does.
   if (scenePopup->getScale() == 1.f) {
-    touchScenePopup(p);
+    touchScenePopup(scenePopup, popupClose, popupShop, p);
     return;
   }
   if (scenePopup->getScale() != 0.f) return;
@@ -471,24 +470,6 @@ void Liver_Surgery::touchTray(Vec2 p) {
   } else {
     pickTool(n);
     pickExtras(n);
-  }
-}
-
-// Only reachable once the pop-up is open, which nothing in the level does.
-void Liver_Surgery::touchScenePopup(Vec2 p) {
-  const Vec2 inPopup = scenePopup->convertToNodeSpace(convertToWorldSpace(p));
-  if (boxContains(popupClose, inPopup)) {
-    TimerManage = false;
-    touchState.take(kInHand);
-    playSound("button_touch.mp3");
-    run(scenePopup, act::spawn({act::scaleTo(0.5f, 0), act::sound("close_popup.mp3")}));
-    releaseTouchesAfter(0.5f);
-  } else if (boxContains(popupShop, inPopup)) {
-    touchState.take(kInHand);
-    playSound("button_touch.mp3");
-    scenePopup->setScale(0);
-    releaseTouchesAfter(0.5f);
-    if (eng::Scene* shop = PurchaseScene::createScene()) eng::Director::getInstance()->pushScene(shop);
   }
 }
 

@@ -93,7 +93,6 @@ class Liver_Surgery : public surgery::ThumbChainScene {
 
   // ---- touch start ----
   void touchTray(eng::Vec2 p);
-  void touchScenePopup(eng::Vec2 p);
   void pickExtras(int n);
   void tapSyringe();
   void tapIodineSwab();

@@ -11,6 +11,7 @@
 #include "eng/sprite.h"
 #include "eng/ui.h"
 #include "services/Hand_Indication.h"
+#include "services/PurchaseScene.h"
 #include "services/coin_panal.h"
 
 namespace surgery {
@@ -411,6 +412,26 @@ void ThumbChainScene::showNextAndPay() {
   if (!hud) return;
   if (hud->Next_Btn) hud->Next_Btn->setPosition(designPoint(1024, 710) - eng::Vec2(50, 100));
   hud->Money_Get();
+}
+
+// ---------------------------------------------------------------- the scene's own pop-up
+void ThumbChainScene::touchScenePopup(eng::Layer* popup, eng::Node* close, eng::Node* shop,
+                                      eng::Vec2 p) {
+  if (!popup) return;
+  const eng::Vec2 inPopup = popup->convertToNodeSpace(convertToWorldSpace(p));
+  if (boxContains(close, inPopup)) {
+    TimerManage = false;
+    touchState.take(kInHand);
+    playSound("button_touch.mp3");
+    run(popup, act::spawn({act::scaleTo(0.5f, 0), act::sound("close_popup.mp3")}));
+    releaseTouchesAfter(0.5f);
+  } else if (boxContains(shop, inPopup)) {
+    touchState.take(kInHand);
+    playSound("button_touch.mp3");
+    popup->setScale(0);
+    releaseTouchesAfter(0.5f);
+    if (eng::Scene* coinShop = PurchaseScene::createScene()) eng::Director::getInstance()->pushScene(coinShop);
+  }
 }
 
 }  // namespace surgery

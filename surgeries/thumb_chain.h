@@ -192,6 +192,13 @@ class ThumbChainScene : public eng::Layer {
   // a player who leaves at once still finds the whole reward stored.
   void showNextAndPay();
 
+  // ---- the scene's own pop-up ----
+  // A touch on the close or the shop button of the scene's pop-up (built at
+  // scale 0; nothing in the level opens it). Close frees TimerManage and scales
+  // the pop-up away with "close_popup.mp3"; shop closes it at once and pushes
+  // the coin shop. Touches are free again 0.5 s later. `p` is in the layer's space.
+  void touchScenePopup(eng::Layer* popup, eng::Node* close, eng::Node* shop, eng::Vec2 p);
+
   // ---- shared state (the scenes' own names) ----
   TouchGate touchState;
   int toolNo = 0;

@@ -183,6 +183,28 @@ TEST_F(LiverTest, OnlyTheSyringeTheXrayAndTheGelAreLockedAndShowTheirPrice) {
   }
 }
 
+// The scene's own pop-up is built closed and nothing opens it; opened by hand,
+// its close button shuts it again and frees touches after 0.5 s.
+TEST_F(LiverTest, TheScenePopupsCloseButtonShutsItAndFreesTouches) {
+  open();
+  playUntil("syringe: buy");
+  waitReady(1);
+  eng::Layer* popup = nullptr;
+  for (eng::Node* child : liver->getChildren()) {
+    if (child->getLocalZOrder() == 100) popup = dynamic_cast<eng::Layer*>(child);
+  }
+  ASSERT_NE(popup, nullptr);
+  EXPECT_FLOAT_EQ(popup->getScale(), 0);
+  popup->setScale(1);
+  TimerManage = true;
+  tap({787.5f, 580.5f});
+  EXPECT_FALSE(TimerManage);
+  EXPECT_EQ(state(), 1);
+  stepSeconds(0.55);
+  EXPECT_EQ(state(), 0);
+  EXPECT_FLOAT_EQ(popup->getScale(), 0);
+}
+
 // ---------------------------------------------------------------- releases off target
 struct ReleaseCase {
   const char* name;
