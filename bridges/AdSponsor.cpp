@@ -1,16 +1,13 @@
 #include "bridges/AdSponsor.h"
 
+#include "app/screen_common.h"
 #include "bridges/JavaCall.h"
 
 namespace {
 constexpr const char* kActivity = "org/plumvale/cpp/AppActivity";
 }
 
-eng::Scene* AdSponsor::createScene() {
-  eng::Scene* scene = eng::Scene::create();
-  if (AdSponsor* layer = create()) scene->addChild(layer);
-  return scene;
-}
+eng::Scene* AdSponsor::createScene() { return sceneWith<AdSponsor>(); }
 
 void AdSponsor::RateGame() { bridge::callStatic(kActivity, "Review_Popup", "()V"); }
 

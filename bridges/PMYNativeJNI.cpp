@@ -1,16 +1,13 @@
 #include "bridges/PMYNativeJNI.h"
 
+#include "app/screen_common.h"
 #include "bridges/JavaCall.h"
 
 namespace {
 constexpr const char* kNativeAds = "org/plumvale/cpp/PromolyNative";
 }
 
-eng::Scene* PMYNativeJNI::createScene() {
-  eng::Scene* scene = eng::Scene::create();
-  if (PMYNativeJNI* layer = create()) scene->addChild(layer);
-  return scene;
-}
+eng::Scene* PMYNativeJNI::createScene() { return sceneWith<PMYNativeJNI>(); }
 
 void PMYNativeJNI::showNativeAds() { bridge::callStatic(kNativeAds, "showNativeAds", "()V"); }
 

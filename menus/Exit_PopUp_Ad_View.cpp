@@ -2,16 +2,13 @@
 
 #include "app/design.h"
 #include "app/globals.h"
+#include "app/screen_common.h"
 #include "bridges/Promoly.h"
 #include "menus/LevelScreenScrollNew.h"
 
 using namespace eng;
 
-Scene* Exit_PopUp_Ad_View::scene() {
-  Scene* scene = Scene::create();
-  if (Exit_PopUp_Ad_View* layer = create()) scene->addChild(layer);
-  return scene;
-}
+Scene* Exit_PopUp_Ad_View::scene() { return sceneWith<Exit_PopUp_Ad_View>(); }
 
 bool Exit_PopUp_Ad_View::init() {
   if (!Layer::init()) return false;
@@ -34,10 +31,8 @@ bool Exit_PopUp_Ad_View::init() {
   Dim_Btn = button("BA_Exit_black_screen.png", at(512, 384));
   Dim_Btn->addTouchEventListener([](Ref*, ui::TouchEventType) {});
 
-  Popup_Panel = Sprite::create("BA_New_exit-popup.png");
-  Popup_Panel->setPosition(at(512, 100));
+  Popup_Panel = addSprite(this, "BA_New_exit-popup.png", at(512, 100));
   Popup_Panel->setScale(0.8f);
-  addChild(Popup_Panel, 0);
 
   Yes_Btn = button("New_yes-btn.png", at(392, 248));
   Yes_Btn->addTouchEventListener(
@@ -54,13 +49,7 @@ bool Exit_PopUp_Ad_View::init() {
       [this](Ref* sender, ui::TouchEventType type) { OnButtonClick(sender, type); },
       [this](Ref* sender, ui::ScrollEventType type) { color_testScroll(sender, type); });
 
-  EventListenerTouchOneByOne* listener = EventListenerTouchOneByOne::create();
-  listener->setSwallowTouches(false);
-  listener->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
-  listener->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
-  listener->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
-  Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener,
-                                                                                        this);
+  listenTouches(this, false);
   return true;
 }
 
@@ -102,18 +91,9 @@ void Exit_PopUp_Ad_View::More_touchEvent(Ref*, ui::TouchEventType type) {
 }
 
 void Exit_PopUp_Ad_View::OnButtonClick(Ref* sender, ui::TouchEventType eventType) {
-  if (eventType != ui::TouchEventType::ENDED || Level_Tapped) return;
-  int level = static_cast<Node*>(sender)->getTag();
-  Level_Tapped = true;
-  AudioEngine::getInstance()->stopAllEffects();
-  LEVELNO = level;
-  DC_Var = level;
-  levels::countStart(level);
-  Promoly::showInterstitialAds();
-  Promoly::hideIconAd();
-  Promoly::hideRectangleBanner();
-  Promoly::showBannerAdsTop();
-  levels::openConversation();
+  levels::onLevelButton(sender, eventType, Level_Tapped,
+                        {Promoly::showInterstitialAds, Promoly::hideIconAd,
+                         Promoly::hideRectangleBanner, Promoly::showBannerAdsTop});
 }
 
 void Exit_PopUp_Ad_View::color_testScroll(Ref*, ui::ScrollEventType eventType) {

@@ -2,16 +2,13 @@
 
 #include "app/design.h"
 #include "app/globals.h"
+#include "app/screen_common.h"
 #include "bridges/PMYNativeJNI.h"
 #include "bridges/Promoly.h"
 
 using namespace eng;
 
-Scene* LevelScreenScrollNew::createScene() {
-  Scene* scene = Scene::create();
-  if (LevelScreenScrollNew* layer = create()) scene->addChild(layer);
-  return scene;
-}
+Scene* LevelScreenScrollNew::createScene() { return sceneWith<LevelScreenScrollNew>(); }
 
 bool LevelScreenScrollNew::init() {
   if (!Layer::init()) return false;
@@ -24,25 +21,17 @@ bool LevelScreenScrollNew::init() {
 
   levels::readPlayCounts(MaxLevel);
 
-  background = Sprite::create("New_main_level_screen_bg.png");
-  background->setPosition(designPoint(512, 384));
+  background = addSprite(this, "New_main_level_screen_bg.png", designPoint(512, 384));
   background->setScale(designScale());
-  addChild(background, 0);
 
-  panel = Sprite::create("New_main_level_screen_popup.png");
-  panel->setPosition(designPoint(591, 332));
+  panel = addSprite(this, "New_main_level_screen_popup.png", designPoint(591, 332));
   panel->setScale(win.width / win.width * 1.3f, win.height / win.height);
-  addChild(panel, 0);
 
-  scrollTrack = Sprite::create("LvlNew_Scroll.png");
-  scrollTrack->setPosition(designX(988) - 50, designY(258) + 100);
+  scrollTrack = addSprite(this, "LvlNew_Scroll.png", Vec2(designX(988) - 50, designY(258) + 100));
   scrollTrack->setScale(win.width / win.width, win.height / win.height);
-  addChild(scrollTrack, 0);
 
-  scrollThumb = Sprite::create("LvlNew_btn.png");
-  scrollThumb->setPosition(designX(988) - 50, designY(462) + 100);
+  scrollThumb = addSprite(this, "LvlNew_btn.png", Vec2(designX(988) - 50, designY(462) + 100));
   scrollThumb->setScale(win.width / win.width, win.height / win.height);
-  addChild(scrollThumb, 0);
 
   scrollView = ui::ScrollView::create();
   scrollView->setDirection(ui::ScrollDirection::VERTICAL);
@@ -78,30 +67,16 @@ bool LevelScreenScrollNew::init() {
   scrollView->runAction(Sequence::create(
       DelayTime::create(0.3f), CallFunc::create([this] { scrollView->scrollToTop(1.f, false); })));
 
-  EventListenerTouchOneByOne* listener = EventListenerTouchOneByOne::create();
-  listener->setSwallowTouches(true);
-  listener->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
-  listener->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
-  listener->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
-  Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener,
-                                                                                        this);
+  listenTouches(this, true);
   return true;
 }
 
 void LevelScreenScrollNew::OnButtonClick(Ref* sender, ui::TouchEventType eventType) {
-  if (eventType != ui::TouchEventType::ENDED || Level_Tapped) return;
-  int level = static_cast<Node*>(sender)->getTag();
-  AudioEngine::getInstance()->stopAllEffects();
-  LEVELNO = level;
-  DC_Var = level;
-  Level_Tapped = true;
-  PMYNativeJNI::hideNativeAds();
-  Promoly::showBannerAdsTop();
-  Promoly::showInterstitialAds();
-  Promoly::hideIconAd();
-  Promoly::hideRectangleBanner();
-  levels::countStart(level);
-  levels::openConversation();
+  levels::onLevelButton(sender, eventType, Level_Tapped,
+                        {PMYNativeJNI::hideNativeAds, Promoly::showBannerAdsTop,
+                         Promoly::showInterstitialAds, Promoly::hideIconAd,
+                         Promoly::hideRectangleBanner},
+                        levels::CountAt::AfterAds);
 }
 
 void LevelScreenScrollNew::color_testScroll(Ref*, ui::ScrollEventType) {

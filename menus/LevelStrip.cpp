@@ -5,6 +5,7 @@
 #include "app/design.h"
 #include "app/globals.h"
 #include "eng/action.h"
+#include "eng/audio.h"
 #include "eng/director.h"
 #include "eng/settings.h"
 #include "services/Doctor_Conversation.h"
@@ -61,6 +62,25 @@ void replaceReleasingCovered(eng::Scene* scene) {
 }
 
 void openConversation() { replaceReleasingCovered(Doctor_Conversation::createScene()); }
+
+void startLevel(int level, AdCalls ads, CountAt count) {
+  LEVELNO = level;
+  DC_Var = level;
+  if (count == CountAt::BeforeAds) countStart(level);
+  for (void (*call)() : ads) call();
+  if (count == CountAt::AfterAds) countStart(level);
+  openConversation();
+}
+
+void onLevelButton(eng::Ref* sender, eng::ui::TouchEventType type, bool& tapped, AdCalls ads,
+                   CountAt count) {
+  if (type != eng::ui::TouchEventType::ENDED || tapped) return;
+  tapped = true;
+  int level = static_cast<eng::Node*>(sender)->getTag();
+  // Also the sounds a pushed list paused: the surgery beneath is left for good.
+  eng::AudioEngine::getInstance()->stopAllEffects();
+  startLevel(level, ads, count);
+}
 
 eng::ui::ScrollView* buildStrip(eng::Node* screen, std::vector<LevelButton>& buttons,
                                 eng::ui::Widget::TouchCallback onTouch,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,21 @@ struct LevelButton {
 // "New_Level_<level>.png" tagged with its level, with the animated badge at its
 // centre, hidden once the level has been started. The button reports to onTouch.
 LevelButton makeLevelButton(int level, eng::ui::Widget::TouchCallback onTouch);
+
+// A screen's advertising calls on a level start, in that screen's own order.
+using AdCalls = std::initializer_list<void (*)()>;
+// Whether a screen counts the start before or after its advertising calls.
+enum class CountAt { BeforeAds, AfterAds };
+
+// The level start every list shares: LEVELNO and DC_Var name the level, the start
+// is counted, the screen's advertising calls are made and the level's
+// conversation replaces the screen.
+void startLevel(int level, AdCalls ads, CountAt count = CountAt::BeforeAds);
+// A level button's touch event: on release, and only while no level has been
+// started from this screen (`tapped`), stops every sound effect and starts the
+// button's level. Presses, moves and cancelled touches do nothing.
+void onLevelButton(eng::Ref* sender, eng::ui::TouchEventType type, bool& tapped, AdCalls ads,
+                   CountAt count = CountAt::BeforeAds);
 
 // Replaces the running scene. A screen pushed over a surgery first releases the
 // scenes it covers, so that leaving for another level never leaves the paused

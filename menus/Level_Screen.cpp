@@ -2,20 +2,16 @@
 
 #include "app/design.h"
 #include "app/globals.h"
-#include "bridges/AdSponsor.h"
+#include "app/screen_common.h"
 #include "bridges/Promoly.h"
 #include "bridges/viewScale.h"
+#include "menus/MenuButtons.h"
 #include "menus/main_screen.h"
 #include "services/Doctor_Conversation.h"
 
 using namespace eng;
 
 namespace {
-
-ActionInterval* pulse(float a, float b) {
-  return RepeatForever::create(
-      Sequence::create(ScaleTo::create(0.5f, a), ScaleTo::create(0.5f, b)));
-}
 
 // Levels 1..10 on the first page (five columns), 11..18 on the second (four),
 // two rows each; a title sits under its panel.
@@ -30,30 +26,18 @@ Vec2 panelPosition(int level) {
 
 }  // namespace
 
-Scene* Level_Screen::createScene() {
-  Scene* scene = Scene::create();
-  if (Level_Screen* layer = create()) scene->addChild(layer);
-  return scene;
-}
+Scene* Level_Screen::createScene() { return sceneWith<Level_Screen>(); }
 
 bool Level_Screen::init() {
   if (!Layer::init()) return false;
 
-  Sprite* background = Sprite::create("bg_mainScreen.png");
-  background->setPosition(designPoint(512, 384));
-  addChild(background, 0);
-  Sprite* pageBack = Sprite::create("page_levelScreen.png");
-  pageBack->setPosition(designPoint(512, 384));
-  addChild(pageBack, 0);
+  addSprite(this, "bg_mainScreen.png", designPoint(512, 384));
+  addSprite(this, "page_levelScreen.png", designPoint(512, 384));
 
-  backButton = Sprite::create("level-screen-btn.png");
-  backButton->setPosition(designPoint(55, 712));
-  addChild(backButton, 0);
+  backButton = addSprite(this, "level-screen-btn.png", designPoint(55, 712));
 
-  moreGames = Sprite::create("more-game-btn.png");
-  moreGames->setPosition(designPoint(155, 712));
-  addChild(moreGames, 0);
-  moreGames->runAction(pulse(1.1f, 1.0f));
+  moreGames = addSprite(this, "more-game-btn.png", designPoint(155, 712));
+  moreGames->runAction(pulseForever(1.1f, 1.0f));
 
   for (int level = 1; level <= 18; ++level) {
     Sprite* panel = Sprite::create("panel_Level_" + std::to_string(level) + ".png");
@@ -71,21 +55,15 @@ bool Level_Screen::init() {
     titles.push_back(title);
   }
 
-  pageArrow = Sprite::create("next-btnLevel.png");
-  pageArrow->setPosition(designPoint(956, 712));
-  addChild(pageArrow, 0);
+  pageArrow = addSprite(this, "next-btnLevel.png", designPoint(956, 712));
 
-  Sponsor_Btn = Sprite::create("Common_Channel_Button.png");
-  Sponsor_Btn->setPosition(designPoint(512, 80));
+  Sponsor_Btn = addSprite(this, "Common_Channel_Button.png", designPoint(512, 80), 12);
   Sponsor_Btn->setScale(0.f);
-  addChild(Sponsor_Btn, 12);
-  Sponsor_Btn->runAction(pulse(0.6f, 0.5f));
+  Sponsor_Btn->runAction(pulseForever(0.6f, 0.5f));
 
   if (Promoly::isIconADLoaded()) {
-    icon = Sprite::create("Ad_Icon.png");
-    icon->setPosition(designPoint(81, 87));
-    addChild(icon, 50);
-    icon->runAction(pulse(1.05f, 1.0f));
+    icon = addSprite(this, "Ad_Icon.png", designPoint(81, 87), 50);
+    icon->runAction(pulseForever(1.05f, 1.0f));
     float banner = static_cast<float>(Promoly::getBannerHeight());
     Promoly::showIconAd(81, 97 * (1 - banner / Device_Resosultion_Height), 100, 100);
     StoreiconadX = 80.99985f;
@@ -96,16 +74,8 @@ bool Level_Screen::init() {
 
   viewScale(this);
 
-  EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
-  EventListenerTouchOneByOne* touches = EventListenerTouchOneByOne::create();
-  touches->setSwallowTouches(false);
-  touches->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
-  touches->onTouchMoved = [](Touch*, Event*) {};
-  touches->onTouchEnded = [](Touch*, Event*) {};
-  dispatcher->addEventListenerWithSceneGraphPriority(touches, this);
-  EventListenerKeyboard* keys = EventListenerKeyboard::create();
-  keys->onKeyReleased = [this](KeyCode k, Event* e) { onKeyReleased(k, e); };
-  dispatcher->addEventListenerWithSceneGraphPriority(keys, this);
+  listenTouches(this, false);
+  listenKeys(this);
   return true;
 }
 
@@ -114,16 +84,8 @@ bool Level_Screen::onTouchBegan(Touch* touch, Event*) {
   Vec2 p = convertToNodeSpace(touch->getLocation());
   AudioEngine* audio = AudioEngine::getInstance();
 
-  if (Sponsor_Btn->getBoundingBox().containsPoint(p) && Sponsor_Btn->getOpacity() == 255) {
-    Sponsor_Btn->setOpacity(254);
-    audio->playEffect("chat.mp3");
-    AdSponsor::showVideoSponsorAds();
-    Sponsor_Btn->runAction(Sequence::create(DelayTime::create(1.f), FadeTo::create(0.f, 255)));
-  }
-  if (moreGames->getBoundingBox().containsPoint(p)) {
-    audio->playEffect("button_touch123k.mp3");
-    Promoly::showMoreApps();
-  }
+  menus::pressSponsorButton(Sponsor_Btn, p);
+  menus::pressMoreGames(moreGames, p);
   if (backButton->getBoundingBox().containsPoint(p)) {
     audio->playEffect("button_touch123k.mp3");
     Level_Tapped = true;

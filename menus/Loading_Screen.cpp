@@ -4,9 +4,11 @@
 
 #include "app/design.h"
 #include "app/globals.h"
+#include "app/screen_common.h"
 #include "bridges/AdSponsor.h"
 #include "bridges/PMYNativeJNI.h"
 #include "bridges/Promoly.h"
+#include "menus/MenuButtons.h"
 
 using namespace eng;
 
@@ -20,11 +22,7 @@ FiniteTimeAction* riseTo(Vec2 to) {
 
 }  // namespace
 
-Scene* Loading_Screen::createScene() {
-  Scene* scene = Scene::create();
-  if (Loading_Screen* layer = create()) scene->addChild(layer);
-  return scene;
-}
+Scene* Loading_Screen::createScene() { return sceneWith<Loading_Screen>(); }
 
 bool Loading_Screen::init() {
   if (!Layer::init()) return false;
@@ -35,14 +33,10 @@ bool Loading_Screen::init() {
   Promoly::showInterstitialAds();
   Promoly::removePromolyRewardListener();
 
-  Sprite* background = Sprite::create("loading-screen-bg.png");
-  background->setPosition(designPoint(512, 384));
-  addChild(background, 0);
+  addSprite(this, "loading-screen-bg.png", designPoint(512, 384));
 
-  Bar_Back = Sprite::create("progress-bar-back.png");
-  Bar_Back->setPosition(designPoint(512, -325));
+  Bar_Back = addSprite(this, "progress-bar-back.png", designPoint(512, -325));
   Bar_Back->setScale(0.55f);
-  addChild(Bar_Back, 0);
   Bar_Back->runAction(riseTo(designPoint(512, 180)));
 
   Bar_Fill = ProgressTimer::create(Sprite::create("progress-bar-up.png"));
@@ -62,10 +56,8 @@ bool Loading_Screen::init() {
   Percent_Label->enableOutline(Color4B{0, 0, 0, 255}, 5);
   addChild(Percent_Label, 0);
 
-  Loading_Anim = Sprite::create("loading-Ani-1.png");
-  Loading_Anim->setPosition(designPoint(530, -457));
+  Loading_Anim = addSprite(this, "loading-Ani-1.png", designPoint(530, -457));
   Loading_Anim->setScale(0.8f);
-  addChild(Loading_Anim, 0);
   Loading_Anim->runAction(Sequence::create(riseTo(designPoint(530, 124)), CallFunc::create([this] {
     Animation* frames = Animation::createWithFiles(
         {"loading-Ani-1.png", "loading-Ani-2.png", "loading-Ani-3.png", "loading-Ani-4.png"}, 0.3f);
@@ -77,26 +69,15 @@ bool Loading_Screen::init() {
       [this](Ref* sender, ui::TouchEventType type) { OnButtonClick(sender, type); },
       [this](Ref* sender, ui::ScrollEventType type) { color_testScroll(sender, type); });
 
-  MoreGame_Btn = Sprite::create("more_games.png");
-  MoreGame_Btn->setPosition(designPoint(426, 60));
-  addChild(MoreGame_Btn, 0);
+  MoreGame_Btn = addSprite(this, "more_games.png", designPoint(426, 60));
 
-  Sponsor_Btn = Sprite::create("Common_Channel_Button.png");
-  Sponsor_Btn->setPosition(designPoint(582, 56));
+  Sponsor_Btn = addSprite(this, "Common_Channel_Button.png", designPoint(582, 56), 12);
   Sponsor_Btn->setScale(0.f);
-  addChild(Sponsor_Btn, 12);
-  Sponsor_Btn->runAction(RepeatForever::create(
-      Sequence::create(ScaleTo::create(0.5f, 0.4f), ScaleTo::create(0.5f, 0.3f))));
+  Sponsor_Btn->runAction(pulseForever(0.4f, 0.3f));
 
   scheduleOnce(&Loading_Screen::progressbar_fill_start, 0.7f);
 
-  EventListenerTouchOneByOne* listener = EventListenerTouchOneByOne::create();
-  listener->setSwallowTouches(true);
-  listener->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
-  listener->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
-  listener->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
-  Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener,
-                                                                                        this);
+  listenTouches(this, true);
   return true;
 }
 
@@ -126,29 +107,16 @@ void Loading_Screen::Open_Level(float) {
   // A strip tap in this same frame has already started a level.
   if (Level_Tapped) return;
   Level_Tapped = true;
-  DC_Var = LEVELNO;
-  levels::countStart(LEVELNO);
-  PMYNativeJNI::hideNativeAds();
-  Promoly::hideIconAd();
-  Promoly::hideRectangleBanner();
-  Promoly::showBannerAdsTop();
-  levels::openConversation();
+  // No interstitial on this road, and the sounds play on.
+  levels::startLevel(LEVELNO, {PMYNativeJNI::hideNativeAds, Promoly::hideIconAd,
+                               Promoly::hideRectangleBanner, Promoly::showBannerAdsTop});
 }
 
 void Loading_Screen::OnButtonClick(Ref* sender, ui::TouchEventType eventType) {
-  if (eventType != ui::TouchEventType::ENDED || Level_Tapped) return;
-  int level = static_cast<Node*>(sender)->getTag();
-  Level_Tapped = true;
-  AudioEngine::getInstance()->stopAllEffects();
-  LEVELNO = level;
-  DC_Var = level;
-  levels::countStart(level);
-  PMYNativeJNI::hideNativeAds();
-  Promoly::showInterstitialAds();
-  Promoly::hideIconAd();
-  Promoly::hideRectangleBanner();
-  Promoly::showBannerAdsTop();
-  levels::openConversation();
+  levels::onLevelButton(sender, eventType, Level_Tapped,
+                        {PMYNativeJNI::hideNativeAds, Promoly::showInterstitialAds,
+                         Promoly::hideIconAd, Promoly::hideRectangleBanner,
+                         Promoly::showBannerAdsTop});
 }
 
 void Loading_Screen::color_testScroll(Ref*, ui::ScrollEventType eventType) {
@@ -157,17 +125,9 @@ void Loading_Screen::color_testScroll(Ref*, ui::ScrollEventType eventType) {
 
 bool Loading_Screen::onTouchBegan(Touch* touch, Event*) {
   touchPoint = convertToNodeSpace(touch->getLocation());
-  Vec2 p = touchPoint;
-  if (Sponsor_Btn->getBoundingBox().containsPoint(p) && Sponsor_Btn->getOpacity() == 255) {
-    Sponsor_Btn->setOpacity(254);
-    AudioEngine::getInstance()->playEffect("chat.mp3");
-    AdSponsor::showVideoSponsorAds();
-    Sponsor_Btn->runAction(Sequence::create(DelayTime::create(1.f), FadeTo::create(0.f, 255)));
-  }
-  if (MoreGame_Btn->getBoundingBox().containsPoint(p)) {
-    AudioEngine::getInstance()->playEffect("button_touch123k.mp3");
-    Promoly::showMoreApps();
-  }
+  // Both buttons hear every touch start.
+  menus::pressSponsorButton(Sponsor_Btn, touchPoint);
+  menus::pressMoreGames(MoreGame_Btn, touchPoint);
   return true;
 }
 

@@ -1,17 +1,14 @@
 #include "menus/LodingScreen.h"
 
 #include "app/globals.h"
+#include "app/screen_common.h"
 #include "bridges/AdSponsor.h"
 #include "bridges/Promoly.h"
 #include "menus/main_screen.h"
 
 using namespace eng;
 
-Scene* LodingScreen::createScene() {
-  Scene* scene = Scene::create();
-  if (LodingScreen* layer = create()) scene->addChild(layer);
-  return scene;
-}
+Scene* LodingScreen::createScene() { return sceneWith<LodingScreen>(); }
 
 bool LodingScreen::init() {
   if (!Layer::init()) return false;
@@ -21,10 +18,9 @@ bool LodingScreen::init() {
   fitY = screenSize.height / 768;
   Size win = screenSize;
 
-  background = Sprite::create("Loding_Screen_Landscape_Bg.png");
-  background->setPosition(screenSize.width / 2, screenSize.height / 2);
+  background = addSprite(this, "Loding_Screen_Landscape_Bg.png",
+                         Vec2(screenSize.width / 2, screenSize.height / 2));
   background->setScale(fitX, fitY);
-  addChild(background, 0);
 
   // The portrait is revealed from its bottom edge upwards as the bar fills.
   if (Sprite* picture = Sprite::create("Loading_Screen_Portrait_Pic.png")) {
@@ -41,36 +37,23 @@ bool LodingScreen::init() {
   }
 
   // The title flips open, shut and open again; then the bar starts.
-  title = Sprite::create("Loading_Screen_Portrait_Tittle.png");
-  title->setPosition(fitX * 763, fitY * 446);
+  title = addSprite(this, "Loading_Screen_Portrait_Tittle.png", Vec2(fitX * 763, fitY * 446));
   title->setScale(0, fitY);
-  addChild(title, 0);
   title->runAction(Sequence::create(DelayTime::create(1.f), ScaleTo::create(0.5f, fitX, fitY),
                                     ScaleTo::create(0.5f, 0, fitY),
                                     ScaleTo::create(0.5f, fitX, fitY),
                                     CallFunc::create([this] { progressbar_fill_start(); })));
 
   // Both buttons hang below the bottom edge: only their tops can be touched.
-  moreGamesButton = Sprite::create("Loading_Screen_More_Games_Button.png");
-  moreGamesButton->setPosition(fitX * 900, fitY * -120);
+  moreGamesButton =
+      addSprite(this, "Loading_Screen_More_Games_Button.png", Vec2(fitX * 900, fitY * -120));
   moreGamesButton->setScale(fitX, fitY);
-  addChild(moreGamesButton, 0);
-  moreGamesButton->runAction(RepeatForever::create(
-      Sequence::create(ScaleTo::create(0.5f, (fitX + fitY) * 1.02f * 0.5f),
-                       ScaleTo::create(0.5f, (fitX + fitY) * 0.5f))));
+  moreGamesButton->runAction(pulseForever((fitX + fitY) * 1.02f * 0.5f, (fitX + fitY) * 0.5f));
 
-  playButton = Sprite::create("Loading_Screen_play_button.png");
-  playButton->setPosition(fitX * 674, fitY * -200);
+  playButton = addSprite(this, "Loading_Screen_play_button.png", Vec2(fitX * 674, fitY * -200));
   playButton->setScale(fitX, fitY);
-  addChild(playButton, 0);
 
-  EventListenerTouchOneByOne* listener = EventListenerTouchOneByOne::create();
-  listener->setSwallowTouches(false);
-  listener->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
-  listener->onTouchMoved = [](Touch*, Event*) {};
-  listener->onTouchEnded = [](Touch*, Event*) {};
-  Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener,
-                                                                                        this);
+  listenTouches(this, false);
   return true;
 }
 

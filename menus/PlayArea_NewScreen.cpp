@@ -2,6 +2,7 @@
 
 #include "app/design.h"
 #include "app/globals.h"
+#include "app/screen_common.h"
 #include "bridges/PMYNativeJNI.h"
 #include "bridges/Promoly.h"
 
@@ -19,11 +20,7 @@ constexpr float kGridColumns[3] = {-240, -20, 200};
 
 }  // namespace
 
-Scene* PlayArea_NewScreen::createScene() {
-  Scene* scene = Scene::create();
-  if (PlayArea_NewScreen* layer = create()) scene->addChild(layer);
-  return scene;
-}
+Scene* PlayArea_NewScreen::createScene() { return sceneWith<PlayArea_NewScreen>(); }
 
 bool PlayArea_NewScreen::init() {
   if (!Layer::init()) return false;
@@ -34,26 +31,12 @@ bool PlayArea_NewScreen::init() {
   Promoly::removePromolyRewardListener();
   levels::readPlayCounts(MaxLevel);
 
-  Sprite* background = Sprite::create("New_main_level_screen_bg.png");
-  background->setPosition(designPoint(512, 384));
-  addChild(background, 0);
-
-  Sprite* panel = Sprite::create("New_main_level_screen_popup.png");
-  panel->setPosition(designPoint(591, 384));
+  addSprite(this, "New_main_level_screen_bg.png", designPoint(512, 384));
+  Sprite* panel = addSprite(this, "New_main_level_screen_popup.png", designPoint(591, 384));
   panel->setScale(1.3f, 1.01f);
-  addChild(panel, 0);
-
-  scrollTrack = Sprite::create("LvlNew_Scroll.png");
-  scrollTrack->setPosition(designPoint(949, 358));
-  addChild(scrollTrack, 0);
-
-  Scroll_Knob = Sprite::create("LvlNew_btn.png");
-  Scroll_Knob->setPosition(designPoint(949, 562));
-  addChild(Scroll_Knob, 0);
-
-  MoreGame_Btn = Sprite::create("New_more-game-btn.png");
-  MoreGame_Btn->setPosition(designPoint(60, 711));
-  addChild(MoreGame_Btn, 0);
+  scrollTrack = addSprite(this, "LvlNew_Scroll.png", designPoint(949, 358));
+  Scroll_Knob = addSprite(this, "LvlNew_btn.png", designPoint(949, 562));
+  MoreGame_Btn = addSprite(this, "New_more-game-btn.png", designPoint(60, 711));
 
   grid = ui::ScrollView::create();
   grid->setDirection(ui::ScrollDirection::VERTICAL);
@@ -89,11 +72,8 @@ bool PlayArea_NewScreen::init() {
       [this](Ref* sender, ui::TouchEventType type) { CloseButton_OnButtonClick(sender, type); });
   addChild(closeButton, 0);
 
-  iconPlaceholder = Sprite::create("Ad_Icon.png");
-  iconPlaceholder->setPosition(designPoint(2000, 2000));
-  addChild(iconPlaceholder, 10);
-  iconPlaceholder->runAction(RepeatForever::create(
-      Sequence::create(ScaleTo::create(0.5f, 0.9f), ScaleTo::create(0.5f, 1.0f))));
+  iconPlaceholder = addSprite(this, "Ad_Icon.png", designPoint(2000, 2000), 10);
+  iconPlaceholder->runAction(pulseForever(0.9f, 1.0f));
   if (Promoly::isIconADLoaded()) {
     iconPlaceholder->setPosition(designPoint(82, 102));
     StoreiconadX = 82;
@@ -104,31 +84,16 @@ bool PlayArea_NewScreen::init() {
     Promoly::hideIconAd();
   }
 
-  EventListenerTouchOneByOne* listener = EventListenerTouchOneByOne::create();
-  listener->setSwallowTouches(true);
-  listener->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
-  listener->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
-  listener->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
-  Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener,
-                                                                                        this);
+  listenTouches(this, true);
   return true;
 }
 
 void PlayArea_NewScreen::OnButtonClick(Ref* sender, ui::TouchEventType eventType) {
-  if (eventType != ui::TouchEventType::ENDED || Level_Tapped) return;
-  int level = static_cast<Node*>(sender)->getTag();
-  Level_Tapped = true;
-  // Also the surgery's sounds that the list paused: that surgery is left for good.
-  AudioEngine::getInstance()->stopAllEffects();
-  LEVELNO = level;
-  DC_Var = level;
-  PMYNativeJNI::hideNativeAds();
-  Promoly::showBannerAdsTop();
-  Promoly::showInterstitialAds();
-  Promoly::hideIconAd();
-  Promoly::hideRectangleBanner();
-  levels::countStart(level);
-  levels::openConversation();
+  levels::onLevelButton(sender, eventType, Level_Tapped,
+                        {PMYNativeJNI::hideNativeAds, Promoly::showBannerAdsTop,
+                         Promoly::showInterstitialAds, Promoly::hideIconAd,
+                         Promoly::hideRectangleBanner},
+                        levels::CountAt::AfterAds);
 }
 
 void PlayArea_NewScreen::CloseButton_OnButtonClick(Ref*, ui::TouchEventType eventType) {

@@ -4,11 +4,14 @@
 
 #include "app/design.h"
 #include "app/globals.h"
+#include "app/screen_common.h"
 #include "bridges/Promoly.h"
 #include "bridges/viewScale.h"
 #include "services/level_table.h"
+#include "services/services_common.h"
 
 using namespace eng;
+using services::playOnce;
 
 namespace services {
 
@@ -102,10 +105,6 @@ constexpr float kTypeInterval = 0.08f;
 const Vec2 kSkipOnScreen{953, 64};
 const Vec2 kSkipParked{953 + 500, 64};
 
-void playOnce(const std::string& file) {
-  AudioEngine::getInstance()->playEffect(file, false, 1.f, 0.f, 1.f);
-}
-
 // Every glyph of a label at one opacity: the typewriter shows a line by its glyphs.
 void setGlyphOpacity(Label* label, int opacity) {
   if (!label) return;
@@ -115,11 +114,7 @@ void setGlyphOpacity(Label* label, int opacity) {
 
 }  // namespace
 
-Scene* Doctor_Conversation::createScene() {
-  Scene* scene = Scene::create();
-  if (Doctor_Conversation* layer = create()) scene->addChild(layer);
-  return scene;
-}
+Scene* Doctor_Conversation::createScene() { return sceneWith<Doctor_Conversation>(); }
 
 Doctor_Conversation* Doctor_Conversation::create() { return makeRef<Doctor_Conversation>(); }
 
@@ -134,15 +129,11 @@ bool Doctor_Conversation::init() {
   Promoly::removePromolyRewardListener();
 
   const float scale = designScale();
-  background = Sprite::create("bgmavovek.png");
-  background->setPosition(designPoint(512, 384));
+  background = addSprite(this, "bgmavovek.png", designPoint(512, 384));
   background->setScale(scale);
-  addChild(background, 0);
 
-  popupBack = Sprite::create("popup_backmavovek.png");
-  popupBack->setPosition(designPoint(512, 384));
+  popupBack = addSprite(this, "popup_backmavovek.png", designPoint(512, 384));
   popupBack->setScale(scale);
-  addChild(popupBack, 0);
 
   doctorAnim = SkeletonAnimation::createWithJsonFile("doctor.json", "doctor.atlas", scale);
   doctorAnim->setPosition(designPoint(1394, -50));
@@ -162,16 +153,12 @@ bool Doctor_Conversation::init() {
 
   scheduleOnce(&Doctor_Conversation::ToolBack_Sound, 0.01f);
 
-  skipButton = Sprite::create("skip-btn.png");
-  skipButton->setPosition(designPoint(kSkipParked.x, kSkipParked.y));
+  skipButton = addSprite(this, "skip-btn.png", designPoint(kSkipParked.x, kSkipParked.y), 10);
   skipButton->setScale(scale);
   skipButton->setOpacity(254);
-  addChild(skipButton, 10);
 
-  textPanel = Sprite::create("panelmavovek.png");
-  textPanel->setPosition(designPoint(484, 100));
+  textPanel = addSprite(this, "panelmavovek.png", designPoint(484, 100));
   textPanel->setScale(scale, 1.6f * scale);
-  addChild(textPanel, 0);
 
   char file[32];
   std::snprintf(file, sizeof file, "popup_%dvek.png", DC_Var);
@@ -196,16 +183,8 @@ bool Doctor_Conversation::init() {
 
   scheduleOnce(&Doctor_Conversation::textpanelcall, 1.f);
 
-  auto* touch = EventListenerTouchOneByOne::create();
-  touch->setSwallowTouches(true);
-  touch->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
-  touch->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
-  touch->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
-  auto* keys = EventListenerKeyboard::create();
-  keys->onKeyReleased = [this](KeyCode code, Event* e) { onKeyReleased(code, e); };
-  EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
-  dispatcher->addEventListenerWithSceneGraphPriority(touch, this);
-  dispatcher->addEventListenerWithSceneGraphPriority(keys, this);
+  listenTouches(this, true);
+  listenKeys(this);
   return true;
 }
 

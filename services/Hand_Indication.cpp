@@ -1,8 +1,11 @@
 #include "services/Hand_Indication.h"
 
 #include "app/globals.h"
+#include "app/screen_common.h"
+#include "services/services_common.h"
 
 using namespace eng;
+using services::playOnce;
 
 namespace {
 
@@ -15,10 +18,6 @@ const char* const kPraiseVoices[10] = {
     "wonderful.mp3", "you_are_very_telented.mp3", "you_have_got_skills.mp3",
     "excellent.mp3",
 };
-
-void playOnce(const std::string& file) {
-  AudioEngine::getInstance()->playEffect(file, false, 1.f, 0.f, 1.f);
-}
 
 // The scenes pass -1 for "until hidden": the count is read as unsigned.
 unsigned times(int repeat) { return static_cast<unsigned>(repeat); }
@@ -47,6 +46,22 @@ void setUp(Sprite* s, Vec2 pos, int rotation, float scale) {
   s->setScale(scale);
 }
 
+// The hand gestures' common frame: set up at `from`, then after `delay` the
+// `loop` runs `repeat` times, and the hand ends transparent and parked.
+void loopThenPark(Sprite* hand, Vec2 from, int rotation, float scale, float delay,
+                  FiniteTimeAction* loop, int repeat) {
+  setUp(hand, from, rotation, scale);
+  hand->runAction(Sequence::create(DelayTime::create(delay), Repeat::create(loop, times(repeat)),
+                                   fadeNow(0), park()));
+}
+
+// One stroke from `from` to `to`: shown at `opacity`, 1 s there, faded out in
+// 0.5 s, back to the start.
+FiniteTimeAction* stroke(Vec2 from, Vec2 to, int opacity) {
+  return Sequence::create(fadeNow(opacity), MoveTo::create(1.f, to), FadeTo::create(0.5f, 0),
+                          Place::create(from));
+}
+
 }  // namespace
 
 const char* praiseVoice(int number) {
@@ -54,11 +69,7 @@ const char* praiseVoice(int number) {
   return kPraiseVoices[number - 1];
 }
 
-Scene* Hand_Indication::createScene() {
-  Scene* scene = Scene::create();
-  if (Hand_Indication* layer = create()) scene->addChild(layer);
-  return scene;
-}
+Scene* Hand_Indication::createScene() { return sceneWith<Hand_Indication>(); }
 
 Hand_Indication* Hand_Indication::create() { return makeRef<Hand_Indication>(); }
 
@@ -124,13 +135,7 @@ Sprite* Hand_Indication::arrow(int index) const {
 
 void Hand_Indication::OneWayMove(Vec2 from, Vec2 to, int rotation, float delay, float scale,
                                  int repeat) {
-  setUp(hintHand, from, rotation, scale);
-  hintHand->runAction(Sequence::create(
-      DelayTime::create(delay),
-      Repeat::create(Sequence::create(fadeNow(255), MoveTo::create(1.f, to),
-                                      FadeTo::create(0.5f, 0), Place::create(from)),
-                     times(repeat)),
-      fadeNow(0), park()));
+  loopThenPark(hintHand, from, rotation, scale, delay, stroke(from, to, 255), repeat);
 }
 
 void Hand_Indication::HideHand() {
@@ -150,23 +155,16 @@ void Hand_Indication::TowWayMove(Vec2 from, Vec2 to, int rotation, float delay, 
 
 void Hand_Indication::TwoMove(Vec2 a, Vec2 b, Vec2 c, int rotation, float delay, float scale,
                               int repeat) {
-  setUp(hintHand, a, rotation, scale);
-  hintHand->runAction(Sequence::create(
-      DelayTime::create(delay),
-      Repeat::create(Sequence::create(fadeNow(255), MoveTo::create(1.f, b), MoveTo::create(1.f, c),
-                                      FadeTo::create(0.5f, 0), Place::create(a)),
-                     times(repeat)),
-      fadeNow(0), park()));
+  loopThenPark(hintHand, a, rotation, scale, delay,
+               Sequence::create(fadeNow(255), MoveTo::create(1.f, b), MoveTo::create(1.f, c),
+                                FadeTo::create(0.5f, 0), Place::create(a)),
+               repeat);
 }
 
 void Hand_Indication::Blink(Vec2 pos, int rotation, float delay, float scale, int repeat) {
   hintHand->stopAllActions();
-  setUp(hintHand, pos, rotation, scale);
-  hintHand->runAction(Sequence::create(
-      DelayTime::create(delay),
-      Repeat::create(Sequence::create(FadeTo::create(1.f, 255), FadeTo::create(1.f, 100)),
-                     times(repeat)),
-      fadeNow(0), park()));
+  loopThenPark(hintHand, pos, rotation, scale, delay,
+               Sequence::create(FadeTo::create(1.f, 255), FadeTo::create(1.f, 100)), repeat);
 }
 
 void Hand_Indication::TapEffect(Vec2 pos, float delay, float scale, int repeat, int rotation) {
@@ -182,41 +180,28 @@ void Hand_Indication::TapEffect(Vec2 pos, float delay, float scale, int repeat, 
 
 void Hand_Indication::OneWayMove_Blink(Vec2 from, Vec2 to, int rotation, float delay, float scale,
                                        int repeat) {
-  setUp(toolHand, from, rotation, scale);
-  toolHand->runAction(Sequence::create(
-      DelayTime::create(delay),
-      Repeat::create(Sequence::create(fadeNow(150), MoveTo::create(1.f, to),
-                                      FadeTo::create(0.5f, 0), Place::create(from)),
-                     times(repeat)),
-      fadeNow(0), park()));
+  loopThenPark(toolHand, from, rotation, scale, delay, stroke(from, to, 150), repeat);
 }
 
 void Hand_Indication::OneWayMove_MoveTool(Vec2 from, Vec2 to, int rotation, float delay,
                                           float scale, int repeat) {
-  setUp(toolHand, from, rotation, scale);
-  toolHand->runAction(Sequence::create(
-      DelayTime::create(delay),
-      Repeat::create(
-          Sequence::create(RotateTo::create(0.f, 0.f), fadeNow(150), MoveTo::create(1.f, to),
-                           MoveBy::create(0.2f, Vec2(10, 0)), MoveBy::create(0.2f, Vec2(-10, 0)),
-                           MoveBy::create(0.2f, Vec2(10, 0)), MoveBy::create(0.2f, Vec2(-10, 0)),
-                           FadeTo::create(0.5f, 0), Place::create(from)),
-          times(repeat)),
-      fadeNow(0), park()));
+  loopThenPark(
+      toolHand, from, rotation, scale, delay,
+      Sequence::create(RotateTo::create(0.f, 0.f), fadeNow(150), MoveTo::create(1.f, to),
+                       MoveBy::create(0.2f, Vec2(10, 0)), MoveBy::create(0.2f, Vec2(-10, 0)),
+                       MoveBy::create(0.2f, Vec2(10, 0)), MoveBy::create(0.2f, Vec2(-10, 0)),
+                       FadeTo::create(0.5f, 0), Place::create(from)),
+      repeat);
 }
 
 void Hand_Indication::OneWayMove_Rotate(Vec2 from, Vec2 to, int rotation, float delay, float scale,
                                         int repeat) {
-  setUp(toolHand, from, rotation, scale);
   FiniteTimeAction* wiggle = Repeat::create(
       Sequence::create(RotateBy::create(0.2f, 5.f), RotateBy::create(0.2f, -5.f)), 3);
-  toolHand->runAction(Sequence::create(
-      DelayTime::create(delay),
-      Repeat::create(Sequence::create(RotateTo::create(0.f, 0.f), fadeNow(150),
-                                      MoveTo::create(1.f, to), wiggle, FadeTo::create(0.5f, 0),
-                                      Place::create(from)),
-                     times(repeat)),
-      fadeNow(0), park()));
+  loopThenPark(toolHand, from, rotation, scale, delay,
+               Sequence::create(RotateTo::create(0.f, 0.f), fadeNow(150), MoveTo::create(1.f, to),
+                                wiggle, FadeTo::create(0.5f, 0), Place::create(from)),
+               repeat);
 }
 
 // ---------------------------------------------------------------- rings and arrows
@@ -285,32 +270,31 @@ ParticleSystem* Hand_Indication::makeBurst(Vec2 pos, float scale, const std::str
 
 // Each slot is read when the delay is over, so of two bursts asked for within the
 // delay only the newer one starts; the older stays stopped in the layer.
+CallFunc* Hand_Indication::startBurst(ParticleSystem* const& slot, const char* sound) {
+  return CallFunc::create([this, &slot, sound] {
+    if (slot) slot->resetSystem();
+    playOnce(sound);
+    Appriciation();
+  });
+}
+
 void Hand_Indication::Particle(Vec2 pos, float scale, float delay, const std::string& plist) {
   particleSlot = makeBurst(pos, scale, plist);
-  runAction(Sequence::create(DelayTime::create(delay), CallFunc::create([this] {
-                               if (particleSlot) particleSlot->resetSystem();
-                               playOnce("tool_complete.mp3");
-                               Appriciation();
-                             })));
+  runAction(Sequence::create(DelayTime::create(delay),
+                             startBurst(particleSlot, "tool_complete.mp3")));
 }
 
 void Hand_Indication::Particle1(Vec2 pos, float scale, float delay, const std::string& plist) {
   particle1Slot = makeBurst(pos, scale, plist);
-  runAction(Sequence::create(DelayTime::create(delay), CallFunc::create([this] {
-                               if (particle1Slot) particle1Slot->resetSystem();
-                               playOnce("tool_complete.mp3");
-                               Appriciation();
-                             })));
+  runAction(Sequence::create(DelayTime::create(delay),
+                             startBurst(particle1Slot, "tool_complete.mp3")));
 }
 
 void Hand_Indication::Full_Screen_Particle(Vec2 pos, float scale, float delay,
                                            const std::string& plist) {
   fullScreenSlot = makeBurst(pos, scale, plist);
-  runAction(Sequence::create(DelayTime::create(delay), CallFunc::create([this] {
-                               if (fullScreenSlot) fullScreenSlot->resetSystem();
-                               playOnce("QM_Full_Screen.mp3");
-                               Appriciation();
-                             }),
+  runAction(Sequence::create(DelayTime::create(delay),
+                             startBurst(fullScreenSlot, "QM_Full_Screen.mp3"),
                              DelayTime::create(1.f),
                              CallFunc::create([] { playOnce("cheer.mp3"); })));
 }

@@ -77,6 +77,8 @@ class Hand_Indication : public eng::Layer {
 
  private:
   eng::ParticleSystem* makeBurst(eng::Vec2 pos, float scale, const std::string& plist);
+  // Starts what `slot` holds when it runs, with `sound` and a praise voice.
+  eng::CallFunc* startBurst(eng::ParticleSystem* const& slot, const char* sound);
 };
 
 // The praise voice of app_cnt 1..10.

@@ -1,20 +1,15 @@
 #include "services/PurchaseScene.h"
 
-#include <algorithm>
-
 #include "app/design.h"
 #include "app/globals.h"
+#include "app/screen_common.h"
 #include "bridges/Promoly.h"
+#include "services/services_common.h"
 
 using namespace eng;
+using services::playOnce;
 
 namespace {
-
-const Vec2 kVideoParked{2000, 2000};
-
-void playOnce(const std::string& file) {
-  AudioEngine::getInstance()->playEffect(file, false, 1.f, 0.f, 1.f);
-}
 
 struct Price {
   int perCoin, total;
@@ -40,11 +35,7 @@ Price priceOf(int item) {
 
 }  // namespace
 
-Scene* PurchaseScene::createScene() {
-  Scene* scene = Scene::create();
-  if (PurchaseScene* layer = create()) scene->addChild(layer);
-  return scene;
-}
+Scene* PurchaseScene::createScene() { return sceneWith<PurchaseScene>(); }
 
 PurchaseScene* PurchaseScene::create() { return makeRef<PurchaseScene>(); }
 
@@ -61,48 +52,19 @@ bool PurchaseScene::init() {
   videoGuard->setScale(0.f);
   addChild(videoGuard, 0);
 
-  Video_Popup = Layer::create();
-  Video_Popup->setPosition(kVideoParked);
-  addChild(Video_Popup, 1000);
-  ui::Button* blocker = ui::Button::create("Transparent_Bgvideonew.png");
-  blocker->setPosition(designPoint(512, 384));
-  blocker->setPressedActionEnabled(false);
-  Video_Popup->addChild(blocker);
-  Size win = Director::getInstance()->getWinSize();
-  Sprite* panel = Sprite::create("popupvideonew.png");
-  panel->setPosition(win.width / 2, win.height / 2);
-  Video_Popup->addChild(panel);
-  auto onButton = [this](Ref* sender, ui::TouchEventType type) { videoOnButtonClick(sender, type); };
-  Watch_Btn = ui::Button::create("watch-btnvideonew.png");
-  Watch_Btn->setPosition(designPoint(529, 185));
-  Watch_Btn->setTag(1);
-  Watch_Btn->addTouchEventListener(onButton);
-  Video_Popup->addChild(Watch_Btn);
-  Watch_Btn->runAction(RepeatForever::create(
-      Sequence::create(ScaleTo::create(0.5f, 0.9f), ScaleTo::create(0.5f, 1.0f))));
-  Close_Btn = ui::Button::create("close-btnvideonew.png");
-  Close_Btn->setPosition(designPoint(795, 565));
-  Close_Btn->setTag(2);
-  Close_Btn->addTouchEventListener(onButton);
-  Video_Popup->addChild(Close_Btn);
+  services::VideoPopup video = services::addVideoPopup(
+      this, [this](Ref* sender, ui::TouchEventType type) { videoOnButtonClick(sender, type); });
+  Video_Popup = video.layer;
+  Watch_Btn = video.watch;
+  Close_Btn = video.close;
 
   for (Sprite*& coin : Coin_Pool) {
-    coin = Sprite::create("money_icon_2.png");
-    coin->setPosition(10000, 10000);
+    coin = addSprite(this, "money_icon_2.png", Vec2(10000, 10000), 100);
     coin->setVisible(false);
-    addChild(coin, 100);
   }
 
-  auto* touch = EventListenerTouchOneByOne::create();
-  touch->setSwallowTouches(true);
-  touch->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
-  touch->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
-  touch->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
-  auto* keys = EventListenerKeyboard::create();
-  keys->onKeyReleased = [this](KeyCode code, Event* e) { onKeyReleased(code, e); };
-  EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
-  dispatcher->addEventListenerWithSceneGraphPriority(touch, this);
-  dispatcher->addEventListenerWithSceneGraphPriority(keys, this);
+  listenTouches(this, true);
+  listenKeys(this);
 
   schedule(&PurchaseScene::CoinLabelPrint, 0.1f);
   return true;
@@ -135,40 +97,20 @@ void PurchaseScene::store_value(int item) {
 }
 
 void PurchaseScene::Coin_Reduce(Vec2 to, int count) {
-  for (int i = 0; i < std::min(count, static_cast<int>(Coin_Pool.size())); ++i) {
-    Sprite* coin = Coin_Pool[i];
-    coin->setPosition(designPoint(112, 738));
-    coin->setVisible(false);
-    coin->runAction(Sequence::create(
-        DelayTime::create((i + 1) * 0.15f), Show::create(),
-        Spawn::create(MoveTo::create(0.15f, to),
-                      CallFunc::create([] { playOnce("paper_recycle-01k.mp3"); })),
-        CallFunc::create([this] {
-          coinCount -= pricePerCoin;
-          UserDefault::getInstance()->setIntegerForKey("TotalGameCoin", coinCount);
-          UserDefault::getInstance()->flush();
-          eng::log("coin---%d", coinCount);
-        }),
-        Hide::create()));
-  }
+  services::flyCoins(Coin_Pool, count, designPoint(112, 738), to, 0.15f, [this] {
+    coinCount -= pricePerCoin;
+    UserDefault::getInstance()->setIntegerForKey("TotalGameCoin", coinCount);
+    UserDefault::getInstance()->flush();
+    eng::log("coin---%d", coinCount);
+  });
 }
 
-void PurchaseScene::videoadopen() {
-  Video_Popup->runAction(Sequence::create(
-      Place::create(Vec2(0, 0)),
-      Spawn::create(ScaleTo::create(0.5f, 1.f),
-                    CallFunc::create([] { playOnce("pop_up_open.mp3"); }))));
-}
+void PurchaseScene::videoadopen() { services::openVideoPopup(Video_Popup); }
 
-void PurchaseScene::closeVideoPopup() {
-  Video_Popup->runAction(Sequence::create(ScaleTo::create(0.3f, 0.f), Place::create(kVideoParked)));
-}
+void PurchaseScene::closeVideoPopup() { services::closeVideoPopup(Video_Popup); }
 
 void PurchaseScene::videoOnButtonClick(Ref* sender, ui::TouchEventType type) {
-  if (type != ui::TouchEventType::ENDED) return;
-  Video_Tag = static_cast<Node*>(sender)->getTag();
-  if (videoGuard->getNumberOfRunningActions() > 0) return;
-  videoGuard->runAction(DelayTime::create(1.f));
+  if (!services::takeVideoButton(sender, type, Video_Tag, videoGuard)) return;
   if (Video_Tag == 1) {
     closeVideoPopup();
     Promoly::setPromolyRewardListener(this);

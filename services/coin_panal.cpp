@@ -5,30 +5,28 @@
 
 #include "app/design.h"
 #include "app/globals.h"
+#include "app/screen_common.h"
 #include "bridges/Promoly.h"
 #include "menus/Exit_PopUp_Ad_View.h"
 #include "menus/LevelScreenScrollNew.h"
 #include "menus/Loading_Screen.h"
 #include "menus/PlayArea_NewScreen.h"
 #include "services/level_table.h"
+#include "services/services_common.h"
 
 using namespace eng;
+using services::playOnce;
 
 namespace {
 
 const Color3B kCountdownColour{204, 246, 250};
 const Vec2 kNextParked{1474, 610};
 const Vec2 kNextShown{974, 610};
-const Vec2 kVideoParked{2000, 2000};
 const Vec2 kCoinPanelTarget{260, 716.5f};
 constexpr int kRewardPerCoin = 200;
 constexpr int kWatchBonus = 1000;
 // Below this the refill is offered through a video, although it costs 100.
 constexpr int kRefillThreshold = 200;
-
-void playOnce(const std::string& file) {
-  AudioEngine::getInstance()->playEffect(file, false, 1.f, 0.f, 1.f);
-}
 
 UserDefault* store() { return UserDefault::getInstance(); }
 
@@ -53,11 +51,10 @@ FiniteTimeAction* bounce() {
                           EaseBackOut::create(ScaleTo::create(0.2f, 1.0f)));
 }
 
-Sprite* addSprite(Node* parent, const std::string& file, Vec2 pos, int z = 0) {
-  Sprite* s = Sprite::create(file);
-  s->setPosition(designPoint(pos.x, pos.y));
+// A HUD sprite at a design point, at the design scale.
+Sprite* hudSprite(Node* parent, const std::string& file, Vec2 pos, int z = 0) {
+  Sprite* s = addSprite(parent, file, designPoint(pos.x, pos.y), z);
   s->setScale(designScale());
-  parent->addChild(s, z);
   return s;
 }
 
@@ -72,11 +69,7 @@ Label* addCountdownLabel(Node* parent, const std::string& text, float size, Vec2
 
 }  // namespace
 
-Scene* coin_panal::createScene() {
-  Scene* scene = Scene::create();
-  if (coin_panal* layer = create()) scene->addChild(layer);
-  return scene;
-}
+Scene* coin_panal::createScene() { return sceneWith<coin_panal>(); }
 
 coin_panal* coin_panal::create() { return makeRef<coin_panal>(); }
 
@@ -110,29 +103,29 @@ bool coin_panal::init() {
   Key_Guard->setScale(0.f);
   addChild(Key_Guard, 0);
 
-  Previous_Btn = addSprite(this, "previous-btn.png", {6000, 704});
-  Next_Btn = addSprite(this, "next-btn.png", kNextParked);
-  Level_Btn = addSprite(this, "level-screen-btn.png", {974, 710});
-  MoreGame_Btn = addSprite(this, "more-game-btn.png", {884, 710});
-  NewGame_Btn = addSprite(this, "New_game_burron.png", {60, 710});
+  Previous_Btn = hudSprite(this, "previous-btn.png", {6000, 704});
+  Next_Btn = hudSprite(this, "next-btn.png", kNextParked);
+  Level_Btn = hudSprite(this, "level-screen-btn.png", {974, 710});
+  MoreGame_Btn = hudSprite(this, "more-game-btn.png", {884, 710});
+  NewGame_Btn = hudSprite(this, "New_game_burron.png", {60, 710});
 
   const Vec2 heartPos[4] = {{}, {661, 727.5f}, {721, 727.5f}, {781, 727.5f}};
   for (int i = 1; i <= 3; ++i) {
-    Heart_Sprite[i] = addSprite(this, "Heart1.png", {1200, 2000});
+    Heart_Sprite[i] = hudSprite(this, "Heart1.png", {1200, 2000});
     Heart_Sprite[i]->setVisible(false);
     Heart_Sprite[i]->setPosition(designPoint(heartPos[i].x, heartPos[i].y));
   }
   ShowHearts(storedHearts());
 
-  Time_Panel = addSprite(this, "time-panel.png", {512, 731});
+  Time_Panel = hudSprite(this, "time-panel.png", {512, 731});
   const Vec2 watchPos[4] = {{}, {458.5f, 731.5f}, {459, 737}, {452.5f, 732}};
   for (int i = 1; i <= 3; ++i) {
     char file[24];
     std::snprintf(file, sizeof file, "watch-round%d.png", i);
-    Watch_Icon[i] = addSprite(this, file, {1200, 2000});
+    Watch_Icon[i] = hudSprite(this, file, {1200, 2000});
     Watch_Icon[i]->setPosition(designPoint(watchPos[i].x, watchPos[i].y));
   }
-  Money_Panel = addSprite(this, "money-panel.png", {300, 731}, 105);
+  Money_Panel = hudSprite(this, "money-panel.png", {300, 731}, 105);
 
   Min_Label = addCountdownLabel(this, "06", 25, {514.5f, 729.5f}, 0);
   Colon_Label = addCountdownLabel(this, ":", 20, {538, 730}, 0);
@@ -144,62 +137,34 @@ bool coin_panal::init() {
   setNumber(Coin_Label, "%d", Total_Coin);
 
   for (Sprite*& coin : Coin_Pool) {
-    coin = addSprite(this, "money_icon_2.png", {10000, 10000}, 105);
+    coin = hudSprite(this, "money_icon_2.png", {10000, 10000}, 105);
     coin->setVisible(false);
   }
 
-  Life_Blocker = addSprite(this, "Transparent_Bgvideonew.png", {512, 384}, 101);
+  Life_Blocker = hudSprite(this, "Transparent_Bgvideonew.png", {512, 384}, 101);
   Life_Blocker->setVisible(false);
   Life_Popup = Layer::create();
   Life_Popup->setPosition(0, 0);
   Life_Popup->setScale(0.f);
   addChild(Life_Popup, 101);
-  Life_Panel = addSprite(Life_Popup, "popuup19393vek2.png", {512, 384}, 101);
-  Refill_Btn = addSprite(Life_Popup, "money_button_19283vek2.png", {413.75f, 178.8f}, 101);
-  Levels_Btn = addSprite(Life_Popup, "level_buttonvek.png", {604.85f, 177.6f}, 101);
+  Life_Panel = hudSprite(Life_Popup, "popuup19393vek2.png", {512, 384}, 101);
+  Refill_Btn = hudSprite(Life_Popup, "money_button_19283vek2.png", {413.75f, 178.8f}, 101);
+  Levels_Btn = hudSprite(Life_Popup, "level_buttonvek.png", {604.85f, 177.6f}, 101);
 
-  TimeUp_Flash = addSprite(this, "29ovek22.png", {512, 384}, 110);
+  TimeUp_Flash = hudSprite(this, "29ovek22.png", {512, 384}, 110);
   TimeUp_Flash->setOpacity(0);
 
-  Video_Popup = Layer::create();
-  Video_Popup->setScale(1.f);
-  Video_Popup->setPosition(kVideoParked);
-  addChild(Video_Popup, 1000);
-  Video_Blocker = ui::Button::create("Transparent_Bgvideonew.png");
-  Video_Blocker->setPosition(designPoint(512, 384));
-  Video_Blocker->setPressedActionEnabled(false);
-  Video_Popup->addChild(Video_Blocker);
-  Size win = Director::getInstance()->getWinSize();
-  Video_Panel = Sprite::create("popupvideonew.png");
-  Video_Panel->setPosition(win.width / 2, win.height / 2);
-  Video_Popup->addChild(Video_Panel);
-  auto onVideoButton = [this](Ref* sender, ui::TouchEventType type) {
-    videoOnButtonClick(sender, type);
-  };
-  Watch_Btn = ui::Button::create("watch-btnvideonew.png");
-  Watch_Btn->setPosition(designPoint(529, 185));
-  Watch_Btn->setTag(1);
-  Watch_Btn->addTouchEventListener(onVideoButton);
-  Video_Popup->addChild(Watch_Btn);
-  Watch_Btn->runAction(RepeatForever::create(
-      Sequence::create(ScaleTo::create(0.5f, 0.9f), ScaleTo::create(0.5f, 1.0f))));
-  Close_Btn = ui::Button::create("close-btnvideonew.png");
-  Close_Btn->setPosition(designPoint(795, 565));
-  Close_Btn->setTag(2);
-  Close_Btn->addTouchEventListener(onVideoButton);
-  Video_Popup->addChild(Close_Btn);
+  services::VideoPopup video = services::addVideoPopup(
+      this, [this](Ref* sender, ui::TouchEventType type) { videoOnButtonClick(sender, type); });
+  Video_Popup = video.layer;
+  Video_Blocker = video.blocker;
+  Video_Panel = video.panel;
+  Watch_Btn = video.watch;
+  Close_Btn = video.close;
 
-  auto* touch = EventListenerTouchOneByOne::create();
-  touch->setSwallowTouches(false);
-  touch->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
-  touch->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
-  touch->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
-  keyListener = EventListenerKeyboard::create();
-  keyListener->onKeyReleased = [this](KeyCode code, Event* e) { onKeyReleased(code, e); };
+  listenTouches(this, false);
+  keyListener = listenKeys(this);
   keyListener->setEnabled(false);
-  EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
-  dispatcher->addEventListenerWithSceneGraphPriority(touch, this);
-  dispatcher->addEventListenerWithSceneGraphPriority(keyListener, this);
 
   scheduleOnce([this](float) { EnabledKeyBack(); }, 1.5f, "EnabledKeyBack");
   schedule(&coin_panal::CounterStart, 1.0f);
@@ -396,16 +361,7 @@ void coin_panal::onKeyReleased(KeyCode code, Event*) {
 
 void coin_panal::Coin_Reduce(Vec2 to, int count) {
   const Vec2 start(Money_Panel->getPositionX() - 84, designY(744));
-  for (int i = 0; i < std::min(count, kCoinPool); ++i) {
-    Sprite* coin = Coin_Pool[i];
-    coin->setPosition(start);
-    coin->setVisible(false);
-    coin->runAction(Sequence::create(
-        DelayTime::create((i + 1) * 0.15f), Show::create(),
-        Spawn::create(MoveTo::create(0.15f, to),
-                      CallFunc::create([] { playOnce("paper_recycle-01k.mp3"); })),
-        CallFunc::create([this] { Coin_value_minus(); }), Hide::create()));
-  }
+  services::flyCoins(Coin_Pool, count, start, to, 0.15f, [this] { Coin_value_minus(); });
 }
 
 void coin_panal::Money_Get() {
@@ -422,23 +378,12 @@ void coin_panal::Money_Get() {
 
 void coin_panal::Coin_plusEND(Vec2 from, int count) {
   const Vec2 target = designPoint(kCoinPanelTarget.x, kCoinPanelTarget.y);
-  for (int i = 0; i < std::min(count, kCoinPool); ++i) {
-    Sprite* coin = Coin_Pool[i];
-    coin->setPosition(from);
-    coin->setVisible(false);
-    ++Flying_Reward;
-    coin->runAction(Sequence::create(
-        DelayTime::create((i + 1) * 0.15f), Show::create(),
-        Spawn::create(MoveTo::create(0.5f, target),
-                      CallFunc::create([] { playOnce("paper_recycle-01k.mp3"); })),
-        CallFunc::create([this] {
-          // Already credited when the scene was left mid-flight.
-          if (Flying_Reward <= 0) return;
-          --Flying_Reward;
-          Coin_value_plus();
-        }),
-        Hide::create()));
-  }
+  Flying_Reward += services::flyCoins(Coin_Pool, count, from, target, 0.5f, [this] {
+    // Already credited when the scene was left mid-flight.
+    if (Flying_Reward <= 0) return;
+    --Flying_Reward;
+    Coin_value_plus();
+  });
 }
 
 void coin_panal::Coin_plus(Vec2 from, int count) { Coin_plusEND(from, count); }
@@ -482,22 +427,13 @@ void coin_panal::Start_Vocal() { playOnce(""); }
 
 // ---------------------------------------------------------------- rewarded video
 
-void coin_panal::OpenVideoPopup() {
-  Video_Popup->runAction(Sequence::create(
-      Place::create(Vec2(0, 0)),
-      Spawn::create(ScaleTo::create(0.5f, 1.f),
-                    CallFunc::create([] { playOnce("pop_up_open.mp3"); }))));
-}
+void coin_panal::OpenVideoPopup() { services::openVideoPopup(Video_Popup); }
 
-void coin_panal::CloseVideoPopup() {
-  Video_Popup->runAction(Sequence::create(ScaleTo::create(0.3f, 0.f), Place::create(kVideoParked)));
-}
+void coin_panal::CloseVideoPopup() { services::closeVideoPopup(Video_Popup); }
 
 void coin_panal::videoOnButtonClick(Ref* sender, ui::TouchEventType type) {
-  if (type != ui::TouchEventType::ENDED) return;
-  Video_Tag = static_cast<Node*>(sender)->getTag();
-  if (Key_Guard->getNumberOfRunningActions() > 0) return;
-  Key_Guard->runAction(DelayTime::create(1.f));
+  // One guard with the back key: a video button within 2 s of it is ignored too.
+  if (!services::takeVideoButton(sender, type, Video_Tag, Key_Guard)) return;
   if (Video_Tag == 1) {
     Life_State = 0;
     TimerManage = false;

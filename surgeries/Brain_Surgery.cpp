@@ -10,7 +10,6 @@
 #include "eng/sprite.h"
 #include "eng/ui.h"
 #include "services/Hand_Indication.h"
-#include "services/PurchaseScene.h"
 #include "services/coin_panal.h"
 
 using eng::Vec2;
@@ -314,7 +313,7 @@ void Brain_Surgery::touchStart(Vec2 p) {
   if (touchState.value() == kFree) {
     if (!scenePopup) return;
     if (scenePopup->getScale() == 1.f) {
-      touchScenePopup(p);
+      touchScenePopup(scenePopup, popupClose, popupShop, p);
     } else if (scenePopup->getScale() == 0.f) {
       if (const int n = readyThumbAt(p)) {
         if (isLocked(n)) {
@@ -341,23 +340,6 @@ void Brain_Surgery::touchStart(Vec2 p) {
     playSound(branch.sound);
     (this->*branch.rest)();
     return;
-  }
-}
-
-// Only reachable once the pop-up is open, which nothing in the level does.
-void Brain_Surgery::touchScenePopup(Vec2 p) {
-  if (boxContains(popupClose, scenePopup->convertToNodeSpace(convertToWorldSpace(p)))) {
-    TimerManage = false;
-    touchState.take(kInHand);
-    playSound("button_touch.mp3");
-    run(scenePopup, act::spawn({act::scaleTo(0.5f, 0), act::sound("close_popup.mp3")}));
-    releaseTouchesAfter(0.5f);
-  } else if (boxContains(popupShop, scenePopup->convertToNodeSpace(convertToWorldSpace(p)))) {
-    touchState.take(kInHand);
-    playSound("button_touch.mp3");
-    scenePopup->setScale(0);
-    releaseTouchesAfter(0.5f);
-    if (eng::Scene* shop = PurchaseScene::createScene()) eng::Director::getInstance()->pushScene(shop);
   }
 }
 
@@ -1025,7 +1007,7 @@ void Brain_Surgery::hitPlaster(int) {
     playSound("paper-rip.mp3");
     restoreThumb(11);
   });
-  after(this, 2.f, [this] { hint->Full_Screen_Particle(dp(512, 768), 1.0f, 0.01f, "paperparticle.plist"); });
+  after(this, 2.f, [this] { levelEndConfetti(); });
   slidePage(2.f, 10, 11, false);
   after(this, 2.f, [this] { touchState.set(OperationOver); });
 }

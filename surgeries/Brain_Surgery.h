@@ -75,7 +75,6 @@ class Brain_Surgery : public surgery::ThumbChainScene {
   void startPlay();
 
   // touch start
-  void touchScenePopup(eng::Vec2 p);
   void pickExtras(int n);
   eng::Node* tapTarget(const TapBranch& branch, eng::Vec2 p);
   int freeScrewAt(eng::Vec2 p) const;

@@ -98,12 +98,7 @@ EyeSurgery::~EyeSurgery() = default;
 bool EyeSurgery::init() {
   if (!eng::Layer::init()) return false;
   NodeBuilder build(this);
-  hint = build.adopt(Hand_Indication::create());
-  Hand_Eye_View = hint;
-  if (hint) addChild(hint, 10);
-  hud = build.adopt(coin_panal::create());
-  coin_Eye_View = hud;
-  if (hud) addChild(hud, 10);
+  makeServices(&Hand_Eye_View, coin_Eye_View, 10, 10, build);
   buildScene(build);
   if (!build.ok()) return false;
   holdLoops({&dropSound, &penSound});
@@ -177,11 +172,6 @@ void EyeSurgery::startBlink() {
 void EyeSurgery::stopBlink() {
   eyeBlink->stopAllActions();
   eyeBlink->setVisible(false);
-}
-
-void EyeSurgery::lightThumb(int n) {
-  glowOn(n);
-  toolThumbs[n]->setOpacity(ThumbReady);
 }
 
 void EyeSurgery::touchmanage(float) { touchLock.set(Free); }
@@ -309,7 +299,7 @@ void EyeSurgery::toolOUT(int n) {
       break;
     case 2:
       // The drops' thumb waits in the third slot, to come back below the syringe.
-      after(this, 1.5f, [this] { toolThumbs[1]->setPosition(dp(kRailParkedX, kRailSlotY[2])); });
+      after(this, 1.5f, [this] { toolThumbs[1]->setPosition(dp(kRailParkedX, thumbSlotY(3))); });
       run(useTools[3], act::seq({act::backInOut(act::moveTo(0.5f, toolThumbs[3]->getPosition())), act::hide(),
                                  act::call([this] {
                                    for (int k = 1; k <= 3; ++k) {
@@ -461,7 +451,7 @@ void EyeSurgery::purchase(int n) {
   playSound("button_touch.mp3");
   touchLock.take(Buying);
   hint->HideAllArrow2(5);
-  buyTool(n);
+  payForTool(n);
   // The thumb stays ready and lit: a new touch picks the bought tool.
   releaseTouchesAfter(2.f);
 }
@@ -545,7 +535,7 @@ void EyeSurgery::LevelEnd() {
   playSound("Claping.mp3");
   for (int n : {4, 5, 1}) toolThumbs[n]->setPosition(kThumbPark);
   stepNo = StepBusy;
-  payAndShowNext();
+  showNextAndPay();
 }
 
 // ---------------------------------------------------------------- touch move

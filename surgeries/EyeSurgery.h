@@ -10,8 +10,6 @@
 
 #include "surgeries/tool_in.h"
 
-class Hand_Indication;
-
 namespace eng {
 class Label;
 class ParticleSystem;
@@ -86,7 +84,6 @@ class EyeSurgery : public surgery::ToolInScene {
   void buildScene(surgery::NodeBuilder& build);
   void startBlink();
   void stopBlink();
-  void lightThumb(int n);
   // Frees touches after `seconds` unless a newer lock was taken meanwhile.
   void releaseTouchesAfter(float seconds);
   // Runs fn after `seconds` unless a newer lock was taken meanwhile.
@@ -149,12 +146,10 @@ class EyeSurgery : public surgery::ToolInScene {
   eng::Sprite* heldSplinter = nullptr;
   eng::ParticleSystem* praiseParticle = nullptr;
   eng::ParticleSystem* endParticle = nullptr;
-  Hand_Indication* hint = nullptr;
 
   // ---- state ----
   int secondDrops = 0;
   surgery::TouchGate touchLock;
-  int toolNo = 0;
   // "drop.mp3" while the drops fall and "Pen.mp3" while the cutter cuts.
   surgery::LoopedSound dropSound;
   surgery::LoopedSound penSound;

@@ -7,7 +7,6 @@
 #include "bridges/viewScale.h"
 #include "eng/action.h"
 #include "eng/label.h"
-#include "eng/settings.h"
 #include "eng/sprite.h"
 #include "eng/ui.h"
 #include "services/Hand_Indication.h"
@@ -199,11 +198,6 @@ void Neck_Surgery_View::buildWound(NodeBuilder& build) {
 }
 
 // ---------------------------------------------------------------- small methods
-void Neck_Surgery_View::moneyReset(float) {
-  Total_Coin = eng::UserDefault::getInstance()->getIntegerForKey("TotalGameCoin", 0);
-  if (hud && hud->Coin_Label) hud->Coin_Label->setString(std::to_string(Total_Coin));
-}
-
 void Neck_Surgery_View::Touchwood_Sound(float) { playSound("taka_levena.mp3"); }
 
 bool Neck_Surgery_View::waitsForAnyFinger() const {
@@ -272,20 +266,11 @@ void Neck_Surgery_View::ToolOut(int n) {
       homeTool(1, toolThumb[1]->getPosition());
       if (stripsOnTray <= 1) {
         // The magnet comes back for the other strip.
-        run(this, act::seq({act::delay(0.5f), act::call([this] { glowTo(1); }), act::call([this] {
-                              pulseWithGlow(1);
-                              restoreThumb(1);
-                              toolThumb[1]->setOpacity(ThumbReady);
-                            })}));
+        light(1, 0.5f, [this] { restoreThumb(1); });
         if (hint) hint->Arrow2Indi(dp(kTopThumbArrow), 1, 1, -1, 1);
       } else {
-        run(this, act::seq({act::delay(0.5f), act::call([this] { glowTo(2); }), act::call([this] {
-                              pulseWithGlow(2);
-                              restoreThumb(1);
-                              toolThumb[2]->setOpacity(ThumbReady);
-                            })}));
-        toolThumb[1]->stopAllActions();
-        toolThumb[1]->setScale(designScale());
+        light(2, 0.5f, [this] { restoreThumb(1); });
+        settleThumb(1);
         stepNo = 3;
         touchLock.set(kStripsDone);
         sendTrayDown(steelStrip1, steelStrip2);
@@ -300,20 +285,11 @@ void Neck_Surgery_View::ToolOut(int n) {
     case 3:
       homeTool(5, toolThumb[5]->getPosition());
       if (bonesOnTray <= 1) {
-        run(this, act::seq({act::delay(0.5f), act::call([this] { glowTo(5); }), act::call([this] {
-                              pulseWithGlow(5);
-                              restoreThumb(5);
-                              toolThumb[5]->setOpacity(ThumbReady);
-                            })}));
+        light(5, 0.5f, [this] { restoreThumb(5); });
         if (hint) hint->OneWayMove(dp(170, 238), dp(634, 370), 0, 1, 1, -1);
       } else {
-        run(this, act::seq({act::delay(0.5f), act::call([this] { glowTo(6); }), act::call([this] {
-                              pulseWithGlow(6);
-                              restoreThumb(5);
-                              toolThumb[6]->setOpacity(ThumbReady);
-                            })}));
-        toolThumb[5]->stopAllActions();
-        toolThumb[5]->setScale(designScale());
+        light(6, 0.5f, [this] { restoreThumb(5); });
+        settleThumb(5);
         if (hint) hint->OneWayMove(dp(158, 85), dp(621, 379), 1, 1, 0.8f, -1);
         stepNo = 15;
         sendTrayDown(upBrokenBone, backBrokenBone);
@@ -354,10 +330,10 @@ void Neck_Surgery_View::ToolOut(int n) {
 
 // Touches stay locked: the HUD's next button is the way on.
 void Neck_Surgery_View::levelEnd() {
-  run(this, act::seq({act::delay(0), act::call([this] {
-                        if (hint) hint->Full_Screen_Particle(dp(512, 768), 1, 0.01f, "paperparticle.plist");
-                      }),
-                      act::call([this] { showNextAndPay(); })}));
+  after(this, 0, [this] {
+    levelEndConfetti();
+    showNextAndPay();
+  });
 }
 
 void Neck_Surgery_View::CounterStart(float) {

@@ -33,8 +33,6 @@ class Neck_Surgery_View : public surgery::ToolComeScene {
   void ToolOut(int n);
   // One tick of the blood-sample counter (every 0.1 s while the sample runs).
   void CounterStart(float dt);
-  // Total_Coin and the HUD's coin label := the stored coins (every 0.1 s).
-  void moneyReset(float dt);
   // "taka_levena.mp3" once: the stitches' knocks.
   void Touchwood_Sound(float dt);
 

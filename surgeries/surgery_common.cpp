@@ -1,18 +1,32 @@
 #include "surgeries/surgery_common.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "app/design.h"
 #include "app/globals.h"
 #include "eng/audio.h"
+#include "eng/director.h"
 #include "eng/label.h"
 #include "eng/particle.h"
 #include "eng/settings.h"
 #include "eng/sprite.h"
 #include "eng/ui.h"
+#include "services/Hand_Indication.h"
 #include "services/coin_panal.h"
 
 namespace surgery {
+
+// ---------------------------------------------------------------- touch lock
+void scheduleTouchmanage(eng::Node* host, const TouchGate& gate, float seconds,
+                         std::function<void(float)> touchmanage) {
+  const unsigned generation = gate.generation();
+  host->scheduleOnce(
+      [&gate, generation, touchmanage = std::move(touchmanage)](float dt) {
+        if (gate.generation() == generation) touchmanage(dt);
+      },
+      seconds, "touchmanage");
+}
 
 // ---------------------------------------------------------------- looped sounds
 void LoopedSound::start(const std::string& file, bool paused) {
@@ -145,6 +159,12 @@ unsigned playSound(const std::string& file) {
   return eng::AudioEngine::getInstance()->playEffect(file, false, 1.f, 0.f, 1.f);
 }
 
+std::string numbered(const std::string& format, int n) {
+  char text[128];
+  std::snprintf(text, sizeof text, format.c_str(), n);
+  return text;
+}
+
 // ---------------------------------------------------------------- purchase
 void offerVideo(coin_panal* hud) {
   TimerManage = true;
@@ -252,6 +272,245 @@ eng::ParticleSystem* NodeBuilder::particle(const std::string& file, eng::Vec2 po
     p->setScale(scale * designScale());
   }
   return static_cast<eng::ParticleSystem*>(add(p, z, nullptr, false));
+}
+
+RubDial buildRubDial(NodeBuilder& build, eng::Vec2 backPos, eng::Vec2 numberPos, eng::Vec2 signPos) {
+  RubDial dial;
+  dial.back = build.sprite("progres_back.png", backPos, 1.f, 20);
+  dial.ring = build.radial("progres_up.png", backPos, 0.f, 20);
+  dial.number = build.label("0", "Bebas-Regular.ttf", 40, numberPos);
+  dial.sign = build.label("%", "Bebas-Regular.ttf", 35, signPos);
+  for (eng::Label* label : {dial.number, dial.sign}) {
+    if (!label) continue;
+    label->setTextColor({255, 255, 255, 255});
+    label->enableOutline({0, 0, 0, 255}, -1);
+    label->enableBold();
+  }
+  return dial;
+}
+
+// ---------------------------------------------------------------- the scene layer
+namespace {
+// Where the glow waits while no thumb is lit or a tool is in hand.
+constexpr eng::Vec2 kGlowPark{2000, 2000};
+// Lock flags are never seen: only their visibility is read.
+constexpr eng::Vec2 kLockFlagPark{-2000, 0};
+// A price tag on a locked thumb, in the thumb's space; tags of free tools stay out.
+constexpr eng::Vec2 kPriceTagSpot{86, 132};
+constexpr eng::Vec2 kPriceTagPark{2000, 2000};
+constexpr eng::Color4B kPriceColour{240, 248, 252, 255};
+}  // namespace
+
+SurgeryScene::~SurgeryScene() = default;
+
+void SurgeryScene::moneyReset(float) {
+  Total_Coin = eng::UserDefault::getInstance()->getIntegerForKey("TotalGameCoin", 0);
+  if (hud && hud->Coin_Label) hud->Coin_Label->setString(std::to_string(Total_Coin));
+}
+
+bool SurgeryScene::isLocked(int n) const { return lockFlag.at(n) && lockFlag.at(n)->isVisible(); }
+
+// ---- construction
+bool SurgeryScene::makeServices(Hand_Indication** handGlobal, coin_panal*& coinGlobal, int hintZ,
+                                int hudZ, NodeBuilder& build) {
+  if (handGlobal) {
+    hint = build.adopt(Hand_Indication::create());
+    *handGlobal = hint;
+    if (hint) addChild(hint, hintZ);
+  }
+  hud = build.adopt(coin_panal::create());
+  coinGlobal = hud;
+  if (hud) addChild(hud, hudZ);
+  return (!handGlobal || hint) && hud;
+}
+
+void SurgeryScene::startTray(int count, const std::string& thumbImage,
+                             const std::string& blankImage) {
+  thumbImage_ = thumbImage;
+  blankImage_ = blankImage;
+  toolThumb.assign(count + 1, nullptr);
+  useTool.assign(count + 1, nullptr);
+  lockFlag.assign(count + 1, nullptr);
+  priceTag.assign(count + 1, nullptr);
+  priceLabel.assign(count + 1, nullptr);
+  price.assign(count + 1, 0);
+}
+
+eng::Sprite* SurgeryScene::buildThumb(NodeBuilder& build, int n, eng::Vec2 at, int z, int code) {
+  eng::Sprite* thumb = build.sprite(thumbImageOf(n), at, 1.f, z);
+  toolThumb.at(n) = thumb;
+  if (!thumb) return nullptr;
+  thumb->setName("toolThumb" + std::to_string(n));
+  thumb->setOpacity(code);
+  return thumb;
+}
+
+void SurgeryScene::buildGlow(NodeBuilder& build, const std::string& image, int z) {
+  thumbGlow = build.sprite(image, kGlowPark, 1.f, z);
+  if (thumbGlow) thumbGlow->setName("thumbGlow");
+}
+
+eng::Sprite* SurgeryScene::buildUseTool(NodeBuilder& build, int n, const std::string& image,
+                                        eng::Vec2 at, int z) {
+  eng::Sprite* tool = build.sprite(image, at, 1.f, z);
+  useTool.at(n) = tool;
+  if (tool) tool->setName("useTool" + std::to_string(n));
+  return tool;
+}
+
+void SurgeryScene::buildLockFlags(NodeBuilder& build) {
+  for (int n = 1; n <= toolCount(); ++n) {
+    lockFlag[n] = build.sprite("CloseNormal.png", kLockFlagPark);
+    if (!lockFlag[n]) continue;
+    lockFlag[n]->setName("lockFlag" + std::to_string(n));
+    lockFlag[n]->setVisible(false);
+  }
+}
+
+void SurgeryScene::buildPriceTags(NodeBuilder& build) {
+  const int count = toolCount();
+  for (int n = 1; n <= count; ++n) {
+    if (price[n] > 0 && lockFlag[n]) lockFlag[n]->setVisible(true);
+  }
+  for (int n = 1; n <= count; ++n) {
+    if (!toolThumb[n]) continue;
+    priceTag[n] = build.sprite("PRize_Tag_walrusbay.png", kPriceTagPark, 1.f, 0, toolThumb[n]);
+    if (priceTag[n] && price[n] > 0) priceTag[n]->setPosition(designPoint(kPriceTagSpot.x, kPriceTagSpot.y));
+  }
+  for (int n = 1; n <= count; ++n) {
+    if (!priceTag[n]) continue;
+    // One price drives the label, the coin test and the charge.
+    const std::string text = price[n] > 0 ? std::to_string(price[n]) : " ";
+    eng::Label* label = build.label(text, "Bebas-Regular.ttf", 25, {0, 0}, 0, toolThumb[n]);
+    priceLabel[n] = label;
+    if (!label) continue;
+    label->setName("priceLabel" + std::to_string(n));
+    label->setTextColor(kPriceColour);
+    label->enableBold();
+    label->setPosition(priceTag[n]->getPosition() + designPoint(-15, 5));
+  }
+}
+
+void SurgeryScene::buildLocks(NodeBuilder& build) {
+  buildLockFlags(build);
+  buildPriceTags(build);
+}
+
+// ---- touches
+void SurgeryScene::listenForTouches(bool swallow) {
+  auto* touches = eng::EventListenerTouchOneByOne::create();
+  touches->setSwallowTouches(swallow);
+  touches->onTouchBegan = [this](eng::Touch* touch, eng::Event*) {
+    fingerDown(touch, convertToNodeSpace(touch->getLocation()));
+    return true;
+  };
+  touches->onTouchMoved = [this](eng::Touch* touch, eng::Event*) {
+    if (!holder.isHolder(touch)) {
+      // A tool in hand follows only its own finger.
+      if (holder.active() || !waitsForAnyFinger()) return;
+      holder.grab(touch);
+    }
+    fingerMoved(convertToNodeSpace(touch->getLocation()));
+  };
+  touches->onTouchEnded = [this](eng::Touch* touch, eng::Event*) {
+    if (!holder.isHolder(touch)) return;
+    holder.drop();
+    fingerUp(convertToNodeSpace(touch->getLocation()));
+  };
+  touches->onTouchCancelled = touches->onTouchEnded;
+  auto* dispatcher = eng::Director::getInstance()->getEventDispatcher();
+  dispatcher->addEventListenerWithSceneGraphPriority(touches, this);
+  auto* keys = eng::EventListenerKeyboard::create();
+  keys->onKeyReleased = [](eng::KeyCode, eng::Event*) {};
+  dispatcher->addEventListenerWithSceneGraphPriority(keys, this);
+}
+
+// ---- looped sounds
+void SurgeryScene::holdLoops(std::initializer_list<LoopedSound*> loops) {
+  loops_.insert(loops_.end(), loops.begin(), loops.end());
+}
+
+void SurgeryScene::onEnter() {
+  eng::Layer::onEnter();
+  for (LoopedSound* loop : loops_) loop->unsilence();
+}
+
+void SurgeryScene::onExit() {
+  // A tool's loop must not go on under a pop-up or into the next scene.
+  for (LoopedSound* loop : loops_) loop->silence();
+  eng::Layer::onExit();
+}
+
+// ---- tray
+std::string SurgeryScene::thumbImageOf(int n) const { return numbered(thumbImage_, n); }
+
+void SurgeryScene::restoreThumb(int n) {
+  if (n >= 1 && n <= toolCount() && toolThumb[n]) toolThumb[n]->setTexture(thumbImageOf(n));
+}
+
+void SurgeryScene::glowTo(int n) {
+  if (thumbGlow && toolThumb.at(n)) thumbGlow->setPosition(toolThumb[n]->getPosition());
+}
+
+void SurgeryScene::pulseWithGlow(int n, float low) {
+  pulseForever(thumbGlow, 0.5f, low, 1.f);
+  pulseForever(toolThumb.at(n), 0.5f, low, 1.f);
+}
+
+void SurgeryScene::glowOn(int n, float low) {
+  if (!thumbGlow || !toolThumb.at(n)) return;
+  glowTo(n);
+  thumbGlow->setVisible(true);
+  pulseWithGlow(n, low);
+}
+
+void SurgeryScene::lightThumb(int n) {
+  glowOn(n);
+  if (toolThumb.at(n)) toolThumb[n]->setOpacity(ThumbReady);
+}
+
+void SurgeryScene::glowBackAt(float seconds, int n) {
+  after(this, seconds, [this, n] {
+    glowOn(n);
+    restoreThumb(n);
+  });
+}
+
+void SurgeryScene::unlightThumb(int n) {
+  if (toolThumb.at(n)) toolThumb[n]->stopAllActions();
+  if (thumbGlow) {
+    thumbGlow->stopAllActions();
+    thumbGlow->setPosition(kGlowPark);
+  }
+}
+
+void SurgeryScene::settleThumb(int n) {
+  eng::Sprite* thumb = toolThumb.at(n);
+  if (!thumb) return;
+  thumb->stopAllActions();
+  thumb->setScale(designScale());
+}
+
+void SurgeryScene::takeFromThumb(int n) {
+  unlightThumb(n);
+  if (toolThumb[n]) toolThumb[n]->setTexture(blankImage_);
+}
+
+PurchaseOutcome SurgeryScene::payForTool(int n) {
+  return buyLockedTool(this, hud, {toolThumb.at(n), lockFlag.at(n), priceTag.at(n), priceLabel.at(n), price.at(n)});
+}
+
+// ---- level end
+void SurgeryScene::levelEndConfetti() {
+  if (hint) hint->Full_Screen_Particle(designPoint(512, 768), 1, 0.01f, "paperparticle.plist");
+}
+
+void SurgeryScene::showNextAndPay() { showNextAndPay(designPoint(974, 610)); }
+
+void SurgeryScene::showNextAndPay(eng::Vec2 nextAt) {
+  if (!hud) return;
+  if (hud->Next_Btn) hud->Next_Btn->setPosition(nextAt);
+  hud->Money_Get();
 }
 
 }  // namespace surgery

@@ -1,23 +1,28 @@
 // What every surgery scene repeats, whatever its template (thumb chain, tool come,
 // tool in): the thumb state codes, the touch lock with its generation, the finger
 // that holds the tool, looped tool sounds kept by id, the probe hit test, timed
-// call-backs and a few action shorthands, buying a locked tool and a tool's flight
-// back to where it was taken.
+// call-backs and a few action shorthands, buying a locked tool, a tool's flight
+// back to where it was taken, and SurgeryScene, the layer the three template
+// bases are built on (the tray's tables, touches, loops, services, level end).
 //
 // Every position here is in the surgery layer's own units (design units); callers
 // pass designPoint values or their nodes' positions.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <initializer_list>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "eng/action.h"
 #include "eng/base.h"
 #include "eng/event.h"
 #include "eng/node.h"
+#include "eng/scene.h"
 
+class Hand_Indication;
 class coin_panal;
 
 namespace eng {
@@ -66,6 +71,12 @@ class TouchGate {
   int value_ = 0;
   unsigned generation_ = 0;
 };
+
+// The scheduled `touchmanage` of a scene's lock: `touchmanage` runs on `host`
+// after `seconds` unless `gate` was taken again meanwhile. It is scheduled under
+// the key "touchmanage", so a later call replaces one still pending.
+void scheduleTouchmanage(eng::Node* host, const TouchGate& gate, float seconds,
+                         std::function<void(float)> touchmanage);
 
 // ---------------------------------------------------------------- held touch
 // The finger whose touch start took a tool or piece into the hand. Moves and the
@@ -169,6 +180,8 @@ void after(eng::Node* host, float seconds, std::function<void()> fn);
 void pulseForever(eng::Node* node, float seconds, float a, float b);
 // Plays an effect once, unlooped, at pitch 1, pan 0 and gain 1.
 unsigned playSound(const std::string& file);
+// `format` with its "%d" replaced by n (a tool's numbered picture).
+std::string numbered(const std::string& format, int n);
 
 // ---------------------------------------------------------------- purchase
 // The nodes of one locked tool and the price it shows. The label is made from
@@ -243,6 +256,150 @@ class NodeBuilder {
   eng::Node* add(eng::Node* node, int z, eng::Node* parent, bool required = true);
   eng::Node* parent_;
   bool ok_ = true;
+};
+
+// The dial of a rub's percentage: a back picture ("progres_back.png") and a
+// radial ring over it ("progres_up.png"), both at `backPos` and z 20, and the
+// number ("0") and "%" labels, white with a black outline and bold, made by
+// `build` in that order.
+struct RubDial {
+  eng::Sprite* back = nullptr;
+  eng::ProgressTimer* ring = nullptr;
+  eng::Label* number = nullptr;
+  eng::Label* sign = nullptr;
+};
+RubDial buildRubDial(NodeBuilder& build, eng::Vec2 backPos, eng::Vec2 numberPos, eng::Vec2 signPos);
+
+// ---------------------------------------------------------------- the scene layer
+// The three slots of a tray page, top to bottom; thumb n takes slot (n - 1) mod 3.
+inline constexpr std::array<float, 3> kThumbSlotY = {404.f, 244.f, 84.f};
+inline float thumbSlotY(int n) { return kThumbSlotY[(n - 1) % 3]; }
+
+// The layer every template base (ThumbChainScene, ToolComeScene, ToolInScene)
+// is built on: what does not depend on the template's rail, lock or steps. It
+// keeps the tray's per-tool tables, the glow, the hint layer and the HUD; it
+// listens for touches and lets only the finger that holds a tool move or drop
+// it; it silences the scene's looped sounds while the scene is not running; and
+// it has the tray's moves and the level end that all templates make alike.
+class SurgeryScene : public eng::Layer {
+ public:
+  // Total_Coin := the stored coins, shown on the HUD's coin label (every 0.1 s).
+  void moneyReset(float dt);
+
+  // What a player or a test can see of the tray.
+  int toolCount() const { return static_cast<int>(toolThumb.size()) - 1; }
+  eng::Sprite* thumbOf(int n) const { return toolThumb.at(n); }
+  eng::Sprite* useToolOf(int n) const { return useTool.at(n); }
+  bool isLocked(int n) const;
+
+ protected:
+  SurgeryScene() = default;
+  ~SurgeryScene() override;
+
+  // ---- construction ----
+  // Makes the hint layer (when `handGlobal` is given) and the HUD, stores them in
+  // the scene's globals and adds them at the given z-orders. False when one of
+  // them could not be made.
+  bool makeServices(Hand_Indication** handGlobal, coin_panal*& coinGlobal, int hintZ, int hudZ,
+                    NodeBuilder& build);
+  // Sizes every per-tool table for `count` tools, none made yet. "%d" in
+  // `thumbImage` is the tool number; `blankImage` is what a thumb shows while its
+  // tool is out.
+  void startTray(int count, const std::string& thumbImage,
+                 const std::string& blankImage = "neckthumbbutton.png");
+  // Thumb n ("toolThumb<n>") at `at` with local z `z`, at opacity `code`.
+  eng::Sprite* buildThumb(NodeBuilder& build, int n, eng::Vec2 at, int z, int code);
+  // The ThumbGlow ("thumbGlow"), parked until a thumb is lit.
+  void buildGlow(NodeBuilder& build, const std::string& image, int z = 0);
+  // UseTool n ("useTool<n>"): `image` at `at` with local z `z`.
+  eng::Sprite* buildUseTool(NodeBuilder& build, int n, const std::string& image, eng::Vec2 at,
+                            int z = 0);
+  // A hidden lock flag per tool ("lockFlag<n>", "CloseNormal.png", never seen:
+  // only its visibility is read).
+  void buildLockFlags(NodeBuilder& build);
+  // The flags of priced tools shown, then a price tag in every thumb's space
+  // (placed on priced thumbs only), then a price label ("priceLabel<n>") at the
+  // tag's position + (-15, 5): the price on priced tools, a blank on the others.
+  void buildPriceTags(NodeBuilder& build);
+  // Both, in that order.
+  void buildLocks(NodeBuilder& build);
+
+  // ---- touches ----
+  // The one-by-one touch listener and a key listener whose release does nothing.
+  // Every touch start reaches fingerDown, which decides (with `holder`) whether
+  // the finger now holds what it took. Moves reach fingerMoved and the release
+  // fingerUp only from the holding finger, or from the next finger that moves
+  // while waitsForAnyFinger(); a cancelled touch lets go as a lifted one does,
+  // else the tool would stay in a hand that no longer exists. The points are in
+  // the layer's space; every touch is claimed, also while touches are locked.
+  void listenForTouches(bool swallow);
+  virtual void fingerDown(eng::Touch* touch, eng::Vec2 p) = 0;
+  virtual void fingerMoved(eng::Vec2 p) = 0;
+  virtual void fingerUp(eng::Vec2 p) = 0;
+  // True while something lies waiting for whichever finger moves next (a tool
+  // left loaded in the scene): that finger becomes its holder.
+  virtual bool waitsForAnyFinger() const { return false; }
+  HeldTouch holder;
+
+  // ---- looped sounds ----
+  // Looped sounds (added to those held before) that must fall silent while the
+  // scene is not running: a replace, a restart or a pop-up pushed over it.
+  void holdLoops(std::initializer_list<LoopedSound*> loops);
+  void onEnter() override;
+  void onExit() override;
+
+  // ---- tray ----
+  std::string thumbImageOf(int n) const;
+  // Thumb n shows its own picture again (it showed the blank one while out); a
+  // number that is no tool's does nothing.
+  void restoreThumb(int n);
+  // The glow placed on thumb n.
+  void glowTo(int n);
+  // The glow and thumb n pulse for ever (0.5 s to `low`, 0.5 s back to 1).
+  void pulseWithGlow(int n, float low = 0.9f);
+  // The glow on thumb n, shown, pulsing with it.
+  void glowOn(int n, float low = 0.9f);
+  // Lighting thumb n: the glow on it and the thumb ready (ThumbReady).
+  void lightThumb(int n);
+  // At `seconds`, the glow comes back on thumb n and it shows its own picture.
+  void glowBackAt(float seconds, int n);
+  // Thumb n and the glow stop their actions (the pulse) and the glow parks.
+  void unlightThumb(int n);
+  // Thumb n stops its pulse and gets its own scale back.
+  void settleThumb(int n);
+  // Tool n leaves its thumb: unlit, and the thumb shows the blank picture.
+  void takeFromThumb(int n);
+  // Buys locked tool n with the stored coins (buyLockedTool on its thumb, lock,
+  // tag, label and price); the caller plays its sound and handles the lock.
+  PurchaseOutcome payForTool(int n);
+
+  // ---- level end ----
+  // The hint layer's confetti over the whole screen ("paperparticle.plist").
+  void levelEndConfetti();
+  // The HUD's next button at (974, 610), or at `nextAt` (layer units), and the
+  // reward paid at the same moment: a player who leaves at once still finds the
+  // whole reward stored.
+  void showNextAndPay();
+  void showNextAndPay(eng::Vec2 nextAt);
+
+  // ---- shared state (the scenes' own names) ----
+  int toolNo = 0;
+  eng::Vec2 homePos;
+  // Per tool, 1-based (element 0 unused).
+  std::vector<eng::Sprite*> toolThumb;
+  std::vector<eng::Sprite*> useTool;
+  std::vector<eng::Sprite*> lockFlag;
+  std::vector<eng::Sprite*> priceTag;
+  std::vector<eng::Label*> priceLabel;
+  std::vector<int> price;
+  eng::Sprite* thumbGlow = nullptr;
+  Hand_Indication* hint = nullptr;
+  coin_panal* hud = nullptr;
+
+ private:
+  std::string thumbImage_;
+  std::string blankImage_;
+  std::vector<LoopedSound*> loops_;
 };
 
 }  // namespace surgery

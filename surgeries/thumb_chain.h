@@ -3,23 +3,20 @@
 // the touch lock and the sub-step, the call-backs that end each tool light the
 // next thumb, and `moneyReset` copies the stored coins into the HUD every 0.1 s.
 //
-// ThumbChainScene holds what these scenes share: the tray (thumbs, lock flags,
-// price tags and labels, the glow, the tools in hand), the probe and the target
-// marks, the ProgressPanel of the rubs, the touch plumbing, and the moves every
-// operation repeats (page slides, lighting the next thumb, pick, purchase, the
-// flight home of a released tool, rub contacts, the level end). Each scene keeps
-// its own names, numbers and order of tests and calls these with its values.
+// ThumbChainScene holds what these scenes share beyond SurgeryScene (the tray's
+// tables, touches, loops, lighting a thumb, purchase, the level end): the thumb
+// rail, the probe and the target marks, the ProgressPanel of the rubs, and the
+// moves every operation repeats (page slides, pick, purchase, the flight home of
+// a released tool, rub contacts, the scene's pop-up). Each scene keeps its own
+// names, numbers and order of tests and calls these with its values.
 #pragma once
 
-#include <array>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "eng/scene.h"
 #include "surgeries/surgery_common.h"
-
-class Hand_Indication;
 
 namespace eng {
 class Label;
@@ -47,9 +44,6 @@ struct ThumbRail {
   bool leaveBackIn = false;
 };
 
-// The three slots of a page, top to bottom; thumb n takes slot (n - 1) mod 3.
-inline constexpr std::array<float, 3> kSlotY = {404.f, 244.f, 84.f};
-
 // The ProgressPanel: back picture, ring, number and "%" sign, parked off screen
 // until a rub brings it up.
 struct ProgressPanel {
@@ -59,7 +53,7 @@ struct ProgressPanel {
   eng::Label* percentLabel = nullptr;
 };
 
-class ThumbChainScene : public eng::Layer {
+class ThumbChainScene : public SurgeryScene {
  public:
   // touchState values every thumb-chain scene gives the same meaning.
   static constexpr int kFree = 0;    // a ready thumb may be picked or bought
@@ -69,15 +63,9 @@ class ThumbChainScene : public eng::Layer {
 
   // touchState := 0: touches are free again.
   void touchmanage(float dt);
-  // Total_Coin := the stored coins, shown on the HUD's coin label.
-  void moneyReset(float dt);
 
   // What a player or a test can see of the chain.
   int getTouchState() const { return touchState.value(); }
-  int toolCount() const { return static_cast<int>(toolThumb.size()) - 1; }
-  eng::Sprite* thumbOf(int n) const { return toolThumb.at(n); }
-  eng::Sprite* useToolOf(int n) const { return useTool.at(n); }
-  bool isLocked(int n) const;
 
  protected:
   ThumbChainScene() = default;
@@ -108,30 +96,19 @@ class ThumbChainScene : public eng::Layer {
   // not swallowed) and a key listener whose release does nothing. Only the finger
   // whose touch start took something into the hand moves or releases it; a
   // cancelled touch releases like an ended one.
-  void listenForTouches();
-  // Looped sounds that must fall silent while the scene is not running.
-  void holdLoops(std::initializer_list<LoopedSound*> loops);
+  void listenForTouches() { SurgeryScene::listenForTouches(false); }
 
   // ---- the scene's handlers, given the touch point in the layer's space ----
   virtual void touchStart(eng::Vec2 p) = 0;
   virtual void touchMove(eng::Vec2 p) = 0;
   virtual void touchEnd(eng::Vec2 p) = 0;
 
-  void onEnter() override;
-  void onExit() override;
-
   // ---- touch lock ----
   // Frees touches after `seconds` unless a newer lock was taken meanwhile.
   void releaseTouchesAfter(float seconds);
 
   // ---- tray ----
-  std::string thumbImageOf(int n) const;
-  // The thumb shows its own picture again (it showed the blank one while out).
-  void restoreThumb(int n);
-  // The glow on thumb n, shown, pulsing with it.
-  void glowOn(int n);
-  // Lighting thumb n: the glow on it and the thumb ready (ThumbReady).
-  void lightThumb(int n);
+  // lightThumb(n) at `seconds`.
   void lightThumbAt(float seconds, int n);
   // A page change at `seconds`: thumbs first..last leave (out) or arrive (in),
   // each after (k - 1) x 0.3 s, k the tool number, with "woosh.mp3".
@@ -139,8 +116,8 @@ class ThumbChainScene : public eng::Layer {
   // The ready thumb under p, or 0: the thumbs are tested in order and the first
   // ready one whose box holds p answers. A thumb that is not lit answers nothing.
   int readyThumbAt(eng::Vec2 p) const;
-  // Takes tool n out of its thumb: the thumb's and the glow's actions stop, the
-  // glow parks, the thumb shows the blank picture and the UseTool is shown.
+  // Takes tool n out of its thumb (SurgeryScene's takeFromThumb) and shows its
+  // UseTool.
   void takeFromThumb(int n);
   // Pick of tool n: "button_touch.mp3", touchState 1, toolNo n, the hint hand
   // hidden, homePos the thumb's position, the tool taken, the thumb ThumbInHand.
@@ -188,8 +165,8 @@ class ThumbChainScene : public eng::Layer {
                           eng::Vec2 percentPos);
 
   // ---- level end ----
-  // The HUD's next button at (974, 610), and the reward paid at the same moment:
-  // a player who leaves at once still finds the whole reward stored.
+  // The HUD's next button at (1024, 710) - (50, 100), and the reward paid at the
+  // same moment: a player who leaves at once still finds the whole reward stored.
   void showNextAndPay();
 
   // ---- the scene's own pop-up ----
@@ -201,28 +178,17 @@ class ThumbChainScene : public eng::Layer {
 
   // ---- shared state (the scenes' own names) ----
   TouchGate touchState;
-  int toolNo = 0;
-  eng::Vec2 homePos;
-  // Per tool, 1-based (element 0 unused).
-  std::vector<eng::Sprite*> toolThumb;
-  std::vector<eng::Sprite*> useTool;
-  std::vector<eng::Sprite*> lockFlag;
-  std::vector<eng::Sprite*> priceTag;
-  std::vector<eng::Label*> priceLabel;
-  std::vector<int> price;
-  eng::Sprite* thumbGlow = nullptr;
   eng::Sprite* tipProbe = nullptr;
   // 1-based (element 0 unused).
   std::vector<eng::Sprite*> targetMark;
   ProgressPanel panel;
-  Hand_Indication* hint = nullptr;
-  coin_panal* hud = nullptr;
 
  private:
+  void fingerDown(eng::Touch* touch, eng::Vec2 p) override;
+  void fingerMoved(eng::Vec2 p) override { touchMove(p); }
+  void fingerUp(eng::Vec2 p) override { touchEnd(p); }
+
   ThumbRail rail_{};
-  std::string thumbImage_;
-  HeldTouch holder_;
-  std::vector<LoopedSound*> loops_;
 };
 
 }  // namespace surgery

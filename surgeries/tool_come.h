@@ -4,14 +4,13 @@
 // through its `ToolOut(n)`, and one `touchLock` (0 free, 1 a tool in hand, other
 // values a step's sequence) is cleared by a scheduled `touchmanage`.
 //
-// ToolComeScene holds what these scenes share: the tray (thumbs, lock flags,
-// price tags and labels, the glow, the tools in hand and their looped sounds),
-// the tip probe, the rub panel, the touch plumbing (one finger holds the tool),
-// and the moves every operation repeats: page slides, lighting the next thumb,
-// the pick, the purchase, the put-back of a tool released off target, the
-// flight home of a finished tool, rub contacts, drawn lines and the level end.
-// Each scene keeps its own stages, steps, numbers and order of tests and calls
-// these with its values.
+// ToolComeScene holds what these scenes share beyond SurgeryScene (the tray's
+// tables, touches, loops, the level end): the tools' looped sounds, the tip
+// probe, the rub panel, and the moves of the tool-come tray: page slides,
+// lighting the next thumb in two call-backs, the pick, the purchase, the put-back
+// of a tool released off target, the flight home of a finished tool, rub
+// contacts and drawn lines. Each scene keeps its own stages, steps, numbers and
+// order of tests and calls these with its values.
 #pragma once
 
 #include <array>
@@ -24,8 +23,6 @@
 
 #include "eng/scene.h"
 #include "surgeries/surgery_common.h"
-
-class Hand_Indication;
 
 namespace eng {
 class Label;
@@ -50,7 +47,7 @@ struct ComeTool {
 struct ComeRail {
   float offX;
   float onX;
-  std::array<float, 3> slotY = {404.f, 244.f, 84.f};
+  std::array<float, 3> slotY = kThumbSlotY;
 };
 
 // A thumb of a page and the delay before it starts to move.
@@ -59,17 +56,13 @@ struct PageSlide {
   float delay;
 };
 
-// The rub panel of the scenes that rub: a layer parked off screen holding a back
-// picture, a radial ring over it and the number and "%" labels.
-struct RubPanel {
+// The rub panel of the scenes that rub: a layer parked off screen holding the
+// rub's dial.
+struct RubPanel : RubDial {
   eng::Layer* layer = nullptr;
-  eng::Sprite* back = nullptr;
-  eng::ProgressTimer* ring = nullptr;
-  eng::Label* number = nullptr;
-  eng::Label* sign = nullptr;
 };
 
-class ToolComeScene : public eng::Layer {
+class ToolComeScene : public SurgeryScene {
  public:
   // touchLock values every tool-come scene gives the same meaning.
   static constexpr int kFree = 0;     // a ready thumb may be picked or bought
@@ -83,10 +76,6 @@ class ToolComeScene : public eng::Layer {
 
   // What a player or a test can see of the tray.
   int getTouchLock() const { return touchLock.value(); }
-  int toolCount() const { return static_cast<int>(toolThumb.size()) - 1; }
-  eng::Sprite* thumbOf(int n) const { return toolThumb.at(n); }
-  eng::Sprite* useToolOf(int n) const { return useTool.at(n); }
-  bool isLocked(int n) const;
   int priceOf(int n) const { return price.at(n); }
   // The looped sound of tool n (its effect id is 0 while none plays).
   const LoopedSound& loopOf(int n) const { return toolLoop[n]; }
@@ -96,23 +85,14 @@ class ToolComeScene : public eng::Layer {
   ~ToolComeScene() override;
 
   // ---- construction ----
-  // Makes the hint layer (when `handGlobal` is given) and the HUD, stores them in
-  // the scene's globals and adds them at the given z-orders. False when one of
-  // them could not be made.
-  bool makeServices(Hand_Indication** handGlobal, coin_panal*& coinGlobal, int hintZ, int hudZ,
-                    NodeBuilder& build);
   // The thumbs ("%d" in `thumbImage` is the tool number) at opacity `restCode`,
-  // each off the rail in its slot; also sizes the per-tool tables.
+  // each off the rail in its slot; also sizes the per-tool tables and holds the
+  // tools' loops.
   void buildThumbs(NodeBuilder& build, std::span<const ComeTool> tools,
                    const std::string& thumbImage, const ComeRail& rail, int restCode, int z = 0);
-  // The ThumbGlow, parked until a thumb is lit.
-  void buildGlow(NodeBuilder& build, const std::string& image, int z = 0);
   // The UseTools ("%d" is the tool number), parked at (2000, 2000) with opacity
   // 250, hidden when `hidden`.
   void buildUseTools(NodeBuilder& build, const std::string& image, int z, bool hidden);
-  // Lock flags (visible on priced tools), price tags and price labels (showing
-  // the price on priced tools, a blank on the others), in three passes.
-  void buildLocks(NodeBuilder& build);
   // The TipProbe: an invisible "CloseNormal.png" at `pos` with `scale`.
   void buildProbe(NodeBuilder& build, eng::Vec2 pos, float scale, int z = 0);
   // A RubPanel parked at `parked`; its children at the given places. The labels
@@ -120,23 +100,16 @@ class ToolComeScene : public eng::Layer {
   void buildRubPanel(NodeBuilder& build, eng::Vec2 parked, eng::Vec2 backPos, eng::Vec2 numberPos,
                      eng::Vec2 signPos, int z = 10);
   // The touch listener (swallowing) and a key listener whose release does nothing.
-  void listenForTouches();
-  // Looped sounds of the scene's own, beside the tools' loops, that must fall
-  // silent while the scene is not running.
-  void holdLoops(std::initializer_list<LoopedSound*> loops);
+  void listenForTouches() { SurgeryScene::listenForTouches(true); }
 
   // ---- the scene's handlers; touchPos is already the touch point ----
   virtual void touchStart() = 0;
   virtual void touchMove() = 0;
   virtual void touchEnd() = 0;
-  // True while something lies waiting for whichever finger moves next (a tool
-  // left loaded in the scene): that finger becomes its holder.
-  virtual bool waitsForAnyFinger() const { return false; }
   // From touch start: the finger of this touch holds what the touch took, and
   // only its moves and its release reach the scene's move and end handlers.
   void holdTouch();
 
-  void onEnter() override;
   void onExit() override;
 
   // ---- touch lock ----
@@ -146,13 +119,6 @@ class ToolComeScene : public eng::Layer {
   void releaseTouchesAfter(float seconds);
 
   // ---- tray ----
-  std::string thumbImageOf(int n) const;
-  // The thumb shows its own picture again (it showed the blank one while out).
-  void restoreThumb(int n);
-  // The glow placed on thumb n (the first call-back of lighting a thumb).
-  void glowTo(int n);
-  // The glow and thumb n start pulsing (the second call-back).
-  void pulseWithGlow(int n);
   // Lighting thumb n after `delay`: one call-back puts the glow on it, the next
   // starts the pulse, sets the thumb's `code` and then runs `then` (its hint).
   void lightThumb(float delay, int n, std::function<void()> then = {}, int code = ThumbReady);
@@ -194,41 +160,23 @@ class ToolComeScene : public eng::Layer {
   // plays; then the loop stops and `done` runs.
   void drawLine(int n, eng::ProgressTimer* line, float seconds, std::function<void()> done);
 
-  // ---- level end ----
-  // The HUD's next button at (974, 610) and the reward paid at the same moment,
-  // so that a player who moves on at once still finds the whole reward stored.
-  void showNextAndPay();
-
   // ---- shared state (the scenes' own names) ----
   TouchGate touchLock;
-  int toolNo = 0;
   eng::Vec2 touchPos;
-  eng::Vec2 homePos;
-  // Per tool, 1-based (element 0 unused).
-  std::vector<eng::Sprite*> toolThumb;
-  std::vector<eng::Sprite*> useTool;
-  std::vector<eng::Sprite*> lockFlag;
-  std::vector<eng::Sprite*> priceTag;
-  std::vector<eng::Label*> priceLabel;
-  std::vector<int> price;
   // A tool's looped sound: started when its step wants it, stopped by its own
   // step's end or its own return, never by another tool's.
   std::unique_ptr<LoopedSound[]> toolLoop;
-  eng::Sprite* thumbGlow = nullptr;
   eng::Sprite* tipProbe = nullptr;
   RubPanel panel;
-  Hand_Indication* hint = nullptr;
-  coin_panal* hud = nullptr;
 
  private:
-  void dispatchEnd(eng::Touch* touch);
+  void fingerDown(eng::Touch* touch, eng::Vec2 p) override;
+  void fingerMoved(eng::Vec2 p) override;
+  void fingerUp(eng::Vec2 p) override;
 
   ComeRail rail_{0, 0};
-  std::string thumbImage_;
-  HeldTouch holder_;
   // The touch being handled by touch start, for holdTouch.
   eng::Touch* starting_ = nullptr;
-  std::vector<LoopedSound*> loops_;
 };
 
 }  // namespace surgery

@@ -3,16 +3,15 @@
 // through `toolOUT`, and one `stepNo` carries the whole operation, holding a busy
 // value (2000, or 1000 in the eye) while an action sequence runs.
 //
-// ToolInScene holds what these scenes share: the tray (thumbs on the left rail,
-// lock flags, price tags and labels, the glow, the tools in hand), the touch
-// plumbing with the finger that holds a tool, looped sounds that fall silent
-// while the scene is not running, the thumb moves every batch repeats (slide in,
-// glow and pulse, settle, take out, restore), the purchase of a locked tool, the
-// praise voice and the level end. Each scene keeps its own names, numbers and
-// order of tests and calls these with its values.
+// ToolInScene holds what these scenes share beyond SurgeryScene (the tray's
+// tables, touches, loops, glow and pulse, purchase, the level end): the thumbs
+// on the left rail and their slide in, the hand-over of a tool left in the hand
+// to the next finger that touches, the confetti of the level end, the hint hand
+// and arrow of the scenes without a hint layer, and the praise voice. Each scene
+// keeps its own names, numbers and order of tests and calls these with its
+// values.
 #pragma once
 
-#include <array>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -34,11 +33,7 @@ namespace surgery {
 inline constexpr float kRailParkedX = -411.f;
 inline constexpr float kRailRestX = 89.f;
 inline constexpr float kRailSlide = 500.f;
-inline constexpr std::array<float, 3> kRailSlotY = {404.f, 244.f, 84.f};
-inline eng::Vec2 railSlot(int n, float x) { return {x, kRailSlotY[(n - 1) % 3]}; }
-
-// Where the glow waits while no thumb is lit or a tool is in hand.
-inline constexpr eng::Vec2 kGlowPark{2000, 2000};
+inline eng::Vec2 railSlot(int n, float x) { return {x, thumbSlotY(n)}; }
 
 // What the tray of a scene is made of. "%d" in the images is the tool number.
 struct InTray {
@@ -54,14 +49,10 @@ struct InTray {
   int startOpacity = 255;
 };
 
-class ToolInScene : public eng::Layer {
+class ToolInScene : public SurgeryScene {
  public:
   // What a player or a test can see.
   int getStepNo() const { return stepNo; }
-  int toolCount() const { return static_cast<int>(toolThumbs.size()) - 1; }
-  eng::Sprite* thumbOf(int n) const { return toolThumbs.at(n); }
-  eng::Sprite* useToolOf(int n) const { return useTools.at(n); }
-  bool isLocked(int n) const;
 
  protected:
   ToolInScene() = default;
@@ -70,22 +61,10 @@ class ToolInScene : public eng::Layer {
   // ---- construction ----
   // The thumbs 1..count on the parked rail (`parkedX`), named "toolThumb<n>".
   void buildThumbs(NodeBuilder& build, const InTray& tray, float parkedX = kRailParkedX);
-  // A lock flag per thumb ("CloseNormal.png", parked, visible on priced tools),
-  // a price tag in each thumb's space (shown on priced thumbs only) and a price
-  // label at the tag's position + (-15, 5).
-  void buildLocks(NodeBuilder& build);
   // The UseTools 1..count, hidden at the layer's origin, named "useTool<n>".
   void buildUseTools(NodeBuilder& build);
-  // The ThumbGlow, parked.
-  void buildGlow(NodeBuilder& build, const std::string& image);
-  // The one-by-one touch listener (start, move and end to the scene's handlers,
-  // the touch point in the layer's space) and a key listener whose release does
-  // nothing.
-  void listenForTouches(bool swallow);
-  // Looped sounds that must fall silent while the scene is not running.
-  void holdLoops(std::initializer_list<LoopedSound*> loops);
 
-  // ---- the scene's handlers ----
+  // ---- the scene's handlers, given the touch point (also in touchPos) ----
   virtual void touchStart(eng::Vec2 p) = 0;
   virtual void touchMove(eng::Vec2 p) = 0;
   virtual void touchEnd(eng::Vec2 p) = 0;
@@ -94,57 +73,35 @@ class ToolInScene : public eng::Layer {
   // in the hand with no finger on it goes to the next finger that touches.
   virtual bool toolInHand() const = 0;
 
-  void onEnter() override;
-  void onExit() override;
-
   // ---- tray ----
-  std::string thumbImageOf(int n) const;
   // After `delay`, thumb n slides in by 500 over 1 s with back-out easing and
   // "woosh.mp3".
   void slideIn(int n, float delay);
-  // The glow to thumb n, shown; the glow and the thumb pulse (0.5 s, `low`, 1).
-  void glowOn(int n, float low = 0.9f);
-  // Thumb n stops its pulse and gets its own scale back.
-  void settleThumb(int n);
-  // Thumb n shows its own picture again.
-  void restoreThumb(int n);
-  // Takes tool n out of its thumb: the thumb's and the glow's actions stop, the
-  // glow parks and the thumb shows the blank picture.
-  void takeFromThumb(int n);
   // The first thumb whose box holds p, whatever its state; 0 when none does.
   int thumbAt(eng::Vec2 p) const;
-  // Buys locked tool n with the stored coins (ToolPurchase without the touch
-  // sound and the lock, which each scene handles its own way).
-  PurchaseOutcome buyTool(int n);
 
   // ---- level end ----
   // The confetti of the level end: "paperparticletoystall.plist" at `at` (design
   // units), emitting for 1.5 s; nullptr when it could not be made.
   eng::ParticleSystem* levelEndBurst(eng::Vec2 at, float scale);
-  // The HUD's next button at (974, 610), and the reward paid at the same moment:
-  // a player who leaves at once still finds the whole reward stored.
-  void payAndShowNext();
 
   // ---- shared state (the scenes' own names) ----
   int stepNo = 0;
   eng::Vec2 touchPos;
-  eng::Vec2 homePos;
-  // Per tool, 1-based (element 0 unused).
-  std::vector<eng::Sprite*> toolThumbs;
-  std::vector<eng::Sprite*> useTools;
-  std::vector<eng::Sprite*> lockFlags;
-  std::vector<eng::Sprite*> priceTags;
-  std::vector<eng::Label*> priceLabels;
-  std::vector<int> prices;
-  eng::Sprite* thumbGlow = nullptr;
-  coin_panal* hud = nullptr;
+  // The tool-in scenes' names for the tray's tables.
+  std::vector<eng::Sprite*>& toolThumbs = toolThumb;
+  std::vector<eng::Sprite*>& useTools = useTool;
+  std::vector<eng::Sprite*>& lockFlags = lockFlag;
+  std::vector<eng::Sprite*>& priceTags = priceTag;
+  std::vector<eng::Label*>& priceLabels = priceLabel;
+  std::vector<int>& prices = price;
 
  private:
-  std::string thumbImage_;
-  std::string blankImage_;
+  void fingerDown(eng::Touch* touch, eng::Vec2 p) override;
+  void fingerMoved(eng::Vec2 p) override;
+  void fingerUp(eng::Vec2 p) override;
+
   std::string useToolImage_;
-  HeldTouch holder_;
-  std::vector<LoopedSound*> loops_;
 };
 
 // The hint hand and arrow of the scenes without a hint layer (toe, foot, heart).

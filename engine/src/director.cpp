@@ -14,6 +14,7 @@
 #include "eng/scene.h"
 #include "eng/trace.h"
 #include "scheduler.h"
+#include "autorelease.h"
 
 namespace eng {
 
@@ -41,13 +42,7 @@ std::string sceneName(Scene* s) {
 // ---------------------------------------------------------------- view
 
 GLView* GLView::create(const std::string& name) {
-  GLView* v = new (std::nothrow) GLView();
-  if (v && v->init(name)) {
-    v->autorelease();
-    return v;
-  }
-  delete v;
-  return nullptr;
+  return detail::initOrRelease(new (std::nothrow) GLView(), name);
 }
 
 bool GLView::init(const std::string& name) {
@@ -434,23 +429,24 @@ EventDispatcher* Director::getEventDispatcher() const { return &impl_->dispatche
 
 namespace {
 void queueInput(Director::Impl* d, const auto& in) { d->input.push_back(in); }
+// A touch phase of finger `id` at frame pixels (x, y), for the next frame.
+void queueTouch(Director::Impl::InputKind kind, int id, float x, float y) {
+  queueInput(Director::getInstance()->impl(),
+             Director::Impl::Input{kind, id, {x, y}, KeyCode::KEY_NONE, false});
+}
 }  // namespace
 
 void GLView::handleTouchBegan(int id, float x, float y) {
-  auto* d = Director::getInstance()->impl();
-  queueInput(d, Director::Impl::Input{Director::Impl::InputKind::Began, id, {x, y}, KeyCode::KEY_NONE, false});
+  queueTouch(Director::Impl::InputKind::Began, id, x, y);
 }
 void GLView::handleTouchMoved(int id, float x, float y) {
-  auto* d = Director::getInstance()->impl();
-  queueInput(d, Director::Impl::Input{Director::Impl::InputKind::Moved, id, {x, y}, KeyCode::KEY_NONE, false});
+  queueTouch(Director::Impl::InputKind::Moved, id, x, y);
 }
 void GLView::handleTouchEnded(int id, float x, float y) {
-  auto* d = Director::getInstance()->impl();
-  queueInput(d, Director::Impl::Input{Director::Impl::InputKind::Ended, id, {x, y}, KeyCode::KEY_NONE, false});
+  queueTouch(Director::Impl::InputKind::Ended, id, x, y);
 }
 void GLView::handleTouchCancelled(int id, float x, float y) {
-  auto* d = Director::getInstance()->impl();
-  queueInput(d, Director::Impl::Input{Director::Impl::InputKind::Cancelled, id, {x, y}, KeyCode::KEY_NONE, false});
+  queueTouch(Director::Impl::InputKind::Cancelled, id, x, y);
 }
 void GLView::handleKey(KeyCode code, bool pressed) {
   auto* d = Director::getInstance()->impl();

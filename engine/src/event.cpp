@@ -14,19 +14,14 @@
 #include "eng/log.h"
 #include "eng/node.h"
 #include "eng/scene.h"
+#include "autorelease.h"
 
 namespace eng {
 
 // ---------------------------------------------------------------- touch
 
 Touch* Touch::create(int id, Vec2 location, Vec2 inView) {
-  Touch* t = new (std::nothrow) Touch();
-  if (t && t->init(id, location, inView)) {
-    t->autorelease();
-    return t;
-  }
-  delete t;
-  return nullptr;
+  return detail::initOrRelease(new (std::nothrow) Touch(), id, location, inView);
 }
 
 bool Touch::init(int id, Vec2 location, Vec2 inView) {

@@ -7,6 +7,7 @@
 // drawn; the typewriter colours and fades them one by one.
 
 #include "eng/label.h"
+#include "autorelease.h"
 
 #include <algorithm>
 #include <new>
@@ -89,25 +90,15 @@ TextLayout layOut(const std::string& text, float advance, float maxWidth) {
 
 Label* Label::createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
                             const Size& dimensions, TextHAlignment h, TextVAlignment v) {
-  auto* l = new (std::nothrow) Label();
-  if (l && l->init(text, fontFile, fontSize, true, dimensions, h, v)) {
-    l->autorelease();
-    return l;
-  }
-  delete l;
-  return nullptr;
+  return detail::initOrRelease(new (std::nothrow) Label(), text, fontFile, fontSize,
+                               true, dimensions, h, v);
 }
 
 Label* Label::createWithSystemFont(const std::string& text, const std::string& font,
                                    float fontSize, const Size& dimensions, TextHAlignment h,
                                    TextVAlignment v) {
-  auto* l = new (std::nothrow) Label();
-  if (l && l->init(text, font, fontSize, false, dimensions, h, v)) {
-    l->autorelease();
-    return l;
-  }
-  delete l;
-  return nullptr;
+  return detail::initOrRelease(new (std::nothrow) Label(), text, font, fontSize,
+                               false, dimensions, h, v);
 }
 
 bool Label::init(const std::string& text, const std::string& font, float fontSize, bool ttf,

@@ -18,6 +18,7 @@
 #include "eng/log.h"
 #include "eng/scene.h"
 #include "scheduler.h"
+#include "autorelease.h"
 
 namespace eng {
 
@@ -50,13 +51,7 @@ void cleanupTree(Node* n) {
 Node::Node() = default;
 
 Node* Node::create() {
-  Node* n = new (std::nothrow) Node();
-  if (n && n->init()) {
-    n->autorelease();
-    return n;
-  }
-  delete n;
-  return nullptr;
+  return detail::initOrRelease(new (std::nothrow) Node());
 }
 
 bool Node::init() { return true; }

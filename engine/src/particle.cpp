@@ -14,6 +14,7 @@
 #include "asset_lookup.h"
 #include "eng/action.h"
 #include "eng/log.h"
+#include "autorelease.h"
 
 namespace eng {
 namespace {
@@ -102,14 +103,7 @@ bool numberOf(const std::map<std::string, std::string>& props, const char* key, 
 }  // namespace
 
 ParticleSystem* ParticleSystem::create(const std::string& plistFile) {
-  auto* p = new (std::nothrow) ParticleSystem();
-  if (!p) return nullptr;
-  if (!p->init(plistFile)) {
-    delete p;
-    return nullptr;
-  }
-  p->autorelease();
-  return p;
+  return detail::initOrRelease(new (std::nothrow) ParticleSystem(), plistFile);
 }
 
 bool ParticleSystem::init(const std::string& plistFile) {

@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "autorelease.h"
 #include "eng/director.h"
 
 namespace eng {
@@ -17,19 +18,9 @@ void fillWindow(Node* n) {
   n->setAnchorPoint(Vec2(0.5f, 0.5f));
 }
 
-template <class T, class... A>
-T* build(T* obj, A&&... args) {
-  if (obj && obj->init(std::forward<A>(args)...)) {
-    obj->autorelease();
-    return obj;
-  }
-  delete obj;
-  return nullptr;
-}
-
 }  // namespace
 
-Scene* Scene::create() { return build(new (std::nothrow) Scene()); }
+Scene* Scene::create() { return detail::initOrRelease(new (std::nothrow) Scene()); }
 
 bool Scene::init() {
   if (!Node::init()) return false;
@@ -37,7 +28,7 @@ bool Scene::init() {
   return true;
 }
 
-Layer* Layer::create() { return build(new (std::nothrow) Layer()); }
+Layer* Layer::create() { return detail::initOrRelease(new (std::nothrow) Layer()); }
 
 bool Layer::init() {
   if (!Node::init()) return false;
@@ -51,7 +42,7 @@ LayerColor* LayerColor::create(const Color4B& color) {
 }
 
 LayerColor* LayerColor::create(const Color4B& color, float width, float height) {
-  return build(new (std::nothrow) LayerColor(), color, width, height);
+  return detail::initOrRelease(new (std::nothrow) LayerColor(), color, width, height);
 }
 
 bool LayerColor::init(const Color4B& color, float width, float height) {

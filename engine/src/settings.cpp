@@ -18,6 +18,7 @@
 
 #include "eng/log.h"
 #include "eng/trace.h"
+#include "json_object.h"
 
 namespace eng {
 namespace {
@@ -45,15 +46,8 @@ std::string filePathIn(const std::string& dir) {
 // booleans. Anything else means the file is not ours to trust.
 bool parseEntries(const std::string& text, std::map<std::string, UserDefault::Value>& out,
                   std::string& why) {
-  nlohmann::json doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded()) {
-    why = "not valid JSON";
-    return false;
-  }
-  if (!doc.is_object()) {
-    why = "not a JSON object";
-    return false;
-  }
+  nlohmann::json doc;
+  if (!detail::parseJsonObject(text, doc, why)) return false;
   for (auto it = doc.begin(); it != doc.end(); ++it) {
     const auto& v = it.value();
     if (v.is_boolean()) {

@@ -15,6 +15,8 @@
 #include "asset_lookup.h"
 #include "eng/action.h"
 #include "eng/log.h"
+#include "json_object.h"
+#include "autorelease.h"
 
 namespace eng {
 namespace {
@@ -107,15 +109,8 @@ struct Parsed {
 };
 
 bool parseSkeleton(const std::string& text, Parsed& out, std::string& why) {
-  json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded()) {
-    why = "not valid JSON";
-    return false;
-  }
-  if (!doc.is_object()) {
-    why = "not a JSON object";
-    return false;
-  }
+  json doc;
+  if (!detail::parseJsonObject(text, doc, why)) return false;
   auto bones = doc.find("bones");
   if (bones == doc.end() || !bones->is_array() || bones->empty()) {
     why = "no bones";
@@ -179,14 +174,7 @@ bool parseSkeleton(const std::string& text, Parsed& out, std::string& why) {
 
 SkeletonAnimation* SkeletonAnimation::createWithJsonFile(const std::string& json,
                                                          const std::string& atlas, float scale) {
-  auto* s = new (std::nothrow) SkeletonAnimation();
-  if (!s) return nullptr;
-  if (!s->init(json, atlas, scale)) {
-    delete s;
-    return nullptr;
-  }
-  s->autorelease();
-  return s;
+  return detail::initOrRelease(new (std::nothrow) SkeletonAnimation(), json, atlas, scale);
 }
 
 bool SkeletonAnimation::init(const std::string& json, const std::string& atlas, float scale) {

@@ -21,6 +21,7 @@
 
 #include "asset_lookup.h"
 #include "eng/log.h"
+#include "autorelease.h"
 
 #ifndef ENG_DEFAULT_ASSET_DIR
 #define ENG_DEFAULT_ASSET_DIR "assets"
@@ -219,23 +220,11 @@ void TextureCache::clear() { state().cache.clear(); }
 // ---------------------------------------------------------------- Sprite
 
 Sprite* Sprite::create() {
-  auto* s = new (std::nothrow) Sprite();
-  if (s && s->init()) {
-    s->autorelease();
-    return s;
-  }
-  delete s;
-  return nullptr;
+  return detail::initOrRelease(new (std::nothrow) Sprite());
 }
 
 Sprite* Sprite::create(const std::string& file) {
-  auto* s = new (std::nothrow) Sprite();
-  if (s && s->init(file)) {
-    s->autorelease();
-    return s;
-  }
-  delete s;
-  return nullptr;
+  return detail::initOrRelease(new (std::nothrow) Sprite(), file);
 }
 
 bool Sprite::init() {

@@ -16,6 +16,7 @@
 #include "eng/action.h"
 #include "eng/director.h"
 #include "eng/label.h"
+#include "autorelease.h"
 
 namespace eng {
 
@@ -212,10 +213,7 @@ bool Widget::init() {
       highlighted_ = true;
       onPressStateChanged(true);
     }
-    if (touchCallback_) {
-      auto cb = touchCallback_;
-      cb(this, TouchEventType::BEGAN);
-    }
+    report(TouchEventType::BEGAN);
     return true;
   };
 
@@ -231,15 +229,9 @@ bool Widget::init() {
     if (!self) {
       Vec2 p = t->getLocation();
       bool inside = hitTest(p) && insideClippingAncestors(this, p);
-      if (inside != highlighted_) {
-        highlighted_ = inside;
-        onPressStateChanged(inside);
-      }
+      setHighlighted(inside);
     }
-    if (touchCallback_) {
-      auto cb = touchCallback_;
-      cb(this, TouchEventType::MOVED);
-    }
+    report(TouchEventType::MOVED);
     if (sv && activeTouch_ == t) ScrollViewAccess::move(*sv, t, self ? nullptr : this);
   };
 
@@ -255,14 +247,8 @@ bool Widget::init() {
     bool inside = !cancelled && (self || (hitTest(p) && insideClippingAncestors(this, p)));
     if (sv) ScrollViewAccess::release(*sv, t);
     activeTouch_ = nullptr;
-    if (highlighted_) {
-      highlighted_ = false;
-      onPressStateChanged(false);
-    }
-    if (touchCallback_) {
-      auto cb = touchCallback_;
-      cb(this, inside ? TouchEventType::ENDED : TouchEventType::CANCELED);
-    }
+    setHighlighted(false);
+    report(inside ? TouchEventType::ENDED : TouchEventType::CANCELED);
   };
   listener_->onTouchEnded = [finish](Touch* t, Event*) { finish(t, false); };
   listener_->onTouchCancelled = [finish](Touch* t, Event*) { finish(t, true); };
@@ -290,10 +276,7 @@ void Widget::onExit() {
   if (listener_) Director::getInstance()->getEventDispatcher()->removeEventListener(listener_);
   // A touch in progress ends silently: nobody will deliver the rest of it.
   activeTouch_ = nullptr;
-  if (highlighted_) {
-    highlighted_ = false;
-    onPressStateChanged(false);
-  }
+  setHighlighted(false);
   Node::onExit();
 }
 
@@ -301,14 +284,20 @@ void Widget::cancelTouch() {
   if (!activeTouch_) return;
   RefPtr<Widget> keep(this);
   activeTouch_ = nullptr;
-  if (highlighted_) {
-    highlighted_ = false;
-    onPressStateChanged(false);
-  }
-  if (touchCallback_) {
-    auto cb = touchCallback_;
-    cb(this, TouchEventType::CANCELED);
-  }
+  setHighlighted(false);
+  report(TouchEventType::CANCELED);
+}
+
+void Widget::setHighlighted(bool on) {
+  if (on == highlighted_) return;
+  highlighted_ = on;
+  onPressStateChanged(on);
+}
+
+void Widget::report(TouchEventType type) {
+  if (!touchCallback_) return;
+  auto cb = touchCallback_;
+  cb(this, type);
 }
 
 bool Widget::hitTest(Vec2 worldPoint) const { return worldBox(this).containsPoint(worldPoint); }
@@ -316,24 +305,12 @@ bool Widget::hitTest(Vec2 worldPoint) const { return worldBox(this).containsPoin
 // ---------------------------------------------------------------- Button
 
 Button* Button::create() {
-  auto* b = new (std::nothrow) Button();
-  if (b && b->init()) {
-    b->autorelease();
-    return b;
-  }
-  delete b;
-  return nullptr;
+  return detail::initOrRelease(new (std::nothrow) Button());
 }
 
 Button* Button::create(const std::string& normal, const std::string& pressed,
                        const std::string& disabled) {
-  auto* b = new (std::nothrow) Button();
-  if (b && b->init(normal, pressed, disabled)) {
-    b->autorelease();
-    return b;
-  }
-  delete b;
-  return nullptr;
+  return detail::initOrRelease(new (std::nothrow) Button(), normal, pressed, disabled);
 }
 
 bool Button::init() { return Widget::init(); }
@@ -396,13 +373,7 @@ std::string Button::getTitleText() const { return title_ ? title_->getString() :
 // ---------------------------------------------------------------- ScrollView
 
 ScrollView* ScrollView::create() {
-  auto* s = new (std::nothrow) ScrollView();
-  if (s && s->init()) {
-    s->autorelease();
-    return s;
-  }
-  delete s;
-  return nullptr;
+  return detail::initOrRelease(new (std::nothrow) ScrollView());
 }
 
 bool ScrollView::init() {
@@ -546,13 +517,7 @@ void ScrollView::clampInner() {
 // ---------------------------------------------------------------- ProgressTimer
 
 ProgressTimer* ProgressTimer::create(Sprite* sprite) {
-  auto* p = new (std::nothrow) ProgressTimer();
-  if (p && p->init(sprite)) {
-    p->autorelease();
-    return p;
-  }
-  delete p;
-  return nullptr;
+  return detail::initOrRelease(new (std::nothrow) ProgressTimer(), sprite);
 }
 
 // The timer shows its sprite without making it a child, and keeps it alive.

@@ -6,17 +6,12 @@
 #include <new>
 
 #include "eng/director.h"
+#include "autorelease.h"
 
 namespace eng {
 
 WebView* WebView::create() {
-  auto* w = new (std::nothrow) WebView();
-  if (w && w->init()) {
-    w->autorelease();
-    return w;
-  }
-  delete w;
-  return nullptr;
+  return detail::initOrRelease(new (std::nothrow) WebView());
 }
 
 // Centred on its position, like the other widgets.

@@ -1,24 +1,21 @@
-// The brain surgery under test: the scene opened on its own with a chosen coin
-// balance, touches sent as frame pixels through the GL view, and the level's
-// moves as a player makes them, in order, so that a test can play up to any
-// step and try something there.
+// The brain surgery under test: the level's moves as a player makes them, in
+// order, so that a test can play up to any step and try something there.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "menus_support.h"
 #include "services/coin_panal.h"
 #include "surgeries/Brain_Surgery.h"
+#include "surgery_support.h"
 
 namespace brain_test {
 
 using eng::Vec2;
 
 // Where the tools and pieces lie when the player reaches for them.
-inline constexpr Vec2 kThumbSlot[3] = {{89, 404}, {89, 244}, {89, 84}};
-inline Vec2 thumbAt(int n) { return kThumbSlot[(n - 1) % 3]; }
+inline Vec2 thumbAt(int n) { return surgery_test::kLeftRailSlot[(n - 1) % 3]; }
 // Finger points that put each step's probe on its target.
 inline constexpr Vec2 kSprayFinger[5] = {{958.39f, 514.8f}, {534.73f, 556.8f}, {645.61f, 406.8f},
                                          {778.11f, 544.8f}, {816.87f, 350.4f}};
@@ -32,57 +29,17 @@ inline constexpr int kScrewHole[5] = {0, 1, 4, 3, 2};
 inline constexpr Vec2 kOnTray{407.44f, 91.2f};  // the plate, then the stitch patch
 inline constexpr Vec2 kOffTarget{700, 150};
 
-class BrainTest : public menus_test::MenusTest {
+class BrainTest : public surgery_test::SurgeryTest {
  public:
-  void SetUp() override {
-    MenusTest::SetUp();
-    makeView();
-  }
-
   // Opens the level with `coins` stored and three hearts.
   void open(int coins = 1500) {
-    store()->setIntegerForKey("TotalGameCoin", coins);
-    store()->setIntegerForKey("TotalGameHeart", 3);
-    store()->flush();
-    brain = show<Brain_Surgery>(Brain_Surgery::createScene());
-    ASSERT_NE(brain, nullptr);
+    openLevel(brain, Brain_Surgery::createScene(), coins);
     hud = Coin_Brain_Surgery;
   }
 
   int state() const { return brain->getTouchState(); }
   int code(int n) const { return brain->thumbOf(n)->getOpacity(); }
-  int coins() { return store()->getIntegerForKey("TotalGameCoin"); }
 
-  void down(Vec2 p, int id = 1) {
-    Vec2 f = frameOf(p);
-    director()->getOpenGLView()->handleTouchBegan(id, f.x, f.y);
-    step();
-  }
-  void move(Vec2 p, int id = 1) {
-    Vec2 f = frameOf(p);
-    director()->getOpenGLView()->handleTouchMoved(id, f.x, f.y);
-    step();
-  }
-  void up(Vec2 p, int id = 1) {
-    Vec2 f = frameOf(p);
-    director()->getOpenGLView()->handleTouchEnded(id, f.x, f.y);
-    step();
-  }
-  // Down at `from`, one move onto `to`, up there: the probe is tested at `to` only.
-  void carry(Vec2 from, Vec2 to, int id = 1) {
-    down(from, id);
-    move(to, id);
-    up(to, id);
-  }
-
-  // Runs frames until `done` holds; fails the test after `seconds`.
-  void waitFor(const std::function<bool()>& done, double seconds, const std::string& what) {
-    for (int i = 0; i < int(seconds * 60) + 2; ++i) {
-      if (done()) return;
-      step();
-    }
-    ADD_FAILURE() << "timed out waiting for " << what << " (touchState " << state() << ")";
-  }
   void waitState(int s, double seconds = 8) {
     waitFor([&] { return state() == s; }, seconds, "touchState " + std::to_string(s));
   }
@@ -91,17 +48,12 @@ class BrainTest : public menus_test::MenusTest {
   }
 
   // ---- the level's moves, in play order ----
-  struct Stage {
-    std::string name;
-    std::function<void()> play;
-  };
-
   // One rub move after another with the swab's tip on the first spot.
   void rub(int moves, int id = 1) {
     for (int i = 0; i < moves; ++i) move(Vec2(545.f + float(i % 2) * 10.f, 391.5f), id);
   }
 
-  std::vector<Stage> stages() {
+  std::vector<Stage> stages() override {
     std::vector<Stage> s;
     s.push_back({"syringe: buy", [&] { waitReady(1); tap(thumbAt(1)); waitState(0, 3); }});
     s.push_back({"syringe: fill", [&] { waitReady(1); carry(thumbAt(1), {282, 388}); waitState(3); }});
@@ -166,38 +118,11 @@ class BrainTest : public menus_test::MenusTest {
     return s;
   }
 
-  // Plays on from the last stage played up to, not including, `name` (to the end
-  // for "").
-  void playUntil(const std::string& name) {
-    const std::vector<Stage> all = stages();
-    for (; next_ < all.size(); ++next_) {
-      if (all[next_].name == name) return;
-      all[next_].play();
-      if (::testing::Test::HasFailure()) {
-        ADD_FAILURE() << "the level broke at stage \"" << all[next_].name << "\"";
-        next_ = all.size();
-        return;
-      }
-    }
-    if (!name.empty()) ADD_FAILURE() << "no stage named " << name << " ahead";
-  }
-  // Plays on up to `name` and then that stage.
-  void playStage(const std::string& name) {
-    playUntil(name);
-    const std::vector<Stage> all = stages();
-    if (next_ < all.size()) all[next_++].play();
-  }
-  // The test has made stage `name` itself.
-  void skipStage(const std::string& name) {
-    playUntil(name);
-    ++next_;
-  }
-
   Brain_Surgery* brain = nullptr;
   coin_panal* hud = nullptr;
 
- private:
-  size_t next_ = 0;
+ protected:
+  std::string stateText() const override { return "touchState " + std::to_string(state()); }
 };
 
 }  // namespace brain_test

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "eng/audio.h"
-#include "menus_support.h"
 #include "services/coin_panal.h"
 #include "surgeries/EyeSurgery.h"
+#include "surgery_support.h"
 
 namespace eye_test {
 namespace {
@@ -18,7 +18,7 @@ namespace {
 using eng::Vec2;
 
 // The rail's slots, top to bottom.
-constexpr Vec2 kSlot[3] = {{89, 404}, {89, 244}, {89, 84}};
+constexpr auto& kSlot = surgery_test::kLeftRailSlot;
 // Where the drops, the syringe and the tweezers sit once the second batch is in.
 constexpr Vec2 kDropsLater = kSlot[2];
 constexpr Vec2 kBottle{258, 158};
@@ -35,64 +35,21 @@ constexpr Vec2 kTweezersOnTray{465, 189};
 // Nothing of the operation lies here.
 constexpr Vec2 kOffTarget{500, 650};
 
-class EyeTest : public menus_test::MenusTest {
+class EyeTest : public surgery_test::SurgeryTest {
  protected:
-  void SetUp() override {
-    MenusTest::SetUp();
-    makeView();
-  }
-  void TearDown() override {
-    MenusTest::TearDown();
-    // The scene's globals outlive it; no later test should find them set.
-    Hand_Eye_View = nullptr;
-    coin_Eye_View = nullptr;
-  }
-
   void open(int coins = 1500) {
-    store()->setIntegerForKey("TotalGameCoin", coins);
-    store()->setIntegerForKey("TotalGameHeart", 3);
-    store()->flush();
-    eye = show<EyeSurgery>(EyeSurgery::createScene());
-    ASSERT_NE(eye, nullptr);
+    openLevel(eye, EyeSurgery::createScene(), coins);
     hud = coin_Eye_View;
   }
 
   int stepNo() const { return eye->getStepNo(); }
   int lock() const { return eye->getTouchLock(); }
   int code(int n) const { return eye->thumbOf(n)->getOpacity(); }
-  int coins() { return store()->getIntegerForKey("TotalGameCoin"); }
   eng::Node* named(const std::string& name) const { return eye->getChildByName(name); }
-
-  void down(Vec2 p, int id = 1) {
-    Vec2 f = frameOf(p);
-    director()->getOpenGLView()->handleTouchBegan(id, f.x, f.y);
-    step();
-  }
-  void move(Vec2 p, int id = 1) {
-    Vec2 f = frameOf(p);
-    director()->getOpenGLView()->handleTouchMoved(id, f.x, f.y);
-    step();
-  }
-  void up(Vec2 p, int id = 1) {
-    Vec2 f = frameOf(p);
-    director()->getOpenGLView()->handleTouchEnded(id, f.x, f.y);
-    step();
-  }
-  // Down at `from`, one move onto `to`, up there: the probe is tested at `to` only.
-  void carry(Vec2 from, Vec2 to, int id = 1) {
-    down(from, id);
-    move(to, id);
-    up(to, id);
+  std::string stateText() const override {
+    return "stepNo " + std::to_string(stepNo()) + ", touchLock " + std::to_string(lock());
   }
 
-  void waitFor(const std::function<bool()>& done, double seconds, const std::string& what) {
-    for (int i = 0; i < int(seconds * 60) + 2; ++i) {
-      if (done()) return;
-      step();
-    }
-    ADD_FAILURE() << "timed out waiting for " << what << " (stepNo " << stepNo() << ", touchLock " << lock()
-                  << ")";
-  }
   // Thumb n ready and touches free.
   void waitReady(int n, double seconds = 9) {
     waitFor([&] { return lock() == 0 && code(n) == 255; }, seconds, "thumb " + std::to_string(n) + " ready");
@@ -102,11 +59,7 @@ class EyeTest : public menus_test::MenusTest {
   }
 
   // ---- the level's moves, in play order ----
-  struct Stage {
-    std::string name;
-    std::function<void()> play;
-  };
-  std::vector<Stage> stages() {
+  std::vector<Stage> stages() override {
     return {
         {"drops: buy", [&] { waitReady(1); tap(kSlot[0]); waitFor([&] { return lock() == 0; }, 3, "free"); }},
         {"drops: pick", [&] { tap(kSlot[0]); }},

@@ -1,90 +1,29 @@
-// A clean engine, a fresh settings store and a Java side that answers every
-// bridge call, for the menu tests. Input goes in as frame pixels through the GL
-// view, time as 1/60 s frames.
+// The menu tests' fixture: the shared game-test base with the library's start-up,
+// Java call order and drags on top.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/AppDelegate.h"
 #include "app/entry.h"
 #include "app/globals.h"
-#include "game_globals.h"
 #include "eng/eng.h"
+#include "game_fixture.h"
 
 namespace menus_test {
 
-constexpr const char* kActivity = "org/plumvale/cpp/AppActivity";
-constexpr const char* kNative = "org/plumvale/cpp/PromolyNative";
-constexpr const char* kSdk = "com/sdk/promoly/PromolyPlumvale";
-
+using game_test::kActivity;
+using game_test::kNative;
+using game_test::kSdk;
 using game_test::resetGlobals;
 
-class MenusTest : public ::testing::Test {
+class MenusTest : public game_test::GameTest {
  protected:
-  void SetUp() override {
-    eng::Director::reset();
-    eng::AudioEngine::reset();
-    java()->clear();
-    resetGlobals();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    dataDir = std::filesystem::temp_directory_path() / "menus_tests" / name;
-    std::filesystem::remove_all(dataDir);
-    eng::UserDefault::setDataDirectory(dataDir.string());
-    answerEverything();
-  }
+  MenusTest() : GameTest("menus_tests") {}
 
-  void TearDown() override {
-    eng::Director::reset();
-    eng::AudioEngine::reset();
-    java()->clear();
-    resetGlobals();
-    std::filesystem::remove_all(dataDir);
-  }
-
-  static eng::JavaStandIn* java() { return eng::JavaStandIn::getInstance(); }
-  static eng::Director* director() { return eng::Director::getInstance(); }
-  static eng::UserDefault* store() { return eng::UserDefault::getInstance(); }
-
-  // Commands answer nothing, queries "NO", the banner height "0".
-  void answerEverything() {
-    const char* commands[][2] = {
-        {kActivity, "Review_Popup"}, {kActivity, "AppOpenMethod"},
-        {kActivity, "showSponsorAdsMethod"}, {kActivity, "showVideoSponsorAdsMethod"},
-        {kNative, "showNativeAds"}, {kNative, "hideNativeAds"},
-        {kSdk, "ShowAlertAD"}, {kSdk, "moreApps"}, {kSdk, "RewardVideoAD"},
-        {kSdk, "AppOpenAD"}, {kSdk, "bannerAdTop"}, {kSdk, "bannerAdBottom"},
-        {kSdk, "hideBanner"}, {kSdk, "interstitialAd"}, {kSdk, "rectangleBannerHide"},
-    };
-    for (auto& c : commands) java()->setHandler(c[0], c[1], "()V", [](auto&) { return eng::JavaValue{}; });
-    java()->setHandler(kActivity, "firebaseEvent", "(Ljava/lang/String;)V", [](auto&) { return eng::JavaValue{}; });
-    java()->setHandler(kActivity, "Show_Level_call", "(I)Ljava/lang/String;",
-                       [](auto& a) { return eng::JavaValue{"level " + std::to_string(std::get<int>(a[0]))}; });
-    java()->setHandler(kSdk, "showRectangleBanner", "(I)V", [](auto&) { return eng::JavaValue{}; });
-    java()->setHandler(kSdk, "showIconAd", "(IIII)V", [](auto&) { return eng::JavaValue{}; });
-    for (const char* q : {"isIconLoaded", "isLoadinterstitialAd", "isAlertLoaded"}) answer(q, "NO");
-    answer("bannerHeight", "0");
-  }
-
-  // The SDK's text answer to one of its queries.
-  void answer(const char* method, const std::string& text) {
-    java()->setHandler(kSdk, method, "()Ljava/lang/String;",
-                       [text](auto&) { return eng::JavaValue{text}; });
-  }
-
-  // Calls of one Java method so far.
-  std::vector<eng::JavaCall> callsOf(const std::string& method) const {
-    std::vector<eng::JavaCall> out;
-    for (auto& c : java()->calls())
-      if (c.methodName == method) out.push_back(c);
-    return out;
-  }
   // The rectangle of the last icon-ad call (left, top, width, height).
   std::vector<int> lastIconRect() const {
     std::vector<eng::JavaCall> calls = callsOf("showIconAd");
@@ -93,7 +32,6 @@ class MenusTest : public ::testing::Test {
     for (const eng::JavaValue& a : calls.back().args) rect.push_back(std::get<int>(a));
     return rect;
   }
-  int countOf(const std::string& method) const { return int(callsOf(method).size()); }
   // Method names of the calls since `from`, in order, queries left out.
   std::vector<std::string> commandsSince(size_t from) const {
     std::vector<std::string> out;
@@ -113,69 +51,6 @@ class MenusTest : public ::testing::Test {
     step();
   }
 
-  // A surface at the design resolution, for tests that open one screen directly.
-  void makeView(float w = 1024, float h = 768) {
-    eng::GLView::setDefaultFrameSize(w, h);
-    eng::GLView* view = eng::GLView::create("test");
-    view->setDesignResolutionSize(1024, 768, eng::ResolutionPolicy::EXACT_FIT);
-    director()->setOpenGLView(view);
-    Device_Resosultion_Height = h;
-  }
-
-  // Runs `scene` as the only scene and returns its layer of type T.
-  template <class T>
-  T* show(eng::Scene* scene) {
-    director()->runWithScene(scene);
-    step();
-    return layerOf<T>();
-  }
-
-  template <class T>
-  T* layerOf() const {
-    eng::Scene* s = director()->getRunningScene();
-    if (!s) return nullptr;
-    for (eng::Node* n : s->getChildren())
-      if (auto* t = dynamic_cast<T*>(n)) return t;
-    return nullptr;
-  }
-
-  std::string runningLayerClass() const {
-    eng::Scene* s = director()->getRunningScene();
-    if (!s || s->getChildren().empty()) return "";
-    return s->getChildren().front()->getClassName();
-  }
-  size_t depth() const { return director()->getSceneStack().size(); }
-
-  static void step(int frames = 1) {
-    for (int i = 0; i < frames; ++i) director()->mainLoop(1 / 60.f);
-  }
-  static void stepSeconds(double s) { step(int(s * 60 + 0.5)); }
-
-  // Frame pixels of a design point.
-  static eng::Vec2 frameOf(eng::Vec2 design) {
-    return director()->getOpenGLView()->designToFrame(design);
-  }
-  static eng::Vec2 centreOf(const eng::Node* n) {
-    eng::Size s = n->getContentSize();
-    return n->convertToWorldSpace(eng::Vec2(s.width / 2, s.height / 2));
-  }
-
-  // Finger down (one frame), then up (one frame), at a design point.
-  void tap(eng::Vec2 design, int id = 1) {
-    press(design, id);
-    release(design, id);
-  }
-  void tap(const eng::Node* n, int id = 1) { tap(centreOf(n), id); }
-  void press(eng::Vec2 design, int id = 1) {
-    eng::Vec2 f = frameOf(design);
-    director()->getOpenGLView()->handleTouchBegan(id, f.x, f.y);
-    step();
-  }
-  void release(eng::Vec2 design, int id = 1) {
-    eng::Vec2 f = frameOf(design);
-    director()->getOpenGLView()->handleTouchEnded(id, f.x, f.y);
-    step();
-  }
   void drag(eng::Vec2 from, eng::Vec2 to, int id = 1, int moves = 10) {
     press(from, id);
     auto* view = director()->getOpenGLView();
@@ -186,13 +61,6 @@ class MenusTest : public ::testing::Test {
     }
     release(to, id);
   }
-  void keyRelease(eng::KeyCode key) {
-    director()->getOpenGLView()->handleKey(key, true);
-    director()->getOpenGLView()->handleKey(key, false);
-    step();
-  }
-
-  std::filesystem::path dataDir;
 };
 
 // A stand-in for a running surgery: a layer with a one-second tick, so that a

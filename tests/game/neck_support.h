@@ -1,23 +1,20 @@
-// The neck surgery under test: the scene opened on its own with a chosen coin
-// balance, touches sent as frame pixels through the GL view, and the level's
-// moves as a player makes them, in order, so that a test can play up to any step
-// and try something there.
+// The neck surgery under test: the level's moves as a player makes them, in
+// order, so that a test can play up to any step and try something there.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "menus_support.h"
 #include "services/coin_panal.h"
 #include "surgeries/Neck_Surgery_View.h"
+#include "surgery_support.h"
 
 namespace neck_test {
 
 using eng::Vec2;
 
-inline constexpr Vec2 kThumbSlot[3] = {{89, 404}, {89, 244}, {89, 84}};
-inline Vec2 thumbAt(int n) { return kThumbSlot[(n - 1) % 3]; }
+inline Vec2 thumbAt(int n) { return surgery_test::kLeftRailSlot[(n - 1) % 3]; }
 // Where the finger puts each tool or piece on its target.
 inline constexpr Vec2 kStrip2{538, 418};
 inline constexpr Vec2 kStrip1{585, 372};
@@ -35,60 +32,22 @@ inline constexpr Vec2 kOffTarget{300, 600};
 // A finger on the cotton's thumb line whose tip rubs the blood.
 inline constexpr Vec2 kRubFinger{690, 280};
 
-class NeckTest : public menus_test::MenusTest {
+class NeckTest : public surgery_test::SurgeryTest {
  protected:
-  void SetUp() override {
-    MenusTest::SetUp();
-    makeView();
-  }
-
   // Opens the level with `coins` stored and three hearts.
   void open(int coins = 1500) {
-    store()->setIntegerForKey("TotalGameCoin", coins);
-    store()->setIntegerForKey("TotalGameHeart", 3);
-    store()->flush();
-    neck = show<Neck_Surgery_View>(Neck_Surgery_View::createScene());
-    ASSERT_NE(neck, nullptr);
+    openLevel(neck, Neck_Surgery_View::createScene(), coins);
     hud = coin_Neck_Surgery_View_View;
   }
 
   int lock() const { return neck->getTouchLock(); }
   int stepNo() const { return neck->getStepNo(); }
   int code(int n) const { return neck->thumbOf(n)->getOpacity(); }
-  int coins() { return store()->getIntegerForKey("TotalGameCoin"); }
   eng::Node* node(const std::string& name) const { return neck->getChildByName(name); }
-
-  void down(Vec2 p, int id = 1) {
-    Vec2 f = frameOf(p);
-    director()->getOpenGLView()->handleTouchBegan(id, f.x, f.y);
-    step();
-  }
-  void move(Vec2 p, int id = 1) {
-    Vec2 f = frameOf(p);
-    director()->getOpenGLView()->handleTouchMoved(id, f.x, f.y);
-    step();
-  }
-  void up(Vec2 p, int id = 1) {
-    Vec2 f = frameOf(p);
-    director()->getOpenGLView()->handleTouchEnded(id, f.x, f.y);
-    step();
-  }
-  // Down at `from`, one move onto `to`, up there.
-  void carry(Vec2 from, Vec2 to, int id = 1) {
-    down(from, id);
-    move(to, id);
-    up(to, id);
+  std::string stateText() const override {
+    return "touchLock " + std::to_string(lock()) + ", stepNo " + std::to_string(stepNo());
   }
 
-  // Runs frames until `done` holds; fails the test after `seconds`.
-  void waitFor(const std::function<bool()>& done, double seconds, const std::string& what) {
-    for (int i = 0; i < int(seconds * 60) + 2; ++i) {
-      if (done()) return;
-      step();
-    }
-    ADD_FAILURE() << "timed out waiting for " << what << " (touchLock " << lock() << ", stepNo "
-                  << stepNo() << ")";
-  }
   void waitFree(double seconds = 8) {
     waitFor([&] { return lock() == 0; }, seconds, "free touches");
   }
@@ -100,12 +59,7 @@ class NeckTest : public menus_test::MenusTest {
   }
 
   // ---- the level's moves, in play order ----
-  struct Stage {
-    std::string name;
-    std::function<void()> play;
-  };
-
-  std::vector<Stage> stages() {
+  std::vector<Stage> stages() override {
     std::vector<Stage> s;
     s.push_back({"magnet: buy", [&] { waitReady(1); tap(thumbAt(1)); waitFree(3); }});
     for (int i = 0; i < 2; ++i) {
@@ -153,19 +107,6 @@ class NeckTest : public menus_test::MenusTest {
     s.push_back({"needle", [&] { waitReady(7, 10); carry(thumbAt(7), kCut); }});
     s.push_back({"last tool", [&] { waitReady(8, 10); carry(thumbAt(8), kCut); }});
     return s;
-  }
-
-  // Plays every stage before `name` (all of them for "").
-  void playUntil(const std::string& name) {
-    for (const Stage& stage : stages()) {
-      if (stage.name == name) return;
-      stage.play();
-      if (::testing::Test::HasFailure()) {
-        ADD_FAILURE() << "the level broke at stage \"" << stage.name << "\"";
-        return;
-      }
-    }
-    if (!name.empty()) ADD_FAILURE() << "no stage named " << name;
   }
 
   Neck_Surgery_View* neck = nullptr;

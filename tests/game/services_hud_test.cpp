@@ -137,7 +137,7 @@ TEST_F(OutOfLivesTest, RefillWith199CoinsOffersTheVideoAndItsRewardRestarts) {
 
   tap(hud->Watch_Btn);
   EXPECT_EQ(hud->Life_State, 0);
-  EXPECT_EQ(javaCalls("RewardVideoAD"), 1);
+  EXPECT_EQ(countOf("RewardVideoAD"), 1);
   EXPECT_EQ(Total_Coin, 1199);
   EXPECT_EQ(storedOnDisk("TotalGameCoin"), 1199);
   stepSeconds(0.4);
@@ -254,7 +254,7 @@ TEST_F(HudTest, TopButtonsPushTheExitPopupAndTheLevelList) {
   director()->popScene();
   step();
   tap(hud->MoreGame_Btn);
-  EXPECT_EQ(javaCalls("moreApps"), 1);
+  EXPECT_EQ(countOf("moreApps"), 1);
 }
 
 TEST_F(HudTest, NextButtonAdvancesTheLevelAndWrapsAfterTheLast) {

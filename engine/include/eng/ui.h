@@ -41,6 +41,11 @@ class Widget : public Node {
   bool init() override;
   virtual void onPressStateChanged(bool pressed) { (void)pressed; }
   virtual bool hitTest(Vec2 worldPoint) const;
+  // Changes the pressed look, telling onPressStateChanged only of a change.
+  void setHighlighted(bool on);
+  // Hands one touch event to the callback; a copy runs, so the callback may
+  // replace itself.
+  void report(TouchEventType type);
   TouchCallback touchCallback_;
   EventListenerTouchOneByOne* listener_ = nullptr;
   Touch* activeTouch_ = nullptr;
