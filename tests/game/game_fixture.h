@@ -5,6 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -22,7 +23,7 @@ constexpr const char* kSdk = "com/sdk/promoly/PromolyPlumvale";
 
 class GameTest : public ::testing::Test {
  protected:
-  // The store of each test lives in <temp>/<storeFolder>/<suite>.<test>.
+  // The store of each test lives in <temp>/<storeFolder>/<suite>.<test>.<pid>.
   explicit GameTest(const char* storeFolder) : storeFolder_(storeFolder) {}
 
   void SetUp() override {
@@ -34,6 +35,8 @@ class GameTest : public ::testing::Test {
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     for (char& c : name)
       if (c == '/') c = '_';
+    // The process id keeps two test runs of separate builds out of each other's store.
+    name += "." + std::to_string(::getpid());
     dataDir = std::filesystem::temp_directory_path() / storeFolder_ / name;
     std::filesystem::remove_all(dataDir);
     eng::UserDefault::setDataDirectory(dataDir.string());
