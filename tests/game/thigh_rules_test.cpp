@@ -1,0 +1,129 @@
+// The thigh scene's own rules where they are easy to break: touches ignored
+// while locked, the finger that holds a tool, the screws and their holes, the
+// order of the screwdriver's groups, the looped sounds when the scene is left,
+// and the level end.
+#include "eng/audio.h"
+#include "thigh_support.h"
+
+namespace thigh_test {
+namespace {
+
+TEST_F(ThighTest, TouchesAreIgnoredWhileTheInjectionRuns) {
+  open();
+  playUntil("injection");
+  waitStep(5);
+  tap(kSyringeOnThigh);
+  ASSERT_EQ(stepNo(), 6);
+  // Thumb 1 is back on the rail at 2.7 s; touches are free at 2.2 s, thumb 2 is
+  // lit only at 3.7 s, and a touch before that takes nothing.
+  stepSeconds(1);
+  tap(thumbAt(2));
+  EXPECT_EQ(stepNo(), 6);
+  EXPECT_EQ(lock(), 1);
+  waitFor([&] { return code(2) == 255; }, 4, "thumb 2 lit");
+  down(thumbAt(2));
+  EXPECT_EQ(stepNo(), 7);
+}
+
+TEST_F(ThighTest, LockedScrewdriverIsBoughtOnlyWhenTheSceneAwaitsIt) {
+  open();
+  playUntil("scalpel");
+  waitThumb(4, 12, 10);
+  ASSERT_TRUE(thigh->isLocked(6));
+  tap(thumbAt(6));
+  EXPECT_TRUE(thigh->isLocked(6));
+  EXPECT_EQ(coins(), 1000);
+  EXPECT_EQ(lock(), 0);
+}
+
+TEST_F(ThighTest, OnlyTheFingerThatTookTheToolMovesIt) {
+  open();
+  playUntil("syringe: into the bottle");
+  waitThumb(1, 0);
+  down(thumbAt(1), 1);
+  stepSeconds(0.4);
+  move(kBottle, 2);
+  up(kBottle, 2);
+  EXPECT_EQ(stepNo(), 1);
+  EXPECT_EQ(node("useTool1")->getPosition(), thumbAt(1));
+  move(kBottle, 1);
+  EXPECT_EQ(stepNo(), 3);
+}
+
+TEST_F(ThighTest, ScrewOverAFilledHoleKeepsFollowingAndComesBackFree) {
+  open();
+  playUntil("screw 2");
+  waitStep(21);
+  down(dishScrew(2));
+  eng::Node* held = node("screwThumb2");
+  EXPECT_EQ(held->getOpacity(), 254);
+  move(kHole[1] + Vec2(0, 12));
+  // Hole 1 is filled: the screw is not taken and stays in the hand.
+  EXPECT_EQ(stepNo(), 22);
+  EXPECT_EQ(held->getPosition(), kHole[1] + Vec2(0, 12));
+  up(kHole[1] + Vec2(0, 12));
+  stepSeconds(0.7);
+  EXPECT_EQ(held->getPosition(), dishScrew(2));
+  EXPECT_EQ(held->getOpacity(), 255);
+  EXPECT_EQ(thigh->getScrewCount(), 1);
+  // Taken again, it goes into the next free hole.
+  carry(dishScrew(2), kHole[2]);
+  EXPECT_EQ(thigh->getScrewCount(), 2);
+  EXPECT_EQ(node("screwHole2")->getOpacity(), 254);
+}
+
+TEST_F(ThighTest, ScrewGroupsTurnOnlyInTheirOrder) {
+  open();
+  playUntil("group 1");
+  waitThumb(6, 23);
+  down(thumbAt(6));
+  // Group 2's first screw while no group is turned: nothing happens.
+  move(kGroupFinger[1]);
+  EXPECT_EQ(stepNo(), 24);
+  EXPECT_EQ(thigh->getDriverGroup(), 0);
+  move(kGroupFinger[0]);
+  EXPECT_EQ(stepNo(), 25);
+  EXPECT_EQ(thigh->getDriverGroup(), 1);
+  up(kGroupFinger[0]);
+  waitStep(23, 5);
+  EXPECT_EQ(thigh->getDriverGroup(), 1);
+}
+
+TEST_F(ThighTest, LoopedSoundsStopWhenTheSceneIsLeft) {
+  open();
+  playUntil("swab: rub");
+  waitStep(8);
+  down(kSwab);
+  for (int i = 0; i < 10; ++i) move(kRubFinger + Vec2(float(i % 2), 0));
+  const unsigned rub = thigh->loopOf(2).id();
+  ASSERT_NE(rub, 0u);
+  EXPECT_EQ(eng::AudioEngine::getInstance()->getEffectState(rub), eng::EffectState::PLAYING);
+  director()->replaceScene(eng::Scene::create());
+  step();
+  step();
+  EXPECT_NE(eng::AudioEngine::getInstance()->getEffectState(rub), eng::EffectState::PLAYING);
+}
+
+TEST_F(ThighTest, NeedleEndsTheLevelOnceWithTheReward) {
+  open();
+  playUntil("needle");
+  waitThumb(7, 29);
+  carry(thumbAt(7), kNeedleTarget);
+  ASSERT_EQ(stepNo(), 32);
+  // Nothing answers touches from now on.
+  tap(thumbAt(7));
+  tap(kClamp1[0]);
+  EXPECT_EQ(stepNo(), 32);
+  stepSeconds(13.7);
+  EXPECT_EQ(hud->Next_Btn->getPosition(), eng::Vec2(1474, 610));
+  EXPECT_EQ(coins(), 800);
+  waitFor([&] { return hud->Next_Btn->getPosition() == eng::Vec2(974, 610); }, 0.3, "the next button");
+  stepSeconds(3);
+  EXPECT_EQ(coins(), 1500 - 500 - 200 + 1000);
+  EXPECT_EQ(lock(), 1);
+  EXPECT_TRUE(node("stitch33")->isVisible());
+  EXPECT_FALSE(node("needle")->isVisible());
+}
+
+}  // namespace
+}  // namespace thigh_test
