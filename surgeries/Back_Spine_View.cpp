@@ -106,24 +106,15 @@ eng::FiniteTimeAction* scaleXY(float seconds, float sx, float sy) {
 }  // namespace
 
 // ---------------------------------------------------------------- creation
-eng::Scene* Back_Spine_View::createScene() {
-  eng::Scene* scene = eng::Scene::create();
-  if (!scene) return nullptr;
-  if (auto* layer = eng::makeRef<Back_Spine_View>()) scene->addChild(layer);
-  return scene;
-}
+eng::Scene* Back_Spine_View::createScene() { return sceneWith<Back_Spine_View>(); }
 
 Back_Spine_View::~Back_Spine_View() = default;
 
 bool Back_Spine_View::init() {
-  if (!eng::Layer::init()) return false;
-  NodeBuilder build(this);
-  if (!makeServices(&Hand_Back_Spine_View, coin_Back_Spine_View, 10, 10, build)) return false;
-  buildScene(build);
-  if (!build.ok()) return false;
-  nameNodes();
-  viewScale(this);
-  listenForTouches();
+  const bool opened = openScene(&Hand_Back_Spine_View, coin_Back_Spine_View,
+                                [this](NodeBuilder& build) { buildScene(build); },
+                                [this] { nameNodes(); });
+  if (!opened) return false;
   ToolCome(1);
   return true;
 }
@@ -213,22 +204,15 @@ void Back_Spine_View::nameNodes() {
       {clampButton, "clampButton"},       {anchorTray, "anchorTray"},
       {panel.layer, "progressPanel"},
   };
-  for (const auto& [node, name] : names) {
-    if (node) node->setName(name);
-  }
-  auto numberedNames = [](auto& nodes, const char* stem, int count) {
-    for (int k = 1; k <= count; ++k) {
-      if (nodes[k]) nodes[k]->setName(stem + std::to_string(k));
-    }
-  };
-  numberedNames(spineBone, "spineBone", 4);
-  numberedNames(holeMark, "holeMark", 8);
-  numberedNames(trayAnchor, "trayAnchor", 8);
-  numberedNames(trayWire, "trayWire", 2);
-  numberedNames(placedWire, "placedWire", 2);
-  numberedNames(trayScrew, "trayScrew", 8);
-  numberedNames(fixedScrew, "fixedScrew", 8);
-  numberedNames(stitch, "stitch", 11);
+  giveNames(names);
+  giveNumberedNames(spineBone, "spineBone", 4);
+  giveNumberedNames(holeMark, "holeMark", 8);
+  giveNumberedNames(trayAnchor, "trayAnchor", 8);
+  giveNumberedNames(trayWire, "trayWire", 2);
+  giveNumberedNames(placedWire, "placedWire", 2);
+  giveNumberedNames(trayScrew, "trayScrew", 8);
+  giveNumberedNames(fixedScrew, "fixedScrew", 8);
+  giveNumberedNames(stitch, "stitch", 11);
 }
 
 void Back_Spine_View::burst(const std::string& plist, Vec2 pos, const char* sound) {
@@ -445,13 +429,12 @@ void Back_Spine_View::pick(int n) {
     case 1:
       useTool[1]->setTexture("BackSpine_UseTool_1.png");
       injectionBottle->setTexture("BackSpine_InjectionBottol_1.png");
-      run(injectionBottle, act::backInOut(act::moveTo(0.3f, dp(kBottleUp))));
+      slideEased({injectionBottle}, dp(kBottleUp));
       ArrowHand(2);
       break;
     case 2:
       if (thumbIs(iodineBowlBack, 255)) {
-        run(iodineBowlBack, act::backInOut(act::moveTo(0.3f, dp(kBowlUp))));
-        run(iodineBowlFront, act::backInOut(act::moveTo(0.3f, dp(kBowlUp))));
+        slideEased({iodineBowlBack, iodineBowlFront}, dp(kBowlUp));
         ArrowHand(4);
       }
       break;
@@ -716,20 +699,13 @@ void Back_Spine_View::touchMove() {
 
 void Back_Spine_View::fill() {
   if (hint) hint->HideAllArrow2(5);
-  playSound("bubble_pop.mp3");
-  playSound("injection_levels11.mp3");
-  useTool[1]->setPosition(dp(kFilledSyringe));
-  run(useTool[1], act::jumpTo(0.5f, dp(kFilledSyringe), 50));
+  fillFromBottle(useTool[1], dp(kFilledSyringe),
+                 {"BackSpine_UseTool_1.png", "BackSpine_injection_2.png", "BackSpine_injection_3.png"},
+                 injectionBottle,
+                 {"BackSpine_InjectionBottol_1.png", "BackSpine_InjectionBottol_2.png",
+                  "BackSpine_InjectionBottol_3.png"},
+                 [this] { ArrowHand(8); });
   toolThumb[1]->setOpacity(ThumbStage2);
-  run(useTool[1], act::seq({act::delay(0.5f),
-                            act::frames({"BackSpine_UseTool_1.png", "BackSpine_injection_2.png",
-                                         "BackSpine_injection_3.png"},
-                                        0.5f),
-                            act::call([this] { ArrowHand(8); })}));
-  run(injectionBottle, act::seq({act::delay(0.5f),
-                                 act::frames({"BackSpine_InjectionBottol_1.png", "BackSpine_InjectionBottol_2.png",
-                                              "BackSpine_InjectionBottol_3.png"},
-                                             0.5f)}));
   stepNo = 0;
   lockTouches(kRunning);
   releaseTouchesAfter(2.1f);
@@ -737,14 +713,8 @@ void Back_Spine_View::fill() {
 
 void Back_Spine_View::inject() {
   if (hint) hint->HideRound1(1);
-  useTool[1]->setVisible(false);
-  injectionSite->setVisible(true);
-  run(injectionSite, act::seq({act::delay(0.5f),
-                               act::frames({"BackSpine_injection_1_.png", "BackSpine_injection_2_.png",
-                                            "BackSpine_injection_3_.png"},
-                                           0.5f),
-                               act::moveTo(0.5f, homePos), act::hide()}));
-  run(redDot, act::seq({act::delay(1), act::fadeIn(1)}));
+  injectAtSite(injectionSite,
+               {"BackSpine_injection_1_.png", "BackSpine_injection_2_.png", "BackSpine_injection_3_.png"}, redDot);
   after(this, 2.5f, [this] {
     restoreThumb(1);
     ToolCome(2);
@@ -783,11 +753,9 @@ void Back_Spine_View::rub() {
 }
 
 void Back_Spine_View::finishRub() {
-  if (panel.number) panel.number->setString("100");
   run(panel.layer, act::moveTo(0.5f, dp(kPanelOff)));
   run(redDot, act::fadeOut(0.3f));
-  if (panel.ring) panel.ring->setPercentage(100);
-  toolLoop[2].stop();
+  completeRub(2);
   playSound("tool_complete.mp3");
   burst("clean.plist", iodineLayer->getPosition(), nullptr);
   iodineLayer->setOpacity(0);
@@ -804,11 +772,7 @@ void Back_Spine_View::drawLine(int n, eng::ProgressTimer* line, Vec2 start, Vec2
                                int nextStage) {
   toolThumb[n]->setOpacity(code);
   playSound("bubble_pop.mp3");
-  toolLoop[n].start("Pen.mp3", false);
-  useTool[n]->setPosition(dp(start));
-  run(line, act::progressTo(3, 100));
-  run(useTool[n], act::seq({act::moveTo(3, dp(end)), act::call([this, n] { toolLoop[n].stop(); }),
-                            act::delay(0.5f), act::moveTo(0.5f, homePos), act::hide()}));
+  strokeAlong(n, line, dp(start), dp(end));
   after(this, 3.1f, [this] {
     playSound("tool_complete.mp3");
     burst("clean.plist", markerLine->getPosition(), nullptr);

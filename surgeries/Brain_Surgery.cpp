@@ -38,24 +38,18 @@ constexpr TrayTool kTools[] = {
 constexpr ThumbRail kRail{-411.f, 500.f, false};
 
 // Where each UseTool lies until its thumb is picked.
-struct UseToolSpot {
-  Vec2 pos;
-  float rotation = 0;
-  Vec2 anchor{0.5f, 0.5f};
-  int z = 0;
-};
 const UseToolSpot kUseTools[] = {
-    {{89, 404}, -45},                     // 1
-    {{79, 219}, -135},                    // 2
-    {{89, 84}, -135},                     // 3
-    {{89, 404}, 45},                      // 4
-    {{89, 244}, 0, {0.25f, 0.7f}},        // 5
-    {{89, 84}},                           // 6
-    {{89, 404}, 0, {0.4f, 0.95f}},        // 7
-    {{89, 244}, 0, {0.4f, 0.95f}},        // 8
-    {{89, 84}, 0, {0.5f, 0.5f}, 2},       // 9
-    {{89, 404}, -45, {0.5f, 0.5f}, 2},    // 10
-    {{89, 244}, 0, {0.5f, 0.5f}, 2},      // 11
+    {{89, 404}, -45},                        // 1
+    {{79, 219}, -135},                       // 2
+    {{89, 84}, -135},                        // 3
+    {{89, 404}, 45},                         // 4
+    {{89, 244}, 0, 1, {0.25f, 0.7f}},        // 5
+    {{89, 84}},                              // 6
+    {{89, 404}, 0, 1, {0.4f, 0.95f}},        // 7
+    {{89, 244}, 0, 1, {0.4f, 0.95f}},        // 8
+    {{89, 84}, 0, 1, {0.5f, 0.5f}, 2},       // 9
+    {{89, 404}, -45, 1, {0.5f, 0.5f}, 2},    // 10
+    {{89, 244}, 0, 1, {0.5f, 0.5f}, 2},      // 11
 };
 
 constexpr Vec2 kBottleDown{280, -376.5};
@@ -157,12 +151,7 @@ const Brain_Surgery::DragStep Brain_Surgery::kDragSteps[] = {
 };
 
 // ---------------------------------------------------------------- creation
-eng::Scene* Brain_Surgery::createScene() {
-  eng::Scene* scene = eng::Scene::create();
-  if (!scene) return nullptr;
-  if (auto* layer = eng::makeRef<Brain_Surgery>()) scene->addChild(layer);
-  return scene;
-}
+eng::Scene* Brain_Surgery::createScene() { return sceneOf<Brain_Surgery>(); }
 
 Brain_Surgery::~Brain_Surgery() = default;
 
@@ -170,8 +159,7 @@ bool Brain_Surgery::init() {
   if (!eng::Layer::init()) return false;
   NodeBuilder build(this);
   if (!makeServices(Hand_Brain_Surgery, Coin_Brain_Surgery, 20, 51, build)) return false;
-  auto* audio = eng::AudioEngine::getInstance();
-  for (const char* effect : {"cheer.mp3", "Claping.mp3", "Marbles1.mp3"}) audio->preloadEffect(effect);
+  preloadCheers();
   buildScene(build);
   if (!build.ok()) return false;
   holdLoops({&iodineSound, &sawSound});
@@ -233,13 +221,7 @@ void Brain_Surgery::buildScene(NodeBuilder& build) {
     if (n) n->setVisible(false);
   }
 
-  for (int n = 1; n <= toolCount(); ++n) {
-    const UseToolSpot& spot = kUseTools[n - 1];
-    eng::Sprite* tool = addUseTool(build, n, "Use_" + std::to_string(n) + "vek.png", spot.pos, spot.z);
-    if (!tool) continue;
-    tool->setRotation(spot.rotation);
-    tool->setAnchorPoint(spot.anchor);
-  }
+  addUseTools(build, kUseTools, "Use_%dvek.png");
 
   medicineBottleTop = build.sprite("bottle_upvek.png", kBottleDown, 0.7f);
   iodineFront = build.sprite("iodin_frontvek.png", kBottleDown, 0.7f, 3);
@@ -283,15 +265,8 @@ void Brain_Surgery::buildScene(NodeBuilder& build) {
 
 void Brain_Surgery::startPlay() {
   touchState.set(kInHand);
-  for (int n = 1; n <= 3; ++n) {
-    run(toolThumb[n], act::seq({act::delay((n - 1) * 0.3f),
-                                act::spawn({act::sound("woosh.mp3"), act::backOut(act::moveBy(1.f, dp(500, 0)))})}));
-  }
-  // Thumb 1 is lit and touches are free in the same frame, the light first.
-  after(this, 1.7f, [this] { lightThumb(1); });
-  after(this, 1.7f, [this] { hint->Arrow2Indi(dp(93, 449), 0.1f, 1.0f, -1, 1); });
-  releaseTouchesAfter(1.7f);
-  schedule(&ThumbChainScene::moneyReset, 0.1f);
+  slidePageNow(1, 3, true);
+  openFirstThumb(1.7f, {93, 449});
 }
 
 // ---------------------------------------------------------------- small methods
@@ -300,8 +275,6 @@ void Brain_Surgery::Pen_Sound(float) { playSound("Pen.mp3"); }
 void Brain_Surgery::Cutter_Sound(float) { playSound("maker_knife_cut.mp3"); }
 void Brain_Surgery::Laser_Sound(float) { playSound("Laser.mp3"); }
 void Brain_Surgery::Touchwood_Sound(float) { playSound("button_touch_Wood.mp3"); }
-void Brain_Surgery::ToolCome_Sound(float) { playSound("tool_aayu.mp3"); }
-void Brain_Surgery::ToolBack_Sound(float) { playSound("Pachhu_gayu.mp3"); }
 
 void Brain_Surgery::Soy_Rotate(float) {
   run(useTool[10], act::seq({act::rotateBy(0.25f, 50), act::rotateBy(0.25f, -50), act::rotateBy(0.25f, 50),
@@ -315,14 +288,7 @@ void Brain_Surgery::touchStart(Vec2 p) {
     if (scenePopup->getScale() == 1.f) {
       touchScenePopup(scenePopup, popupClose, popupShop, p);
     } else if (scenePopup->getScale() == 0.f) {
-      if (const int n = readyThumbAt(p)) {
-        if (isLocked(n)) {
-          buyTool(n);
-        } else {
-          pickTool(n);
-          pickExtras(n);
-        }
-      }
+      if (const int n = readyThumbAt(p)) buyOrPick(n);
     }
     return;
   }
@@ -346,14 +312,10 @@ void Brain_Surgery::touchStart(Vec2 p) {
 void Brain_Surgery::pickExtras(int n) {
   switch (n) {
     case 1:
-      run(medicineBottleTop, act::moveTo(0.5f, dp(kBottleUp.x, kBottleUp.y)));
-      run(medicineBottle, act::moveTo(0.5f, dp(kBottleUp.x, kBottleUp.y)));
-      hint->Arrow2Indi(dp(283, 293), 0.1f, 1.0f, -1, 1);
+      bringUp({medicineBottleTop, medicineBottle}, kBottleUp, {283, 293});
       break;
     case 2:
-      run(iodineFront, act::moveTo(0.5f, dp(kBottleUp.x, kBottleUp.y)));
-      run(iodineBack, act::moveTo(0.5f, dp(kBottleUp.x, kBottleUp.y)));
-      hint->Arrow2Indi(dp(283, 293), 0.1f, 1.0f, -1, 1);
+      bringUp({iodineFront, iodineBack}, kBottleUp, {283, 293});
       break;
     case 4:
     case 10:
@@ -399,13 +361,7 @@ int Brain_Surgery::freeScrewAt(Vec2 p) const {
 }
 
 void Brain_Surgery::tapSyringe() {
-  playSound("oh_no_Short.mp3");
-  if (useTool[1]) useTool[1]->setLocalZOrder(2);
-  for (eng::Node* bottle : {static_cast<eng::Node*>(medicineBottle), static_cast<eng::Node*>(medicineBottleTop)}) {
-    run(bottle, act::spawn({act::sound("woosh.mp3"), act::backIn(act::moveBy(1.f, dp(0, -500)))}));
-  }
-  takeFromThumb(1);
-  homePos = useTool[1]->getPosition();
+  retakeFilled(1, {medicineBottle, medicineBottleTop});
 }
 
 void Brain_Surgery::tapIodineSwab() {
@@ -415,9 +371,7 @@ void Brain_Surgery::tapIodineSwab() {
   run(iodineFront, act::moveBy(0.5f, dp(0, -500)));
   scheduleOnce(&Brain_Surgery::ToolBack_Sound, 0.1f);
   scheduleOnce(&Brain_Surgery::ToolCome_Sound, 0.5f);
-  raiseProgressPanel(0.5f, 0.5f, {269, 88.5f}, {260.5f, 88.5f}, {296, 87.5f});
-  panel.progressLabel->setVisible(true);
-  panel.percentLabel->setVisible(true);
+  raiseProgressPanelShown(0.5f, 0.5f, {269, 88.5f}, {260.5f, 88.5f}, {296, 87.5f});
   iodineSound.start("rubbing_soap.mp3", true);
   homePos = useTool[2]->getPosition();
 }
@@ -661,24 +615,7 @@ void Brain_Surgery::hitIodineDip(int) {
   placeMark(3, {710.5f, 485.5f}, 2.f);
   hint->OneWayMove(dp(322.5f, 276), dp(731, 522), 0, 3.0f, 1.0f, -1);
   run(useTool[2], act::jumpTo(1.f, dp(276.5f, 282.5f), 250));
-  after(this, 1.f, [this] {
-    useTool[2]->setTexture("iodin_scissor_2vek.png");
-    playSound("splash_on_water.mp3");
-    // A splash that cannot be made is left out; the dip goes on without it.
-    splashParticle = eng::ParticleSystem::create("yellowSplash.plist");
-    if (splashParticle) {
-      splashParticle->setPosition(dp(280, 132.5f));
-      splashParticle->setScale(designScale());
-      splashParticle->setVisible(true);
-      addChild(splashParticle, 2);
-    }
-  });
-  after(this, 2.f, [this] {
-    useTool[2]->setLocalZOrder(4);
-    useTool[2]->setRotation(0);
-  });
-  after(this, 3.f, [this] { hint->Arrow2Indi(dp(583.5f, 606), 0.1f, 1.0f, -1, 1); });
-  after(this, 3.1f, [this] { touchState.set(WaitTap); });
+  wetToolTail(2, {280, 132.5f}, {583.5f, 606}, WaitTap);
 }
 
 // The RubStep: every move with the swab's tip on a spot counts once.
@@ -686,15 +623,7 @@ void Brain_Surgery::rubIodine(int mark) {
   if (targetMark[mark]->getOpacity() < 11) return;
   if (!rubContact(iodineStain, 2, iodineSound)) return;
   toolThumb[2]->setOpacity(ThumbRest);
-  finishRub();
-  iodineStain->setOpacity(255);
-  run(iodineStain, act::fadeOut(1.f));
-  run(redDot, act::fadeOut(1.f));
-  hint->HideArrow2(1);
-  touchState.take(WaitSecondTap);
-  iodineSound.stop();
-  parkProbe();
-  run(useTool[2], homeFlight(toolThumb[2]->getPosition()));
+  endStainRub(2, iodineStain, redDot, WaitSecondTap, iodineSound);
   run(markerLine, act::seq({act::delay(1.f), act::show()}));
   hint->OneWayMove(dp(187.49f, 80.4f), dp(653.52f, 649.2f), 0, 1.0f, 1.0f, -1);
   hint->Round1Indi1(dp(578.7f, 658.8f), 1.0f, 1.0f, -1, 1, 1);

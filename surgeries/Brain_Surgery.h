@@ -56,8 +56,6 @@ class Brain_Surgery : public surgery::ThumbChainScene {
   void Cutter_Sound(float dt);
   void Laser_Sound(float dt);
   void Touchwood_Sound(float dt);
-  void ToolCome_Sound(float dt);
-  void ToolBack_Sound(float dt);
   void Soy_Rotate(float dt);
 
  protected:
@@ -75,7 +73,7 @@ class Brain_Surgery : public surgery::ThumbChainScene {
   void startPlay();
 
   // touch start
-  void pickExtras(int n);
+  void pickExtras(int n) override;
   eng::Node* tapTarget(const TapBranch& branch, eng::Vec2 p);
   int freeScrewAt(eng::Vec2 p) const;
   void tapSyringe();
@@ -153,7 +151,6 @@ class Brain_Surgery : public surgery::ThumbChainScene {
   eng::Sprite* stitchSkin = nullptr;
   eng::Sprite* plaster = nullptr;
   eng::Layer* scenePopup = nullptr;
-  eng::ParticleSystem* splashParticle = nullptr;
   eng::ParticleSystem* creamParticle = nullptr;
   eng::ParticleSystem* sprayParticle = nullptr;
   eng::ProgressTimer* markerLine = nullptr;

@@ -86,12 +86,7 @@ const EyeSurgery::TapStep EyeSurgery::kTapSteps[] = {
 };
 
 // ---------------------------------------------------------------- creation
-eng::Scene* EyeSurgery::createScene() {
-  eng::Scene* scene = eng::Scene::create();
-  if (!scene) return nullptr;
-  if (auto* layer = eng::makeRef<EyeSurgery>()) scene->addChild(layer);
-  return scene;
-}
+eng::Scene* EyeSurgery::createScene() { return sceneHolding<EyeSurgery>(); }
 
 EyeSurgery::~EyeSurgery() = default;
 
@@ -192,12 +187,7 @@ void EyeSurgery::appreciate_sound(float) { playRandomPraise(); }
 void EyeSurgery::appreciateAfter(float seconds) { scheduleOnce(&EyeSurgery::appreciate_sound, seconds); }
 
 void EyeSurgery::particleTouch() {
-  praiseParticle = eng::ParticleSystem::create(kPraiseParticles[systemRandom() % 6]);
-  if (praiseParticle) {
-    praiseParticle->setScale(designScale());
-    praiseParticle->setDuration(0.5f);
-    addChild(praiseParticle, 15);
-  }
+  praiseParticle = praiseBurst(kPraiseParticles[systemRandom() % 6], 1.f, 15);
   playSound("ParticleSound1.mp3");
 }
 

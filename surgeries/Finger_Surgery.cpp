@@ -35,13 +35,6 @@ constexpr TrayTool kTools[] = {
 constexpr ThumbRail kRail{-411.f, 500.f, false};
 
 // Where each UseTool lies until its thumb is picked.
-struct UseToolSpot {
-  Vec2 pos;
-  float rotation = 0;
-  float scale = 1;
-  Vec2 anchor{0.5f, 0.5f};
-  int z = 0;
-};
 const UseToolSpot kUseTools[] = {
     {{89, 404}, -45},                      // 1
     {{79, 219}, -135},                     // 2
@@ -70,15 +63,6 @@ constexpr Vec2 kFillArrow{283, 293};
 // The hint hand of the plate, from the tray to the finger.
 constexpr Vec2 kPlateHandFrom{355.155f, 85.2f};
 constexpr Vec2 kPlateHandTo{678.761f, 388.8f};
-
-// A piece that is flying back to its place is taken again only once it has
-// landed: otherwise its flight would pull it out of the finger (and a tool's
-// flight would hide it in the hand).
-bool liesStill(const eng::Node* piece) { return piece && piece->getNumberOfRunningActions() == 0; }
-
-void named(eng::Node* node, const char* name) {
-  if (node) node->setName(name);
-}
 
 }  // namespace
 
@@ -118,12 +102,7 @@ const Finger_Surgery::DragStep Finger_Surgery::kDragSteps[] = {
 };
 
 // ---------------------------------------------------------------- creation
-eng::Scene* Finger_Surgery::createScene() {
-  eng::Scene* scene = eng::Scene::create();
-  if (!scene) return nullptr;
-  if (auto* layer = eng::makeRef<Finger_Surgery>()) scene->addChild(layer);
-  return scene;
-}
+eng::Scene* Finger_Surgery::createScene() { return sceneOf<Finger_Surgery>(); }
 
 Finger_Surgery::~Finger_Surgery() = default;
 
@@ -131,8 +110,7 @@ bool Finger_Surgery::init() {
   if (!eng::Layer::init()) return false;
   NodeBuilder build(this);
   if (!makeServices(Hand_Finger_Surgery, Coin_Finger_Surgery, 20, 51, build)) return false;
-  auto* audio = eng::AudioEngine::getInstance();
-  for (const char* effect : {"cheer.mp3", "Claping.mp3", "Marbles1.mp3"}) audio->preloadEffect(effect);
+  preloadCheers();
   buildScene(build);
   if (!build.ok()) return false;
   holdLoops({&soapLoop});
@@ -180,14 +158,7 @@ void Finger_Surgery::buildScene(NodeBuilder& build) {
   bottle = build.sprite("foot_injection_bottle_ani_1vek.png", kBottleDown, 0.7f);
   bowlBack = build.sprite("iodin_backvek.png", kBottleDown);
   named(bottle, "bottle");
-  for (int n = 1; n <= toolCount(); ++n) {
-    const UseToolSpot& spot = kUseTools[n - 1];
-    eng::Sprite* tool = addUseTool(build, n, numbered("Oos_%dvek.png", n), spot.pos, spot.z);
-    if (!tool) continue;
-    tool->setRotation(spot.rotation);
-    tool->setScale(spot.scale * designScale());
-    tool->setAnchorPoint(spot.anchor);
-  }
+  addUseTools(build, kUseTools, "Oos_%dvek.png");
 
   // The tray that brings the bone plate and the two screws from below.
   tray = build.sprite("trayvek.png", {409.239f, -460.4f});
@@ -209,15 +180,8 @@ void Finger_Surgery::buildScene(NodeBuilder& build) {
 // The first page slides in; thumb 1 is lit and touches are free at 2 s.
 void Finger_Surgery::startPlay() {
   touchState.set(kInHand);
-  for (int n = 1; n <= 3; ++n) {
-    run(toolThumb[n], act::seq({act::delay((n - 1) * 0.3f),
-                                act::spawn({act::sound("woosh.mp3"), act::backOut(act::moveBy(1.f, dp(500, 0)))})}));
-  }
-  // Thumb 1 is lit and touches are free in the same frame, the light first.
-  after(this, 2.f, [this] { lightThumb(1); });
-  after(this, 2.f, [this] { hint->Arrow2Indi(dp(kThumb1Arrow), 0.1f, 1.0f, -1, 1); });
-  releaseTouchesAfter(2.f);
-  schedule(&ThumbChainScene::moneyReset, 0.1f);
+  slidePageNow(1, 3, true);
+  openFirstThumb(2.f, kThumb1Arrow);
 }
 
 // ---------------------------------------------------------------- small methods
@@ -225,8 +189,6 @@ void Finger_Surgery::Screw_Sound(float) { playSound("P043_screw_rotate.mp3"); }
 void Finger_Surgery::Pen_Sound(float) { playSound("Pen.mp3"); }
 void Finger_Surgery::Cutter_Sound(float) { playSound("maker_knife_cut.mp3"); }
 void Finger_Surgery::Touchwood_Sound(float) { playSound("button_touch_Wood.mp3"); }
-void Finger_Surgery::ToolCome_Sound(float) { playSound("tool_aayu.mp3"); }
-void Finger_Surgery::ToolBack_Sound(float) { playSound("Pachhu_gayu.mp3"); }
 
 // The needle's wiggle: four times up and back, ending where it started.
 void Finger_Surgery::Soy_Rotate(float) {
@@ -271,13 +233,9 @@ void Finger_Surgery::touchStart(Vec2 p) {
 void Finger_Surgery::touchTray(Vec2 p) {
   for (int n = 1; n <= toolCount(); ++n) {
     if (!boxContains(toolThumb[n], p)) continue;
-    if (isLocked(n)) {
-      buyTool(n);
-      return;
-    }
-    if (thumbIs(toolThumb[n], ThumbReady)) {
-      pickTool(n);
-      pickExtras(n);
+    // A locked thumb is bought whether it is lit or not.
+    if (isLocked(n) || thumbIs(toolThumb[n], ThumbReady)) {
+      buyOrPick(n);
       return;
     }
   }
@@ -286,14 +244,10 @@ void Finger_Surgery::touchTray(Vec2 p) {
 void Finger_Surgery::pickExtras(int n) {
   switch (n) {
     case 1:
-      run(bottleTop, act::moveTo(0.5f, dp(kBottleUp)));
-      run(bottle, act::moveTo(0.5f, dp(kBottleUp)));
-      hint->Arrow2Indi(dp(kFillArrow), 0.1f, 1.0f, -1, 1);
+      bringUp({bottleTop, bottle}, kBottleUp, kFillArrow);
       break;
     case 2:
-      run(bowlFront, act::moveTo(0.5f, dp(kBottleUp)));
-      run(bowlBack, act::moveTo(0.5f, dp(kBottleUp)));
-      hint->Arrow2Indi(dp(kFillArrow), 0.1f, 1.0f, -1, 1);
+      bringUp({bowlFront, bowlBack}, kBottleUp, kFillArrow);
       break;
     case 4:
     case 6:
@@ -307,35 +261,21 @@ void Finger_Surgery::pickExtras(int n) {
 
 // The filled syringe is taken again from where it lies; the bottle leaves.
 void Finger_Surgery::tapSyringe() {
-  toolThumb[1]->setOpacity(ThumbStage3);
-  touchState.take(SecondPhase);
-  hint->HideHand();
-  playSound("button_touch.mp3");
-  playSound("oh_no_Short.mp3");
-  useTool[1]->setLocalZOrder(2);
-  for (eng::Node* n : {static_cast<eng::Node*>(bottle), static_cast<eng::Node*>(bottleTop)}) {
-    run(n, act::spawn({act::sound("woosh.mp3"), act::backIn(act::moveBy(1.f, dp(0, -500)))}));
-  }
-  takeFromThumb(1);
-  homePos = useTool[1]->getPosition();
+  tapForSecondPhase(1, SecondPhase);
+  retakeFilled(1, {bottle, bottleTop});
 }
 
 // The dipped forceps are taken again; the bowl leaves and the progress panel
 // comes up for the rub.
 void Finger_Surgery::tapForceps() {
-  toolThumb[2]->setOpacity(ThumbStage3);
-  touchState.take(SecondPhase);
-  hint->HideHand();
-  playSound("button_touch.mp3");
+  tapForSecondPhase(2, SecondPhase);
   takeFromThumb(2);
   useTool[2]->setLocalZOrder(2);
   run(bowlBack, act::moveBy(0.5f, dp(0, -500)));
   run(bowlFront, act::moveBy(0.5f, dp(0, -500)));
   scheduleOnce(&Finger_Surgery::ToolBack_Sound, 0.1f);
   scheduleOnce(&Finger_Surgery::ToolCome_Sound, 0.5f);
-  raiseProgressPanel(0.5f, 0.5f, {269, 88.5f}, {260.5f, 88.5f}, {296, 87.5f});
-  panel.progressLabel->setVisible(true);
-  panel.percentLabel->setVisible(true);
+  raiseProgressPanelShown(0.5f, 0.5f, {269, 88.5f}, {260.5f, 88.5f}, {296, 87.5f});
   soapLoop.start("rubbing_soap.mp3", true);
   homePos = useTool[2]->getPosition();
 }
@@ -514,17 +454,7 @@ void Finger_Surgery::hitIodineDip(int) {
                               useTool[2]->setLocalZOrder(4);
                               useTool[2]->setRotation(0);
                             })}));
-  after(this, 1.f, [this] {
-    playSound("splash_on_water.mp3");
-    // A splash that cannot be made is left out; the dip goes on without it.
-    splashParticle = eng::ParticleSystem::create("yellowSplash.plist");
-    if (splashParticle) {
-      splashParticle->setPosition(dp(280, 132.5f));
-      splashParticle->setScale(designScale());
-      splashParticle->setVisible(true);
-      addChild(splashParticle, 2);
-    }
-  });
+  after(this, 1.f, [this] { splashAt({280, 132.5f}); });
   hint->OneWayMove(dp(322.5f, 276), dp(664.756f, 386.048f), 0, 3.0f, 1.0f, -1);
   after(this, 3.f, [this] { hint->Arrow2Indi(dp(560.36f, 522.24f), 0.1f, 1.0f, -1, 1); });
   after(this, 3.1f, [this] { touchState.set(WaitTap); });
@@ -534,17 +464,9 @@ void Finger_Surgery::hitIodineDip(int) {
 // The RubStep: every move with the forceps' tip on a spot counts once.
 void Finger_Surgery::rubIodine(int) {
   if (!rubContact(iodineLayer, 2, soapLoop)) return;
-  finishRub();
-  iodineLayer->setOpacity(255);
-  run(iodineLayer, act::fadeOut(1.f));
-  run(redDot, act::fadeOut(1.f));
-  hint->HideArrow2(1);
-  touchState.take(SecondRuns);
+  endStainRub(2, iodineLayer, redDot, SecondRuns, soapLoop);
   // The forceps are done: their thumb must not read as loaded in a later state 4.
   toolThumb[2]->setOpacity(ThumbStage4);
-  soapLoop.stop();
-  parkProbe();
-  run(useTool[2], homeFlight(toolThumb[2]->getPosition()));
   after(this, 1.f, [this] {
     restoreThumb(2);
     hint->Particle(dp(563.43f, 404.48f), 1.0f, 0.1f, "newParticles_4.plist");

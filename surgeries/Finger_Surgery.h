@@ -63,8 +63,6 @@ class Finger_Surgery : public surgery::ThumbChainScene {
   void Pen_Sound(float dt);
   void Cutter_Sound(float dt);
   void Touchwood_Sound(float dt);
-  void ToolCome_Sound(float dt);
-  void ToolBack_Sound(float dt);
   void Soy_Rotate(float dt);
 
  protected:
@@ -81,7 +79,7 @@ class Finger_Surgery : public surgery::ThumbChainScene {
 
   // ---- touch start ----
   void touchTray(eng::Vec2 p);
-  void pickExtras(int n);
+  void pickExtras(int n) override;
   void tapSyringe();
   void tapForceps();
   void openWound();
@@ -134,7 +132,6 @@ class Finger_Surgery : public surgery::ThumbChainScene {
   eng::Sprite* tray = nullptr;
   eng::Sprite* plate = nullptr;
   std::array<eng::Sprite*, 3> screws{};  // 1..2
-  eng::ParticleSystem* splashParticle = nullptr;
 
   // ---- the operation's counters ----
   int screwNo = 0;          // the screw in hand (1..2)

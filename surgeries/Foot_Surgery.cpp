@@ -110,12 +110,7 @@ const Foot_Surgery::ReleaseStep Foot_Surgery::kReleaseSteps[] = {
 };
 
 // ---------------------------------------------------------------- creation
-eng::Scene* Foot_Surgery::createScene() {
-  eng::Scene* scene = eng::Scene::create();
-  if (!scene) return nullptr;
-  if (auto* layer = eng::makeRef<Foot_Surgery>()) scene->addChild(layer);
-  return scene;
-}
+eng::Scene* Foot_Surgery::createScene() { return sceneHolding<Foot_Surgery>(); }
 
 Foot_Surgery::~Foot_Surgery() = default;
 
@@ -245,56 +240,24 @@ void Foot_Surgery::buildScene(NodeBuilder& build) {
 }
 
 void Foot_Surgery::buildProgressPanel(NodeBuilder& build) {
-  ProgressPanel = build.adopt(eng::Layer::create());
-  if (!ProgressPanel) return;
-  ProgressPanel->setName("progressPanel");
-  ProgressPanel->setPosition(dp(0, 0) + Vec2(0, -2000));
-  addChild(ProgressPanel, 10);
-  build.sprite("progress-bar-down-part.png", {932, 512}, 1.f, 20, ProgressPanel);
-  eng::Sprite* front = eng::Sprite::create("progress-bar-up-part.png");
-  progressTimer = build.adopt(front ? eng::ProgressTimer::create(front) : nullptr);
-  if (progressTimer) {
-    progressTimer->setType(eng::ProgressTimer::Type::RADIAL);
-    progressTimer->setMidpoint({0.5f, 0.5f});
-    progressTimer->setRotation(360);
-    progressTimer->setPercentage(0);
-    progressTimer->setPosition(dp(932, 511));
-    progressTimer->setScale(designScale());
-    progressTimer->setName("progressTimer");
-    ProgressPanel->addChild(progressTimer, 20);
-  }
-  auto panelLabel = [&](const char* text, float size, Vec2 at) {
-    eng::Label* label = build.adopt(eng::Label::createWithSystemFont(text, "Bebas-Regular.ttf", size));
-    if (!label) return label;
-    label->setPosition(at);
-    label->setTextColor({255, 255, 255, 255});
-    label->enableOutline({0, 0, 0, 255}, -1);
-    label->enableBold();
-    ProgressPanel->addChild(label);
-    return label;
-  };
-  percentLabel = panelLabel("100", 40, dp(957 - 40, 515));
-  percentSign = panelLabel("%", 35, dp(957, 515));
-  if (percentLabel) percentLabel->setName("percentLabel");
+  const PercentPanel panel =
+      buildPercentPanel(build, {dp(0, 0) + Vec2(0, -2000), {932, 512}, {932, 511}, "progressTimer", "100",
+                                dp(957 - 40, 515), dp(957, 515), std::nullopt, std::nullopt});
+  ProgressPanel = panel.layer;
+  progressTimer = panel.ring;
+  percentLabel = panel.percent;
+  percentSign = panel.sign;
 }
 
 // ---------------------------------------------------------------- stepNo
-bool Foot_Surgery::toolInHand() const {
-  for (const ReleaseStep& r : kReleaseSteps) {
-    if (stepNo == r.step) return true;
-  }
-  return false;
-}
+bool Foot_Surgery::toolInHand() const { return tableHasStep(kReleaseSteps, stepNo); }
 
-void Foot_Surgery::take(int step) {
-  stepNo = step;
-  ++stepGeneration;
-}
-
-void Foot_Surgery::afterUnlessRetaken(float seconds, std::function<void()> fn) {
-  const unsigned generation = stepGeneration;
-  after(this, seconds, [this, generation, fn = std::move(fn)] {
-    if (stepGeneration == generation) fn();
+void Foot_Surgery::readyAgainAfter(float seconds, int k, int step) {
+  take(StepBusy);
+  afterUnlessRetaken(seconds, [this, k, step] {
+    restoreThumb(k);
+    glowOnThumb(k);
+    stepNo = step;
   });
 }
 
@@ -313,19 +276,6 @@ void Foot_Surgery::callToolOUT(int batch, float delay) {
 }
 
 // ---------------------------------------------------------------- small pieces
-void Foot_Surgery::stopAndHide(eng::Node* node) {
-  if (!node) return;
-  node->stopAllActions();
-  node->setVisible(false);
-}
-
-void Foot_Surgery::turnForever(eng::Node* ring) {
-  // A ring already turning is started afresh, not turned twice as fast.
-  ring->stopAllActions();
-  auto* once = act::seq({act::show(), act::rotateBy(4.f, 360)});
-  run(ring, eng::RepeatForever::create(static_cast<eng::ActionInterval*>(once)));
-}
-
 void Foot_Surgery::praiseAt(Vec2 at) {
   particleTouch(0);
   if (praiseParticle) praiseParticle->setPosition(dp(at));
@@ -489,13 +439,7 @@ void Foot_Surgery::handoneway1(Vec2 from, Vec2 to) { handLoop(hintHand, from, to
 
 // ---------------------------------------------------------------- praise
 void Foot_Surgery::particleTouch(float) {
-  // Each praise adds an effect; the ones before stay where they were put.
-  praiseParticle = eng::ParticleSystem::create("cleanParticles3.plist");
-  if (praiseParticle) {
-    praiseParticle->setScale(designScale());
-    praiseParticle->setDuration(0.5f);
-    addChild(praiseParticle, 300);
-  }
+  praiseParticle = praiseBurst("cleanParticles3.plist", 1.f, 300);
   playSound("QM_Full_Screen.mp3");
   appreciate_sound(0);
 }
@@ -507,14 +451,7 @@ void Foot_Surgery::appreciate_sound(float) {
 }
 
 // ---------------------------------------------------------------- level end
-void Foot_Surgery::fullscrnpartical(float) {
-  endParticle = levelEndBurst({512, 1024}, 1.5f);
-  if (endParticle) endParticle->setGlobalZOrder(1);
-  playSound("cheer.mp3");
-  if (!hud) return;
-  hud->Money_Get();
-  hud->Enter_Next_Btn();
-}
+void Foot_Surgery::fullscrnpartical(float) { endParticle = cheerLevelEnd({512, 1024}); }
 
 // ---------------------------------------------------------------- touch start
 void Foot_Surgery::touchStart(Vec2 p) {
@@ -887,15 +824,7 @@ void Foot_Surgery::dragCotton(Vec2 p) {
   after(this, 1.1f, [this] { handoneway(4); });
   run(cotton, act::seq({eng::JumpTo::create(1.f, dp(283, 288), 250, 1),
                         act::call([cotton] { cotton->setTexture("scissor_cotton_2.png"); }), act::delay(1.f)}));
-  after(this, 1.f, [] { playSound("splash_on_water.mp3"); });
-  after(this, 1.f, [this] {
-    splashParticle = eng::ParticleSystem::create("yellowSplash.plist");
-    if (!splashParticle) return;
-    splashParticle->setPosition(dp(280, 132.5f));
-    splashParticle->setScale(0.5f * designScale());
-    splashParticle->setVisible(true);
-    addChild(splashParticle, 2);
-  });
+  splashInBowl(dp(280, 132.5f), 0.5f, &splashParticle);
 }
 
 void Foot_Surgery::rub(Vec2 p) {
@@ -1129,24 +1058,14 @@ void Foot_Surgery::releaseXray() {
 void Foot_Surgery::releaseSyringe() {
   sinkAway(injectionBottle, 0.2f, true);
   sendBack(useTools[2], homePos, 0.7f);
-  take(StepBusy);
-  afterUnlessRetaken(0.7f, [this] {
-    restoreThumb(2);
-    glowOnThumb(2);
-    stepNo = PickSyringe;
-  });
+  readyAgainAfter(0.7f, 2, PickSyringe);
 }
 
 // The filled syringe waits over thumb 2, where the tap of step 4 finds it again.
 void Foot_Surgery::releaseInjector() {
   stopAndHide(hintHand);
   sendBack(filledSyringe, dp(97, 244), 0.7f);
-  take(StepBusy);
-  afterUnlessRetaken(0.7f, [this] {
-    restoreThumb(2);
-    glowOnThumb(2);
-    stepNo = TapFilled;
-  });
+  readyAgainAfter(0.7f, 2, TapFilled);
 }
 
 void Foot_Surgery::releaseCottonAtBowl() {
@@ -1157,12 +1076,7 @@ void Foot_Surgery::releaseCottonAtBowl() {
     run(half, act::backOut(act::moveTo(0.5f, at + Vec2(0, -2000))));
   }
   sendBack(useTools[3], homePos, 0.7f);
-  take(StepBusy);
-  afterUnlessRetaken(0.7f, [this] {
-    restoreThumb(3);
-    glowOnThumb(3);
-    stepNo = PickCotton;
-  });
+  readyAgainAfter(0.7f, 3, PickCotton);
 }
 
 // The cotton hides by its thumb, where the tap of step 8 finds it again; the
@@ -1193,12 +1107,7 @@ void Foot_Surgery::releaseMarker() {
 
 void Foot_Surgery::releaseScalpel() {
   sendBack(useTools[5], homePos, 0.7f);
-  take(StepBusy);
-  afterUnlessRetaken(0.7f, [this] {
-    restoreThumb(5);
-    glowOnThumb(5);
-    stepNo = PickScalpel;
-  });
+  readyAgainAfter(0.7f, 5, PickScalpel);
 }
 
 void Foot_Surgery::releaseClampTray() {
@@ -1259,12 +1168,7 @@ void Foot_Surgery::releaseBoneTray() {
 // The ring keeps turning for the next try.
 void Foot_Surgery::releaseNeedle() {
   sendBack(useTools[9], homePos, 0.7f);
-  take(StepBusy);
-  afterUnlessRetaken(0.7f, [this] {
-    restoreThumb(9);
-    glowOnThumb(9);
-    stepNo = PickNeedle;
-  });
+  readyAgainAfter(0.7f, 9, PickNeedle);
 }
 
 void Foot_Surgery::releasePlaster() {

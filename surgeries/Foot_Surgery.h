@@ -109,18 +109,15 @@ class Foot_Surgery : public surgery::ToolInScene {
   void buildScene(surgery::NodeBuilder& build);
   void buildProgressPanel(surgery::NodeBuilder& build);
 
-  // ---- stepNo and the call-backs that write it ----
-  // A handler's own write: call-backs scheduled before it no longer act.
-  void take(int step);
-  // fn after `seconds` on the scene, unless a handler has written stepNo meanwhile.
-  void afterUnlessRetaken(float seconds, std::function<void()> fn);
+  // ---- the call-backs that write stepNo (take and afterUnlessRetaken: ToolInScene) ----
   void stepAfter(float seconds, int step);
+  // Busy, then after `seconds` (unless retaken) thumb k's picture and glow come
+  // back and stepNo := step.
+  void readyAgainAfter(float seconds, int k, int step);
   void callToolIN(int batch, float delay);
   void callToolOUT(int batch, float delay);
 
   // ---- shared pieces of the steps ----
-  void stopAndHide(eng::Node* node);
-  void turnForever(eng::Node* ring);
   void praiseAt(eng::Vec2 at);
   // The glow on thumb k, with the pulse.
   void glowOnThumb(int k);
@@ -194,8 +191,6 @@ class Foot_Surgery : public surgery::ToolInScene {
   int praiseNo = 0;
   int buyable2 = 0;
   int buyable10 = 0;
-  // Advanced by every handler that writes stepNo.
-  unsigned stepGeneration = 0;
   // loopSoundId: the looped effect of the tool in hand.
   surgery::LoopedSound toolLoop;
   // "Pen.mp3" while a line is drawn.

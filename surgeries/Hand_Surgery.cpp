@@ -157,25 +157,16 @@ void show(eng::Node* node, bool visible = true) {
 }  // namespace
 
 // ---------------------------------------------------------------- creation
-eng::Scene* Hand_Surgery::createScene() {
-  eng::Scene* scene = eng::Scene::create();
-  if (!scene) return nullptr;
-  if (auto* layer = eng::makeRef<Hand_Surgery>()) scene->addChild(layer);
-  return scene;
-}
+eng::Scene* Hand_Surgery::createScene() { return surgery::sceneWith<Hand_Surgery>(); }
 
 Hand_Surgery::~Hand_Surgery() = default;
 
 bool Hand_Surgery::init() {
-  if (!eng::Layer::init()) return false;
-  NodeBuilder build(this);
-  if (!makeServices(&Hand_Hand_Surgery, coin_Hand_Surgery, 10, 10, build)) return false;
-  screwStep = kStepIdle;
-  buildScene(build);
-  if (!build.ok()) return false;
-  nameNodes();
-  viewScale(this);
-  listenForTouches();
+  const bool opened = openScene(&Hand_Hand_Surgery, coin_Hand_Surgery, [this](NodeBuilder& build) {
+    screwStep = kStepIdle;
+    buildScene(build);
+  }, [this] { nameNodes(); });
+  if (!opened) return false;
   ToolCome(1);
   auto* audio = eng::AudioEngine::getInstance();
   for (const char* file : {"tool_aayu.mp3", "cotton_rubbing_sd.mp3", "drop2.mp3", "taka_levena.mp3", "jump_once.mp3"}) {
@@ -301,9 +292,7 @@ void Hand_Surgery::nameNodes() {
       {plateInHand, "plateInHand"},         {targetMark, "targetMark"},   {panel.layer, "progressPanel"},
       {panel.ring, "rubRing"},              {panel.number, "rubNumber"},
   };
-  for (const auto& [node, name] : names) {
-    if (node) node->setName(name);
-  }
+  giveNames(names);
   for (int j = 1; j <= 13; ++j) {
     if (stitch[j]) stitch[j]->setName("stitch" + std::to_string(j));
   }
@@ -350,6 +339,13 @@ void Hand_Surgery::GenralParticleLarge(Vec2 pos) {
     addChild(burst, 15);
   }
   playSound("mini_particles.mp3");
+}
+
+void Hand_Surgery::praiseAt(float delay, Vec2 pos) {
+  after(this, delay, [this, pos] {
+    GenralParticleLarge(pos);
+    randomSound();
+  });
 }
 
 // ---------------------------------------------------------------- tray stages
@@ -495,7 +491,7 @@ bool Hand_Surgery::pickChain() {
     ArrowHand(2);
     takeTool(1, "Oos_1vek.png");
     useTool[1]->setRotation(-45);
-    run(bottle, act::backInOut(act::moveTo(0.3f, dp(302, 169))));
+    slideEased({bottle}, dp(302, 169));
   } else if (onThumb(1) && isLocked(1)) {
     buyTool(1, 2.f);
   } else if (onThumb(1) && at(useTool[1], ThumbReady)) {
@@ -505,7 +501,7 @@ bool Hand_Surgery::pickChain() {
   } else if (onThumb(2) && at(toolThumb[2], ThumbReady)) {
     ArrowHand(4);
     takeTool(2, "Hand_UseTool_2.png");
-    for (eng::Sprite* s : {bowlBack, bowlFront}) run(s, act::backInOut(act::moveTo(0.3f, dp(334, 138))));
+    slideEased({bowlBack, bowlFront}, dp(334, 138));
   } else if (onThumb(2) && at(useTool[2], ThumbReady)) {
     retakeSwab(true);
   } else if (boxContains(useTool[2], touchPos) && at(useTool[2], ThumbReady)) {
@@ -838,17 +834,11 @@ void Hand_Surgery::fillSyringe() {
   if (!boxesMeet(syringe, bottle)) return;
   lockTouches(kRunning);
   hint->HideAllArrow2(5);
-  playSound("bubble_pop.mp3");
-  playSound("injection_levels11.mp3");
-  syringe->setPosition(dp(297, 518));
-  run(syringe, act::jumpTo(0.5f, dp(297, 518), 50));
+  fillFromBottle(syringe, dp(297, 518), {"injection_93vek.png", "injection_92vek.png", "injection_91vek.png"},
+                 bottle,
+                 {"foot_injection_bottle_ani_1.png", "foot_injection_bottle_ani_2.png",
+                  "foot_injection_bottle_ani_3.png"});
   toolThumb[1]->setOpacity(ThumbStage2);
-  run(syringe, act::seq({act::delay(0.5f),
-                         act::frames({"injection_93vek.png", "injection_92vek.png", "injection_91vek.png"}, 0.5f)}));
-  run(bottle, act::seq({act::delay(0.5f), act::frames({"foot_injection_bottle_ani_1.png",
-                                                        "foot_injection_bottle_ani_2.png",
-                                                        "foot_injection_bottle_ani_3.png"},
-                                                       0.5f)}));
   releaseTouchesAfter(2.1f);
   // The filled syringe lies ready before the hint points from it to the ring.
   after(this, 2.1f, [this] { useTool[1]->setOpacity(ThumbReady); });
@@ -878,10 +868,7 @@ void Hand_Surgery::inject() {
     restoreThumb(1);
     ToolCome(2);
   });
-  after(this, 2.1f, [this] {
-    GenralParticleLarge(kWoundBurst);
-    randomSound();
-  });
+  praiseAt(2.1f, kWoundBurst);
 }
 
 void Hand_Surgery::soakSwab() {
@@ -939,10 +926,7 @@ void Hand_Surgery::rubAntiseptic() {
     restoreThumb(2);
     ToolCome(3);
   });
-  after(this, 0.6f, [this] {
-    GenralParticleLarge(kWoundBurst);
-    randomSound();
-  });
+  praiseAt(0.6f, kWoundBurst);
 }
 
 void Hand_Surgery::drawMarker() {
@@ -952,21 +936,14 @@ void Hand_Surgery::drawMarker() {
   lockTouches(kRunning);
   toolThumb[3]->setOpacity(ThumbRest);
   playSound("bubble_pop 2.mp3");
-  toolLoop[3].start("Pen.mp3", false);
-  marker->setPosition(dp(578, 561));
-  run(markerLine, act::progressTo(3, 100));
   // The pen's own loop ends with the line, not every sound that plays then.
-  run(marker, act::seq({act::moveTo(3, dp(829, 378)), act::call([this] { toolLoop[3].stop(); }),
-                        act::delay(0.5f), act::moveTo(0.5f, homePos), act::hide()}));
+  strokeAlong(3, markerLine, dp(578, 561), dp(829, 378));
   after(this, 4, [this] {
     restoreThumb(3);
     ToolOut(1);
   });
   after(this, 5, [this] { ToolCome(4); });
-  after(this, 4, [this] {
-    GenralParticleLarge({579, 405});
-    randomSound();
-  });
+  praiseAt(4, {579, 405});
 }
 
 void Hand_Surgery::cutSkin() {
@@ -977,20 +954,13 @@ void Hand_Surgery::cutSkin() {
   lockTouches(kRunning);
   toolThumb[4]->setOpacity(ThumbRest);
   playSound("bubble_pop 2.mp3");
-  toolLoop[4].start("RW_cut.mp3", false);
-  scalpel->setPosition(dp(607, 564));
-  run(cutLine, act::progressTo(3, 100));
+  strokeAlong(4, cutLine, dp(607, 564), dp(851, 389), 0.5f, "RW_cut.mp3");
   run(markerLine, act::seq({act::delay(3), act::hide()}));
-  run(scalpel, act::seq({act::moveTo(3, dp(851, 389)), act::call([this] { toolLoop[4].stop(); }),
-                         act::delay(0.5f), act::moveTo(0.5f, homePos), act::hide()}));
   after(this, 4, [this] {
     restoreThumb(4);
     ToolCome(5);
   });
-  after(this, 4, [this] {
-    GenralParticleLarge(kWoundBurst);
-    randomSound();
-  });
+  praiseAt(4, kWoundBurst);
 }
 
 void Hand_Surgery::setClamp() {
@@ -1169,10 +1139,7 @@ void Hand_Surgery::layPlate() {
   lockTouches(kRunning);
   playSound("put.mp3");
   plateInHand->setPosition(dp(505, 376));
-  after(this, 0.5f, [this] {
-    GenralParticleLarge({500, 380});
-    randomSound();
-  });
+  praiseAt(0.5f, {500, 380});
   after(this, 1.5f, [this] { ToolCome(10); });
   run(partsTray, act::seq({act::delay(0.5f), act::moveBy(0.5f, dp(0, -500))}));
   plateInTray->setOpacity(ThumbStage2);
@@ -1275,10 +1242,7 @@ void Hand_Surgery::driveScrew() {
         clampMode = 7;
         ArrowHand(10);
       });
-      after(this, 2.5f, [this] {
-        GenralParticleLarge(kWoundBurst);
-        randomSound();
-      });
+      praiseAt(2.5f, kWoundBurst);
       releaseTouchesAfter(1.7f);
     }
     // One drive at a time.

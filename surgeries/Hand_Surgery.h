@@ -41,6 +41,8 @@ class Hand_Surgery : public surgery::ToolComeScene {
   void randomSound();
   // A praise burst at a design position (each call adds one more system).
   void GenralParticleLarge(eng::Vec2 pos);
+  // A praise burst at `pos` and a praise voice, `delay` seconds on.
+  void praiseAt(float delay, eng::Vec2 pos);
   // The level-end confetti, clapping and the next button's arrival.
   void ViewCompleteParticle(float dt);
 

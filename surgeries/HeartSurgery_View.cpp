@@ -114,12 +114,7 @@ const HeartSurgery_View::ReleaseRow HeartSurgery_View::kReleaseRows[] = {
 };
 
 // ---------------------------------------------------------------- creation
-eng::Scene* HeartSurgery_View::createScene() {
-  eng::Scene* scene = eng::Scene::create();
-  if (!scene) return nullptr;
-  if (auto* layer = eng::makeRef<HeartSurgery_View>()) scene->addChild(layer);
-  return scene;
-}
+eng::Scene* HeartSurgery_View::createScene() { return sceneHolding<HeartSurgery_View>(); }
 
 HeartSurgery_View::~HeartSurgery_View() = default;
 
@@ -280,38 +275,14 @@ void HeartSurgery_View::buildHeart(NodeBuilder& build) {
 }
 
 void HeartSurgery_View::buildProgressPanel(NodeBuilder& build) {
-  progressPanel = build.adopt(eng::Layer::create());
-  if (!progressPanel) return;
-  progressPanel->setName("progressPanel");
-  progressPanel->setPosition(dp(kPanelPark));
-  addChild(progressPanel, 10);
-  build.sprite("progress-bar-down-part.png", {768.999908f, 88.500206f}, 1.f, 20, progressPanel);
-  eng::Sprite* front = eng::Sprite::create("progress-bar-up-part.png");
-  panelTimer = build.adopt(front ? eng::ProgressTimer::create(front) : nullptr);
-  if (panelTimer) {
-    panelTimer->setType(eng::ProgressTimer::Type::RADIAL);
-    panelTimer->setMidpoint({0.5f, 0.5f});
-    panelTimer->setRotation(360);
-    panelTimer->setPercentage(0);
-    panelTimer->setPosition(dp(768.999908f, 88.500206f));
-    panelTimer->setScale(designScale());
-    panelTimer->setName("panelTimer");
-    progressPanel->addChild(panelTimer, 20);
-  }
-  auto panelLabel = [&](const char* text, float size, Vec2 at, float scale) {
-    eng::Label* label = build.adopt(eng::Label::createWithSystemFont(text, "Bebas-Regular.ttf", size));
-    if (!label) return label;
-    label->setPosition(dp(at));
-    label->setScale(scale * designScale());
-    label->setTextColor({255, 255, 255, 255});
-    label->enableOutline({0, 0, 0, 255}, -1);
-    label->enableBold();
-    progressPanel->addChild(label);
-    return label;
-  };
-  percentLabel = panelLabel("0", 40, {760.499908f, 88.500206f}, 0.8f);
-  percentSign = panelLabel("%", 35, {795.999908f, 87.500214f}, 1.f);
-  if (percentLabel) percentLabel->setName("percentLabel");
+  const Vec2 bar{768.999908f, 88.500206f};
+  const PercentPanel panel = buildPercentPanel(build, {dp(kPanelPark), bar, bar, "panelTimer", "0",
+                                                       dp(760.499908f, 88.500206f), dp(795.999908f, 87.500214f), 0.8f,
+                                                       1.f});
+  progressPanel = panel.layer;
+  panelTimer = panel.ring;
+  percentLabel = panel.percent;
+  percentSign = panel.sign;
 }
 
 void HeartSurgery_View::EnabledKeyBack(float) {
@@ -328,24 +299,7 @@ void HeartSurgery_View::EnabledKeyBack(float) {
 }
 
 // ---------------------------------------------------------------- stepNo
-bool HeartSurgery_View::toolInHand() const {
-  for (const ReleaseRow& row : kReleaseRows) {
-    if (stepNo == row.step) return true;
-  }
-  return false;
-}
-
-void HeartSurgery_View::take(int step) {
-  stepNo = step;
-  ++stepGeneration;
-}
-
-void HeartSurgery_View::afterUnlessRetaken(float seconds, std::function<void()> fn) {
-  const unsigned generation = stepGeneration;
-  after(this, seconds, [this, generation, fn = std::move(fn)] {
-    if (stepGeneration == generation) fn();
-  });
-}
+bool HeartSurgery_View::toolInHand() const { return tableHasStep(kReleaseRows, stepNo); }
 
 // The batch is stored first and read when the call runs, so a later store wins.
 void HeartSurgery_View::scheduleIn(int batch, float seconds) {
@@ -359,21 +313,9 @@ void HeartSurgery_View::scheduleOut(int batch, float seconds) {
 }
 
 // ---------------------------------------------------------------- small pieces
-void HeartSurgery_View::stopAndHide(eng::Node* node) {
-  if (!node) return;
-  node->stopAllActions();
-  node->setVisible(false);
-}
-
-void HeartSurgery_View::spin(eng::Node* ring) {
-  // A ring already turning starts afresh rather than turning twice as fast.
-  ring->stopAllActions();
-  run(ring, eng::RepeatForever::create(interval(act::seq({act::show(), act::rotateBy(4.f, 360)}))));
-}
-
 void HeartSurgery_View::ringAt(Vec2 at) {
   targetRing->setPosition(dp(at));
-  spin(targetRing);
+  turnForever(targetRing);
 }
 
 void HeartSurgery_View::praiseAt(Vec2 at) {
@@ -428,13 +370,6 @@ void HeartSurgery_View::plateAway() {
   const Vec2 at = plate->getPosition();
   run(plate, act::seq({act::backOut(act::moveTo(0.3f, at + Vec2(0, 30))), act::moveTo(0.5f, at + Vec2(0, -2000)),
                        act::place(sunk(kPlateAt.x, kPlateAt.y))}));
-}
-
-void HeartSurgery_View::slideOut(std::initializer_list<int> thumbs, float delay) {
-  for (int n : thumbs) {
-    eng::Sprite* thumb = toolThumbs[n];
-    run(thumb, act::seq({act::delay(delay), act::moveTo(0.5f, thumb->getPosition() + Vec2(-kRailSlide, 0))}));
-  }
 }
 
 // The second hand bounces on clamp 1 until the clamp is tapped.
@@ -592,24 +527,13 @@ void HeartSurgery_View::handoneway1(Vec2 from, Vec2 to) { handLoop(hintHand, fro
 
 // ---------------------------------------------------------------- praise
 void HeartSurgery_View::particleTouch() {
-  // The praise before is left to finish where it was put.
-  praiseParticle = eng::ParticleSystem::create("cleanParticles3.plist");
-  if (praiseParticle) {
-    praiseParticle->setScale(designScale());
-    praiseParticle->setDuration(0.5f);
-    addChild(praiseParticle, 300);
-  }
+  praiseParticle = praiseBurst("cleanParticles3.plist", 1.f, 300);
   playSound("QM_Full_Screen.mp3");
   appreciate_sound(0);
 }
 
 void HeartSurgery_View::starPl() {
-  starParticle = eng::ParticleSystem::create("star_small.plist");
-  if (starParticle) {
-    starParticle->setScale(1.5f * designScale());
-    starParticle->setDuration(0.5f);
-    addChild(starParticle, 15);
-  }
+  starParticle = praiseBurst("star_small.plist", 1.5f, 15);
   playSound("QM_Full_Screen.mp3");
   appreciate_sound(0);
 }
@@ -617,14 +541,7 @@ void HeartSurgery_View::starPl() {
 void HeartSurgery_View::appreciate_sound(float) { playRandomPraise(); }
 
 // ---------------------------------------------------------------- level end
-void HeartSurgery_View::fullscrnpartical(float) {
-  endParticle = levelEndBurst({407, 1024}, 1.5f);
-  if (endParticle) endParticle->setGlobalZOrder(1);
-  playSound("cheer.mp3");
-  if (!hud) return;
-  hud->Money_Get();
-  hud->Enter_Next_Btn();
-}
+void HeartSurgery_View::fullscrnpartical(float) { endParticle = cheerLevelEnd({407, 1024}); }
 
 // ---------------------------------------------------------------- touch start
 void HeartSurgery_View::touchStart(Vec2 p) {
@@ -859,7 +776,7 @@ void HeartSurgery_View::tapThumb7() {
   playSound("touch_obj.mp3");
   pickFrom(7, scalpel);
   for (eng::Sprite* mark : vesselMarks) {
-    if (mark->getOpacity() == 255) spin(mark);
+    if (mark->getOpacity() == 255) turnForever(mark);
   }
   take(CutVessel);
 }
@@ -897,7 +814,7 @@ void HeartSurgery_View::tapThumb8() {
   toolLoop.start("Laser.mp3", true);
   pickFrom(8, laser);
   for (eng::Sprite* mark : vesselMarks) {
-    if (mark->getOpacity() == 255) spin(mark);
+    if (mark->getOpacity() == 255) turnForever(mark);
   }
   take(Weld);
 }
@@ -1037,7 +954,7 @@ void HeartSurgery_View::hitBottle() {
   take(StepBusy);
   const unsigned generation = stepGeneration;
   after(this, 3.f, [this, generation] {
-    spin(targetRing);
+    turnForever(targetRing);
     if (stepGeneration == generation) stepNo = TapFilled;
   });
 }
@@ -1061,15 +978,7 @@ void HeartSurgery_View::hitRing() {
 }
 
 void HeartSurgery_View::hitBowl() {
-  after(this, 1.f, [] { playSound("splash_on_water.mp3"); });
-  after(this, 1.f, [this] {
-    if (eng::ParticleSystem* splash = eng::ParticleSystem::create("yellowSplash.plist")) {
-      splash->setPosition(dp(307, 122));
-      splash->setScale(designScale());
-      splash->setVisible(true);
-      addChild(splash, 2);
-    }
-  });
+  splashInBowl(dp(307, 122), 1.f);
   run(this, eng::Repeat::create(act::seq({act::sound("bubble3.mp3"), act::delay(0.5f)}), 3));
   cottonSwab->setPosition(dp(295, 253));
   cottonSwab->setTexture("scissor_cotton_2.png");
@@ -1078,7 +987,7 @@ void HeartSurgery_View::hitBowl() {
   take(StepBusy);
   const unsigned generation = stepGeneration;
   after(this, 1.f, [this, generation] {
-    spin(targetRing);
+    turnForever(targetRing);
     if (stepGeneration == generation) stepNo = TapSwab;
   });
 }

@@ -114,16 +114,11 @@ class HeartSurgery_View : public surgery::ToolInScene {
   void buildProgressPanel(surgery::NodeBuilder& build);
   void buildHeart(surgery::NodeBuilder& build);
 
-  // ---- stepNo and the call-backs that write it ----
-  // A handler's own write: call-backs scheduled before it no longer act.
-  void take(int step);
-  void afterUnlessRetaken(float seconds, std::function<void()> fn);
+  // ---- the call-backs that write stepNo (take and afterUnlessRetaken: ToolInScene) ----
   void scheduleIn(int batch, float seconds);
   void scheduleOut(int batch, float seconds);
 
   // ---- shared pieces of the steps ----
-  void stopAndHide(eng::Node* node);
-  void spin(eng::Node* ring);
   void ringAt(eng::Vec2 at);
   void praiseAt(eng::Vec2 at);
   void thumbPulse(int n);
@@ -137,7 +132,6 @@ class HeartSurgery_View : public surgery::ToolInScene {
   void rise(eng::Node* node);
   void sink(eng::Node* node);
   void plateAway();
-  void slideOut(std::initializer_list<int> thumbs, float delay);
   void handJump(float delay);
   void setSlotAlpha(const char* slot, float a);
   void clampTap(float heartX, eng::Vec2 clamp2, eng::Vec2 clamp3);
@@ -189,8 +183,6 @@ class HeartSurgery_View : public surgery::ToolInScene {
   int tool6Buyable = 0;
   int tool8Buyable = 0;
   bool keysEnabled = false;
-  // Advanced by every handler that writes stepNo.
-  unsigned stepGeneration = 0;
   // The current tool's loop, the pen and scalpel's "Pen.mp3", the heartbeat.
   surgery::LoopedSound toolLoop;
   surgery::LoopedSound penLoop;

@@ -116,14 +116,11 @@ KidneyView* KidneyView::create() { return eng::makeRef<KidneyView>(); }
 KidneyView::~KidneyView() = default;
 
 bool KidneyView::init() {
-  if (!eng::Layer::init()) return false;
-  NodeBuilder build(this);
-  if (!makeServices(&Hand_Kindney_View, coin_Kidney_View, 10, 10, build)) return false;
-  stepNo = StepIdle;
-  buildScene(build);
-  if (!build.ok()) return false;
-  viewScale(this);
-  listenForTouches();
+  const bool opened = openScene(&Hand_Kindney_View, coin_Kidney_View, [this](NodeBuilder& build) {
+    stepNo = StepIdle;
+    buildScene(build);
+  });
+  if (!opened) return false;
   // Thumbs can be touched as the first page slides in, but none is ready
   // before ToolCome(1) lights thumb 1 (the locked syringe can be bought).
   ToolCome(1);
@@ -317,15 +314,14 @@ void KidneyView::pick(int k) {
       useTool[1]->setTexture("Kidney_UseTool_1.png");
       if (bottle) {
         bottle->setTexture("kidney_injection_bottle_ani_1.png");
-        run(bottle, act::backInOut(act::moveTo(0.3f, dp(kBottleUp))));
+        slideEased({bottle}, dp(kBottleUp));
       }
       ArrowHand(2);
       break;
     case 2:
       // Until the cotton has been dipped, the bowl comes up with every pick.
       if (thumbIs(bowlBack, 255)) {
-        run(bowlBack, act::backInOut(act::moveTo(0.3f, dp(kBowlUp))));
-        run(bowlFront, act::backInOut(act::moveTo(0.3f, dp(kBowlUp))));
+        slideEased({bowlBack, bowlFront}, dp(kBowlUp));
         ArrowHand(5);
       }
       break;
@@ -616,20 +612,12 @@ void KidneyView::carry(int k) {
 
 void KidneyView::fillSyringe() {
   if (hint) hint->HideAllArrow2(5);
-  playSound("bubble_pop.mp3");
-  playSound("injection_levels11.mp3");
-  useTool[1]->setPosition(dp(kSyringeDown));
-  run(useTool[1], act::jumpTo(0.5f, dp(kSyringeDown), 50));
+  fillFromBottle(useTool[1], dp(kSyringeDown),
+                 {"Kidney_UseTool_1.png", "Kidney_bottle_injection_2.png", "Kidney_bottle_injection_3.png"}, bottle,
+                 {"kidney_injection_bottle_ani_1.png", "kidney_injection_bottle_ani_2.png",
+                  "kidney_injection_bottle_ani_3.png"},
+                 [this] { ArrowHand(4); });
   toolThumb[1]->setOpacity(ThumbStage2);
-  run(useTool[1], act::seq({act::delay(0.5f),
-                            act::frames({"Kidney_UseTool_1.png", "Kidney_bottle_injection_2.png",
-                                         "Kidney_bottle_injection_3.png"},
-                                        0.5f),
-                            act::call([this] { ArrowHand(4); })}));
-  run(bottle, act::seq({act::delay(0.5f),
-                        act::frames({"kidney_injection_bottle_ani_1.png", "kidney_injection_bottle_ani_2.png",
-                                     "kidney_injection_bottle_ani_3.png"},
-                                    0.5f)}));
   stepNo = 0;
   lockTouches(kRunning);
   releaseTouchesAfter(2.1f);
@@ -637,14 +625,8 @@ void KidneyView::fillSyringe() {
 
 void KidneyView::inject() {
   if (hint) hint->HideRound1(1);
-  useTool[1]->setVisible(false);
-  if (injectingSyringe) injectingSyringe->setVisible(true);
-  run(injectingSyringe, act::seq({act::delay(0.5f),
-                                  act::frames({"Kidney_use_injection_1.png", "Kidney_use_injection_2.png",
-                                               "Kidney_use_injection_3.png"},
-                                              0.5f),
-                                  act::moveTo(0.5f, homePos), act::hide()}));
-  run(redDot, act::seq({act::delay(1), act::fadeIn(1)}));
+  injectAtSite(injectingSyringe,
+               {"Kidney_use_injection_1.png", "Kidney_use_injection_2.png", "Kidney_use_injection_3.png"}, redDot);
   toolThumb[1]->setScale(designScale());
   after(this, 2.5f, [this] {
     restoreThumb(1);
@@ -680,11 +662,9 @@ void KidneyView::rubIodine() {
   if (!probeMeets(kCottonTip, iodineLayer)) return;
   rubContact(2, iodineLayer, 1, kRubPercent);
   if (iodineLayer->getOpacity() < kIodineFull) return;
-  if (panel.number) panel.number->setString("100");
   run(panel.layer, act::moveTo(0.5f, dp(0, -500)));
   run(redDot, act::fadeOut(0.3f));
-  if (panel.ring) panel.ring->setPercentage(100);
-  toolLoop[2].stop();
+  completeRub(2);
   if (hint) hint->Appriciation();
   playSound("tool_complete.mp3");
   burst("clean.plist", iodineLayer->getPosition(), 0.5f, 10);

@@ -144,24 +144,15 @@ Vec2 dp(Vec2 p) { return designPoint(p.x, p.y); }
 }  // namespace
 
 // ---------------------------------------------------------------- creation
-eng::Scene* Knee_Surgery::createScene() {
-  eng::Scene* scene = eng::Scene::create();
-  if (!scene) return nullptr;
-  if (auto* layer = eng::makeRef<Knee_Surgery>()) scene->addChild(layer);
-  return scene;
-}
+eng::Scene* Knee_Surgery::createScene() { return sceneWith<Knee_Surgery>(); }
 
 Knee_Surgery::~Knee_Surgery() = default;
 
 bool Knee_Surgery::init() {
-  if (!eng::Layer::init()) return false;
-  NodeBuilder build(this);
-  if (!makeServices(&Hand_Knee_Surgery, coin_Knee_Surgery, 10, 10, build)) return false;
-  buildScene(build);
-  if (!build.ok()) return false;
-  nameNodes();
-  viewScale(this);
-  listenForTouches();
+  const bool opened = openScene(&Hand_Knee_Surgery, coin_Knee_Surgery,
+                                [this](NodeBuilder& build) { buildScene(build); },
+                                [this] { nameNodes(); });
+  if (!opened) return false;
   ToolCome(1);
   return true;
 }
@@ -259,22 +250,15 @@ void Knee_Surgery::nameNodes() {
       {cleanerProbe, "cleanerProbe"}, {cementProbe, "cementProbe"}, {tray, "tray"},
       {retractorPiece, "retractorPiece"}, {retractorProbe, "retractorProbe"}, {panel.layer, "rubPanel"},
   };
-  for (const auto& [node, name] : names) {
-    if (node) node->setName(name);
-  }
-  auto numberedNames = [](auto& nodes, const char* stem, int count) {
-    for (int k = 1; k <= count; ++k) {
-      if (nodes[k]) nodes[k]->setName(stem + std::to_string(k));
-    }
-  };
-  numberedNames(stitch, "stitch", kStitches);
-  numberedNames(bloodPool, "bloodPool", 2);
-  numberedNames(cementFill, "cementFill", 3);
-  numberedNames(spotMark, "spotMark", 3);
-  numberedNames(plateThumb, "plateThumb", 3);
-  numberedNames(plate, "plate", 3);
-  numberedNames(bone, "bone", 3);
-  numberedNames(ringMark, "ringMark", 3);
+  giveNames(names);
+  giveNumberedNames(stitch, "stitch", kStitches);
+  giveNumberedNames(bloodPool, "bloodPool", 2);
+  giveNumberedNames(cementFill, "cementFill", 3);
+  giveNumberedNames(spotMark, "spotMark", 3);
+  giveNumberedNames(plateThumb, "plateThumb", 3);
+  giveNumberedNames(plate, "plate", 3);
+  giveNumberedNames(bone, "bone", 3);
+  giveNumberedNames(ringMark, "ringMark", 3);
 }
 
 eng::ParticleSystem* Knee_Surgery::burst(const std::string& plist, Vec2 pos, std::optional<float> duration,
@@ -766,9 +750,7 @@ void Knee_Surgery::rub() {
 
 void Knee_Surgery::finishRub() {
   iodineStep = 4;
-  toolLoop[1].stop();
-  panel.ring->setPercentage(100);
-  panel.number->setString("100");
+  completeRub(1);
   iodineCoat->setOpacity(0);
   hint->Appriciation();
   playSound("tool_complete.mp3");
@@ -793,13 +775,8 @@ void Knee_Surgery::drawIncision(int n, int& step, Vec2 from, Vec2 to) {
   RingIndicatorHide(1);
   toolThumb[n]->setOpacity(ThumbRest);
   playSound("bubble_pop.mp3");
-  toolLoop[n].start("Pen.mp3", false);
-  tool->setPosition(dp(from));
-  eng::ProgressTimer* line = n == 2 ? markerLine : cutLine;
-  run(line, act::progressTo(3, 100));
   // Only the tool's own loop ends with the line; praise and coins go on.
-  run(tool, act::seq({act::moveTo(3, dp(to)), act::call([this, n] { toolLoop[n].stop(); }),
-                      act::delay(0.5f), act::moveTo(0.5f, homePos), act::hide()}));
+  strokeAlong(n, n == 2 ? markerLine : cutLine, dp(from), dp(to));
   after(this, 3.1f, [this] { praiseLine(); });
   if (n == 2) {
     run(this, act::seq({act::delay(4), act::call([this] { restoreThumb(2); }), act::delay(1),

@@ -40,13 +40,6 @@ constexpr TrayTool kTools[] = {
 constexpr ThumbRail kRail{1435.f, -500.f, false};
 
 // Where each UseTool lies until its thumb is picked.
-struct UseToolSpot {
-  Vec2 pos;
-  float rotation = 0;
-  float scale = 1;
-  Vec2 anchor{0.5f, 0.5f};
-  int z = 0;
-};
 const UseToolSpot kUseTools[] = {
     {{935, 404}},                           // 1
     {{925, 219}, -135},                     // 2
@@ -85,11 +78,6 @@ constexpr Vec2 kLaserHandFrom{1016.79f, 406.8f};
 constexpr Vec2 kLaserHandTo{388.51f, 285.6f};
 // Where the arrow points at the wound for the laser and the soap.
 constexpr Vec2 kWoundArrow{319.1f, 345.6f};
-
-// A piece that is flying back to its place is taken again only once it has
-// landed: otherwise its flight would pull it out of the finger and hide it in
-// the hand.
-bool liesStill(const eng::Node* piece) { return piece && piece->getNumberOfRunningActions() == 0; }
 
 }  // namespace
 
@@ -160,12 +148,7 @@ const Liver_Surgery::DragStep Liver_Surgery::kDragSteps[] = {
 };
 
 // ---------------------------------------------------------------- creation
-eng::Scene* Liver_Surgery::createScene() {
-  eng::Scene* scene = eng::Scene::create();
-  if (!scene) return nullptr;
-  if (auto* layer = eng::makeRef<Liver_Surgery>()) scene->addChild(layer);
-  return scene;
-}
+eng::Scene* Liver_Surgery::createScene() { return sceneOf<Liver_Surgery>(); }
 
 Liver_Surgery::~Liver_Surgery() = default;
 
@@ -173,8 +156,7 @@ bool Liver_Surgery::init() {
   if (!eng::Layer::init()) return false;
   NodeBuilder build(this);
   if (!makeServices(Hand_Liver_Surgery, Coin_Liver_Surgery, 20, 51, build)) return false;
-  auto* audio = eng::AudioEngine::getInstance();
-  for (const char* effect : {"cheer.mp3", "Claping.mp3", "Marbles1.mp3"}) audio->preloadEffect(effect);
+  preloadCheers();
   buildScene(build);
   if (!build.ok()) return false;
   holdLoops({&iodineSound, &laserSound, &laserSound2, &soapSound});
@@ -182,12 +164,6 @@ bool Liver_Surgery::init() {
   listenForTouches();
   return true;
 }
-
-namespace {
-void named(eng::Node* node, const char* name) {
-  if (node) node->setName(name);
-}
-}  // namespace
 
 void Liver_Surgery::buildScene(NodeBuilder& build) {
   // The patient, the lines drawn on him and the marks the steps reveal.
@@ -247,14 +223,7 @@ void Liver_Surgery::buildScene(NodeBuilder& build) {
   }
   if (eng::Sprite* flash = build.sprite("lasser_use_anivek.png", {280, -376.5f})) flash->setVisible(false);
 
-  for (int n = 1; n <= toolCount(); ++n) {
-    const UseToolSpot& spot = kUseTools[n - 1];
-    eng::Sprite* tool = addUseTool(build, n, "Se" + std::to_string(n) + "vek.png", spot.pos, spot.z);
-    if (!tool) continue;
-    tool->setRotation(spot.rotation);
-    tool->setScale(spot.scale * designScale());
-    tool->setAnchorPoint(spot.anchor);
-  }
+  addUseTools(build, kUseTools, "Se%dvek.png");
 
   xrayGlow = build.sprite("x_ray_machine_2vek2.png", {365.07f, 345.6f});
   liquidRemover = build.sprite("liquied_remover_2vek2.png", {342.54f, 238.8f});
@@ -348,10 +317,8 @@ void Liver_Surgery::startIntro() {
 void Liver_Surgery::Pen_Sound(float) { playSound("Pen.mp3"); }
 void Liver_Surgery::Cutter_Sound(float) { playSound("maker_knife_cut.mp3"); }
 void Liver_Surgery::Touchwood_Sound(float) { playSound("button_touch_Wood.mp3"); }
-void Liver_Surgery::ToolCome_Sound(float) { playSound("tool_aayu.mp3"); }
 void Liver_Surgery::Blood_Sound(float) { playSound("ZJ_snd_liquidsuck.mp3"); }
 void Liver_Surgery::Cream_Sound(float) { playSound("cream_squeezk.mp3"); }
-void Liver_Surgery::ToolBack_Sound(float) { playSound("Pachhu_gayu.mp3"); }
 
 void Liver_Surgery::Soy_Rotate(float) {
   run(useTool[12], act::seq({act::rotateBy(0.25f, 30), act::rotateBy(0.25f, -30), act::rotateBy(0.25f, 30),
@@ -464,26 +431,16 @@ void Liver_Surgery::touchTray(Vec2 p) {
   }
   if (scenePopup->getScale() != 0.f) return;
   const int n = readyThumbAt(p);
-  if (!n) return;
-  if (isLocked(n)) {
-    buyTool(n);
-  } else {
-    pickTool(n);
-    pickExtras(n);
-  }
+  if (n) buyOrPick(n);
 }
 
 void Liver_Surgery::pickExtras(int n) {
   switch (n) {
     case 1:
-      run(medicineBottle, act::moveTo(0.5f, dp(kBottleUp)));
-      run(medicineBottleTop, act::moveTo(0.5f, dp(kBottleUp)));
-      hint->Arrow2Indi(dp(777.01f, 289.2f), 0.1f, 1.0f, -1, 1);
+      bringUp({medicineBottle, medicineBottleTop}, kBottleUp, {777.01f, 289.2f});
       break;
     case 2:
-      run(iodineFront, act::moveTo(0.5f, dp(kBottleUp)));
-      run(iodineBack, act::moveTo(0.5f, dp(kBottleUp)));
-      hint->Arrow2Indi(dp(783, 293), 0.1f, 1.0f, -1, 1);
+      bringUp({iodineFront, iodineBack}, kBottleUp, {783, 293});
       break;
     case 5:
     case 7:
@@ -494,10 +451,7 @@ void Liver_Surgery::pickExtras(int n) {
       break;
     case 11:
       soapSound.start("rubbing_soap.mp3", true);
-      panel.progressBack->setPosition(dp(209, 88.5f));
-      panel.progressRing->setPosition(dp(209, 88.5f));
-      panel.progressLabel->setVisible(true);
-      panel.percentLabel->setVisible(true);
+      showPanelAt({209, 88.5f});
       break;
     default:
       break;
@@ -505,33 +459,19 @@ void Liver_Surgery::pickExtras(int n) {
 }
 
 void Liver_Surgery::tapSyringe() {
-  toolThumb[1]->setOpacity(ThumbStage3);
-  touchState.take(SecondPhase);
-  hint->HideHand();
-  playSound("button_touch.mp3");
-  playSound("oh_no_Short.mp3");
-  useTool[1]->setLocalZOrder(2);
-  for (eng::Node* bottle : {static_cast<eng::Node*>(medicineBottle), static_cast<eng::Node*>(medicineBottleTop)}) {
-    run(bottle, act::spawn({act::sound("woosh.mp3"), act::backIn(act::moveBy(1.f, dp(0, -500)))}));
-  }
-  takeFromThumb(1);
-  homePos = useTool[1]->getPosition();
+  tapForSecondPhase(1, SecondPhase);
+  retakeFilled(1, {medicineBottle, medicineBottleTop});
 }
 
 void Liver_Surgery::tapIodineSwab() {
-  toolThumb[2]->setOpacity(ThumbStage3);
-  touchState.take(SecondPhase);
-  hint->HideHand();
-  playSound("button_touch.mp3");
+  tapForSecondPhase(2, SecondPhase);
   takeFromThumb(2);
   useTool[2]->setLocalZOrder(2);
   run(iodineBack, act::moveBy(0.5f, dp(0, -500)));
   run(iodineFront, act::moveBy(0.5f, dp(0, -500)));
   scheduleOnce(&Liver_Surgery::ToolBack_Sound, 0.1f);
   scheduleOnce(&Liver_Surgery::ToolCome_Sound, 0.5f);
-  raiseProgressPanel(0.5f, 0.5f, {209, 88.5f}, {200.5f, 88.5f}, {236, 87.5f});
-  panel.progressLabel->setVisible(true);
-  panel.percentLabel->setVisible(true);
+  raiseProgressPanelShown(0.5f, 0.5f, {209, 88.5f}, {200.5f, 88.5f}, {236, 87.5f});
   iodineSound.start("rubbing_soap.mp3", true);
   homePos = useTool[2]->getPosition();
 }
@@ -683,39 +623,14 @@ void Liver_Surgery::hitIodineDip(int) {
   run(useTool[2], act::jumpTo(1.f, dp(776.5f, 282.5f), 250));
   for (int k = 0; k < 3; ++k) placeMark(1 + k, kRubSpot[k], 1.f);
   hint->OneWayMove(dp(823.89f, 309.6f), dp(377.69f, 380.4f), 0, 3.0f, 1.0f, -1);
-  after(this, 1.f, [this] {
-    useTool[2]->setTexture("iodin_scissor_2vek.png");
-    playSound("splash_on_water.mp3");
-    // A splash that cannot be made is left out; the dip goes on without it.
-    splashParticle = eng::ParticleSystem::create("yellowSplash.plist");
-    if (splashParticle) {
-      splashParticle->setPosition(dp(780, 132.5f));
-      splashParticle->setScale(designScale());
-      splashParticle->setVisible(true);
-      addChild(splashParticle, 2);
-    }
-  });
-  after(this, 2.f, [this] {
-    useTool[2]->setLocalZOrder(4);
-    useTool[2]->setRotation(0);
-  });
-  after(this, 3.f, [this] { hint->Arrow2Indi(dp(310.99f, 496.8f), 0.1f, 1.0f, -1, 1); });
-  after(this, 3.1f, [this] { touchState.set(WaitTap); });
+  wetToolTail(2, {780, 132.5f}, {310.99f, 496.8f}, WaitTap);
 }
 
 // The RubStep: every move with the swab's tip on a spot counts once.
 void Liver_Surgery::rubIodine(int) {
   if (!rubContact(iodineStain, 2, iodineSound)) return;
-  finishRub();
+  endStainRub(2, iodineStain, redDot, SecondRuns, iodineSound);
   run(panel.progressRing, act::seq({act::delay(1.f), act::progressTo(0.01f, 0)}));
-  iodineStain->setOpacity(255);
-  run(iodineStain, act::fadeOut(1.f));
-  run(redDot, act::fadeOut(1.f));
-  hint->HideArrow2(1);
-  touchState.take(SecondRuns);
-  iodineSound.stop();
-  parkProbe();
-  run(useTool[2], homeFlight(toolThumb[2]->getPosition()));
   after(this, 1.f, [this] {
     panel.progressRing->setPercentage(0);
     restoreThumb(2);

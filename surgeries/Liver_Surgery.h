@@ -66,10 +66,8 @@ class Liver_Surgery : public surgery::ThumbChainScene {
   void Pen_Sound(float dt);
   void Cutter_Sound(float dt);
   void Touchwood_Sound(float dt);
-  void ToolCome_Sound(float dt);
   void Blood_Sound(float dt);
   void Cream_Sound(float dt);
-  void ToolBack_Sound(float dt);
   void Soy_Rotate(float dt);
 
  protected:
@@ -93,7 +91,7 @@ class Liver_Surgery : public surgery::ThumbChainScene {
 
   // ---- touch start ----
   void touchTray(eng::Vec2 p);
-  void pickExtras(int n);
+  void pickExtras(int n) override;
   void tapSyringe();
   void tapIodineSwab();
   void tapClamp(const ClampTap& tap);
@@ -168,7 +166,6 @@ class Liver_Surgery : public surgery::ThumbChainScene {
   eng::Layer* scenePopup = nullptr;
   eng::Sprite* popupClose = nullptr;
   eng::Sprite* popupShop = nullptr;
-  eng::ParticleSystem* splashParticle = nullptr;
 
   // "rubbing_soap.mp3" of the iodine rub and of the soap, "RW_9_laser_sound.mp3"
   // of the laser's two passes: started paused at the pick, heard while rubbing.

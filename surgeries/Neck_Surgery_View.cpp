@@ -76,25 +76,14 @@ eng::FiniteTimeAction* framesOnce(std::initializer_list<const char*> files, floa
 }  // namespace
 
 // ---------------------------------------------------------------- creation
-eng::Scene* Neck_Surgery_View::createScene() {
-  eng::Scene* scene = eng::Scene::create();
-  if (!scene) return nullptr;
-  if (auto* layer = eng::makeRef<Neck_Surgery_View>()) scene->addChild(layer);
-  return scene;
-}
+eng::Scene* Neck_Surgery_View::createScene() { return sceneWith<Neck_Surgery_View>(); }
 
 Neck_Surgery_View::~Neck_Surgery_View() = default;
 
 bool Neck_Surgery_View::init() {
-  if (!eng::Layer::init()) return false;
-  NodeBuilder build(this);
-  if (!makeServices(&Hand_Neck_Surgery_View_View, coin_Neck_Surgery_View_View, 10, 10, build)) {
-    return false;
-  }
-  buildScene(build);
-  if (!build.ok()) return false;
-  viewScale(this);
-  listenForTouches();
+  const bool opened = openScene(&Hand_Neck_Surgery_View_View, coin_Neck_Surgery_View_View,
+                                [this](NodeBuilder& build) { buildScene(build); });
+  if (!opened) return false;
   // Touches wait for the first page: ToolCome(1) frees them 1.7 s on.
   touchLock.set(kInHand);
   after(this, 0, [this] { ToolCome(1); });
@@ -128,9 +117,7 @@ void Neck_Surgery_View::buildScene(NodeBuilder& build) {
       {placedBone, "placedBone"},   {upBrokenBone, "upBrokenBone"}, {backBrokenBone, "backBrokenBone"},
       {clampButton, "clampButton"}, {gelSpot, "gelSpot"},           {stitchLine, "stitchLine"},
   };
-  for (const auto& [node, name] : names) {
-    if (node) node->setName(name);
-  }
+  giveNames(names);
 }
 
 void Neck_Surgery_View::buildSamplePopup(NodeBuilder& build) {

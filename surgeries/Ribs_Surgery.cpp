@@ -119,24 +119,15 @@ void showNode(eng::Node* n, bool shown) {
 }  // namespace
 
 // ---------------------------------------------------------------- creation
-eng::Scene* Ribs_Surgery::createScene() {
-  eng::Scene* scene = eng::Scene::create();
-  if (!scene) return nullptr;
-  if (auto* layer = eng::makeRef<Ribs_Surgery>()) scene->addChild(layer);
-  return scene;
-}
+eng::Scene* Ribs_Surgery::createScene() { return sceneWith<Ribs_Surgery>(); }
 
 Ribs_Surgery::~Ribs_Surgery() = default;
 
 bool Ribs_Surgery::init() {
-  if (!eng::Layer::init()) return false;
-  NodeBuilder build(this);
-  if (!makeServices(&Hand_Ribs_Surgery, coin_Ribs_Surgery, 10, 10, build)) return false;
-  buildScene(build);
-  if (!build.ok()) return false;
-  nameNodes();
-  viewScale(this);
-  listenForTouches();
+  const bool opened = openScene(&Hand_Ribs_Surgery, coin_Ribs_Surgery,
+                                [this](NodeBuilder& build) { buildScene(build); },
+                                [this] { nameNodes(); });
+  if (!opened) return false;
   // Touches wait for the first page: ToolCome(1) frees them 1.7 s on.
   touchLock.set(kRunning);
   ToolCome(1);
@@ -255,18 +246,11 @@ void Ribs_Surgery::nameNodes() {
       {needleTool, "needleTool"},       {bandageTool, "bandageTool"},
       {panel.layer, "progressPanel"},
   };
-  for (const auto& [node, name] : names) {
-    if (node) node->setName(name);
-  }
-  auto numberedNames = [](auto& nodes, const char* stem, int count) {
-    for (int k = 1; k <= count; ++k) {
-      if (nodes[k]) nodes[k]->setName(stem + std::to_string(k));
-    }
-  };
-  numberedNames(trayPlate, "trayPlate", 2);
-  numberedNames(screwSet, "screwSet", 4);
-  numberedNames(trayScrew, "trayScrew", 4);
-  numberedNames(stitch, "stitch", kStitches);
+  giveNames(names);
+  giveNumberedNames(trayPlate, "trayPlate", 2);
+  giveNumberedNames(screwSet, "screwSet", 4);
+  giveNumberedNames(trayScrew, "trayScrew", 4);
+  giveNumberedNames(stitch, "stitch", kStitches);
 }
 
 // ---------------------------------------------------------------- small methods
@@ -517,7 +501,7 @@ void Ribs_Surgery::touchStart() {
 
   if (onThumb(1) && !isLocked(1) && stepNo == 0) {
     pick(1, 1, {useTool[1]}, false);
-    run(injectionBottle, act::backInOut(act::moveTo(0.3f, dp(kBottle))));
+    slideEased({injectionBottle}, dp(kBottle));
     ArrowHand(2);
     return;
   }
@@ -525,9 +509,7 @@ void Ribs_Surgery::touchStart() {
   if (startOnFillOrInject()) return;
   if (onThumb(2) && !isLocked(2) && stepNo == 6) {
     pick(2, 7, {useTool[2]}, false);
-    for (eng::Sprite* part : {iodineBottleBack, iodineBottleFront}) {
-      run(part, act::backInOut(act::moveTo(0.3f, dp(kIodineBottle))));
-    }
+    slideEased({iodineBottleBack, iodineBottleFront}, dp(kIodineBottle));
     ArrowHand(5);
     return;
   }
@@ -797,16 +779,10 @@ void Ribs_Surgery::fill() {
   syringe->setPosition(touchPos);
   if (!boxesMeet(syringe, injectionBottle)) return;
   hint->HideAllArrow2(5);
-  playSound("bubble_pop.mp3");
-  playSound("injection_levels11.mp3");
   lockTouches(kRunning);
   stepNo = 3;
-  const Vec2 above = dp({275, 335});
-  syringe->setPosition(above);
-  run(syringe, act::jumpTo(0.5f, above, 50));
-  run(syringe, act::seq({act::delay(0.5f), act::frames({"injection-bottle-1_ribs.png", "injection-bottle-2_ribs.png",
-                                                        "injection-bottle-3_ribs.png"},
-                                                       0.5f)}));
+  fillFromBottle(syringe, dp({275, 335}),
+                 {"injection-bottle-1_ribs.png", "injection-bottle-2_ribs.png", "injection-bottle-3_ribs.png"});
   releaseTouchesAfter(2.1f);
   after(this, 2.2f, [this] {
     if (stepNo != 3) return;
@@ -863,9 +839,7 @@ void Ribs_Surgery::rub() {
   if (iodineLayer->getOpacity() < kIodineFull) return;
   lockTouches(kRunning);
   stepNo = 10;
-  if (panel.ring) panel.ring->setPercentage(100);
-  if (panel.number) panel.number->setString("100");
-  toolLoop[2].stop();
+  completeRub(2);
   StepPraise(iodineLayer->getPosition());
   redDot->setOpacity(0);
   iodineLayer->setOpacity(0);
@@ -884,16 +858,11 @@ void Ribs_Surgery::drawLine(int n, Vec2 probe, Vec2 from, Vec2 to, bool cut) {
   stepNo = cut ? 14 : 12;
   playSound("bubble_pop.mp3");
   // Its own loop, kept by id: ending the line cuts no other sound.
-  toolLoop[n].start("Pen.mp3", false);
-  tool->setPosition(dp(from));
-  eng::ProgressTimer* line = cut ? cutLine : markerLine;
-  run(line, act::progressTo(3, 100));
+  strokeAlong(n, cut ? cutLine : markerLine, dp(from), dp(to), 0.2f);
   if (cut) {
     run(cutLine, act::seq({act::delay(3), act::hide()}));
     run(cutWound, act::seq({act::delay(3), act::show()}));
   }
-  run(tool, act::seq({act::moveTo(3, dp(to)), act::call([this, n] { toolLoop[n].stop(); }), act::delay(0.2f),
-                      act::moveTo(0.5f, homePos), act::hide()}));
   after(this, 3.1f, [this] { StepPraise(markerLine->getPosition()); });
   thumbBackAt(n, 3.7f);
   if (cut) {

@@ -34,18 +34,13 @@ constexpr TrayTool kTools[] = {
 constexpr ThumbRail kRail{1435.f, -500.f, true};
 
 // Where each UseTool lies until its thumb is picked.
-struct UseToolSpot {
-  Vec2 pos;
-  float rotation = 0;
-  Vec2 anchor{0.5f, 0.5f};
-};
 const UseToolSpot kUseTools[] = {
-    {{935, 404}, -135},            // 1 iodine swab
-    {{935, 219}},                  // 2 blister scissors
-    {{935, 84}},                   // 3 cleaning swab
-    {{935, 404}},                  // 4 tweezers
-    {{935, 244}, 0, {0.25f, 0.7f}},  // 5 cream
-    {{935, 84}},                   // 6 plaster
+    {{935, 404}, -135},                 // 1 iodine swab
+    {{935, 219}},                       // 2 blister scissors
+    {{935, 84}},                        // 3 cleaning swab
+    {{935, 404}},                       // 4 tweezers
+    {{935, 244}, 0, 1, {0.25f, 0.7f}},  // 5 cream
+    {{935, 84}},                        // 6 plaster
 };
 
 // The iodine bottle waits below the screen and rises beside the tray.
@@ -81,11 +76,6 @@ constexpr Vec2 kCleanHandTo{449.06f, 323.58f};
 // The mark a drag step is tested against.
 constexpr int kDropMark = 1;
 
-// A piece that is flying back to its place is taken again only once it has
-// landed: otherwise its flight would pull it out of the finger and hide it in
-// the hand.
-bool liesStill(const eng::Node* piece) { return piece && piece->getNumberOfRunningActions() == 0; }
-
 }  // namespace
 
 // ---------------------------------------------------------------- the drag steps
@@ -120,12 +110,7 @@ const Skin_Surgery::DragStep Skin_Surgery::kDragSteps[] = {
 };
 
 // ---------------------------------------------------------------- creation
-eng::Scene* Skin_Surgery::createScene() {
-  eng::Scene* scene = eng::Scene::create();
-  if (!scene) return nullptr;
-  if (auto* layer = eng::makeRef<Skin_Surgery>()) scene->addChild(layer);
-  return scene;
-}
+eng::Scene* Skin_Surgery::createScene() { return sceneOf<Skin_Surgery>(); }
 
 Skin_Surgery::~Skin_Surgery() = default;
 
@@ -133,8 +118,7 @@ bool Skin_Surgery::init() {
   if (!eng::Layer::init()) return false;
   NodeBuilder build(this);
   if (!makeServices(Hand_Skin_Surgery, Coin_Skin_Surgery, 20, 51, build)) return false;
-  auto* audio = eng::AudioEngine::getInstance();
-  for (const char* effect : {"cheer.mp3", "Claping.mp3", "Marbles1.mp3"}) audio->preloadEffect(effect);
+  preloadCheers();
   buildScene(build);
   if (!build.ok()) return false;
   holdLoops({&iodineRubSound, &cleanRubSound, &creamRubSound});
@@ -142,12 +126,6 @@ bool Skin_Surgery::init() {
   listenForTouches();
   return true;
 }
-
-namespace {
-void named(eng::Node* node, const std::string& name) {
-  if (node) node->setName(name);
-}
-}  // namespace
 
 void Skin_Surgery::buildScene(NodeBuilder& build) {
   // The patient's hand, the tray below the screen and what each step shows.
@@ -203,13 +181,7 @@ void Skin_Surgery::buildScene(NodeBuilder& build) {
   buildTray(build, kTools, "iodin_scissor_thumb%dvekk.png", kRail, 0);
   bottleBack = build.sprite("iodin_backvek.png", kBottleDown, 0.7f);
   named(bottleBack, "bottleBack");
-  for (int n = 1; n <= toolCount(); ++n) {
-    const UseToolSpot& spot = kUseTools[n - 1];
-    eng::Sprite* tool = addUseTool(build, n, numbered("Use_11%dvek.png", n), spot.pos);
-    if (!tool) continue;
-    tool->setRotation(spot.rotation);
-    tool->setAnchorPoint(spot.anchor);
-  }
+  addUseTools(build, kUseTools, "Use_11%dvek.png");
   bottleFront = build.sprite("iodin_frontvek.png", kBottleDown, 0.7f, 3);
   named(bottleFront, "bottleFront");
   buildProbe(build, {516.87f, 96});
@@ -221,16 +193,11 @@ void Skin_Surgery::startPlay() {
   touchState.set(kInHand);
   slidePage(0.f, 1, 3, true);
   // Thumb 1 is lit and touches are free in the same frame, the light first.
-  lightThumbAt(1.7f, 1);
-  after(this, 1.7f, [this] { hint->Arrow2Indi(dp(kSwabThumbArrow), 0.1f, 1.0f, -1, 1); });
-  releaseTouchesAfter(1.7f);
-  schedule(&ThumbChainScene::moneyReset, 0.1f);
+  openFirstThumb(1.7f, kSwabThumbArrow);
 }
 
 // ---------------------------------------------------------------- small methods
 void Skin_Surgery::Touchwood_Sound(float) { playSound("button_touch_Wood.mp3"); }
-void Skin_Surgery::ToolCome_Sound(float) { playSound("tool_aayu.mp3"); }
-void Skin_Surgery::ToolBack_Sound(float) { playSound("Pachhu_gayu.mp3"); }
 
 void Skin_Surgery::placeMarks(const std::array<Vec2, 3>& at, float scale) {
   for (int i = 1; i <= 3; ++i) placeMark(i, at[i - 1], scale);
@@ -257,28 +224,17 @@ void Skin_Surgery::touchStart(Vec2 p) {
 
 void Skin_Surgery::touchTray(Vec2 p) {
   const int n = readyThumbAt(p);
-  if (!n) return;
-  if (isLocked(n)) {
-    buyTool(n);
-    return;
-  }
-  pickTool(n);
-  pickExtras(n);
+  if (n) buyOrPick(n);
 }
 
 void Skin_Surgery::pickExtras(int n) {
   switch (n) {
     case 1:
-      run(bottleFront, act::moveTo(0.5f, dp(kBottleUp)));
-      run(bottleBack, act::moveTo(0.5f, dp(kBottleUp)));
-      hint->Arrow2Indi(dp(740, 293), 0.1f, 1.0f, -1, 1);
+      bringUp({bottleFront, bottleBack}, kBottleUp, {740, 293});
       break;
     case 3:
       // The panel stands where the iodine rub left it, its labels hidden there.
-      panel.progressBack->setPosition(dp(kPanelBack));
-      panel.progressRing->setPosition(dp(kPanelBack));
-      panel.progressLabel->setVisible(true);
-      panel.percentLabel->setVisible(true);
+      showPanelAt(kPanelBack);
       cleanRubSound.start("rubbing_soap.mp3", true);
       break;
     case 5:
@@ -306,9 +262,7 @@ void Skin_Surgery::tapWetSwab() {
   run(bottleFront, act::moveBy(0.5f, dp(0, -500)));
   scheduleOnce(&Skin_Surgery::ToolBack_Sound, 0.1f);
   scheduleOnce(&Skin_Surgery::ToolCome_Sound, 0.5f);
-  raiseProgressPanel(0.5f, 0.5f, kPanelBack, kPanelNumber, kPanelPercent);
-  panel.progressLabel->setVisible(true);
-  panel.percentLabel->setVisible(true);
+  raiseProgressPanelShown(0.5f, 0.5f, kPanelBack, kPanelNumber, kPanelPercent);
   iodineRubSound.start("rubbing_soap.mp3", true);
 }
 
@@ -364,25 +318,8 @@ void Skin_Surgery::dipSwab(int) {
   hint->HideArrow2(1);
   parkProbe();
   run(useTool[1], act::jumpTo(1.f, dp(739.98f, 282.62f), 250));
-  after(this, 1.f, [this] {
-    useTool[1]->setTexture("iodin_scissor_2vek.png");
-    playSound("splash_on_water.mp3");
-    // A splash that cannot be made is left out; the dip goes on without it.
-    splashParticle = eng::ParticleSystem::create("yellowSplash.plist");
-    if (splashParticle) {
-      splashParticle->setPosition(dp(739.22f, 135.17f));
-      splashParticle->setScale(designScale());
-      splashParticle->setVisible(true);
-      addChild(splashParticle, 2);
-    }
-  });
-  after(this, 2.f, [this] {
-    useTool[1]->setLocalZOrder(4);
-    useTool[1]->setRotation(0);
-  });
+  wetToolTail(1, {739.22f, 135.17f}, {298.60f, 470.02f}, WaitSwabTap);
   hint->OneWayMove(dp(808.30f, 274.43f), dp(kCleanHandTo), 0, 3.0f, 1.0f, -1);
-  after(this, 3.f, [this] { hint->Arrow2Indi(dp(298.60f, 470.02f), 0.1f, 1.0f, -1, 1); });
-  after(this, 3.1f, [this] { touchState.set(WaitSwabTap); });
   placeMarks(kIodineSpots, 1.f);
 }
 

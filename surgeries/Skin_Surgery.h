@@ -49,8 +49,6 @@ class Skin_Surgery : public surgery::ThumbChainScene {
 
   // Scheduled sounds.
   void Touchwood_Sound(float dt);
-  void ToolCome_Sound(float dt);
-  void ToolBack_Sound(float dt);
 
  protected:
   void touchStart(eng::Vec2 p) override;
@@ -66,7 +64,7 @@ class Skin_Surgery : public surgery::ThumbChainScene {
 
   // ---- touch start ----
   void touchTray(eng::Vec2 p);
-  void pickExtras(int n);
+  void pickExtras(int n) override;
   void tapWetSwab();
   void liftBandage();
 
@@ -110,7 +108,6 @@ class Skin_Surgery : public surgery::ThumbChainScene {
   eng::Sprite* iodineLayer = nullptr;
   eng::Sprite* bottleBack = nullptr;
   eng::Sprite* bottleFront = nullptr;
-  eng::ParticleSystem* splashParticle = nullptr;
 
   int tweezerCount = 0;
   // "rubbing_soap.mp3" of the three rubs: started paused when the tool is taken,

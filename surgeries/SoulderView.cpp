@@ -106,10 +106,6 @@ void setScaleXY(eng::Node* node, float sx, float sy) {
 eng::FiniteTimeAction* scaleXY(float seconds, float sx, float sy) {
   return eng::ScaleTo::create(seconds, sx * designScale(), sy * designScale());
 }
-eng::FiniteTimeAction* framesOnce(std::initializer_list<const char*> files) {
-  std::vector<std::string> names(files.begin(), files.end());
-  return eng::Animate::create(eng::Animation::createWithFiles(names, 0.5f));
-}
 // A move to `to` over `seconds`, then hidden.
 eng::FiniteTimeAction* moveAndHide(float seconds, Vec2 to) {
   return act::seq({act::moveTo(seconds, to), act::hide()});
@@ -125,24 +121,15 @@ Vec2 posOf(const eng::Node* node) { return node ? node->getPosition() : Vec2(); 
 }  // namespace
 
 // ---------------------------------------------------------------- creation
-eng::Scene* SoulderView::createScene() {
-  eng::Scene* scene = eng::Scene::create();
-  if (!scene) return nullptr;
-  if (auto* layer = eng::makeRef<SoulderView>()) scene->addChild(layer);
-  return scene;
-}
+eng::Scene* SoulderView::createScene() { return sceneWith<SoulderView>(); }
 
 SoulderView::~SoulderView() = default;
 
 bool SoulderView::init() {
-  if (!eng::Layer::init()) return false;
-  NodeBuilder build(this);
-  if (!makeServices(&Hand_Soulder_View, coin_Soulder_View, 10, 10, build)) return false;
-  buildScene(build);
-  if (!build.ok()) return false;
-  nameNodes();
-  viewScale(this);
-  listenForTouches();
+  const bool opened = openScene(&Hand_Soulder_View, coin_Soulder_View,
+                                [this](NodeBuilder& build) { buildScene(build); },
+                                [this] { nameNodes(); });
+  if (!opened) return false;
   ToolCome(1);
   return true;
 }
@@ -236,9 +223,7 @@ void SoulderView::nameNodes() {
       {clamp2, "clamp2"},             {clamp3, "clamp3"},
       {tray, "tray"},                 {panel.layer, "progressPanel"},
   };
-  for (const auto& [node, name] : names) {
-    if (node) node->setName(name);
-  }
+  giveNames(names);
   auto nameAll = [](auto& nodes, const std::string& base) {
     for (size_t i = 1; i < nodes.size(); ++i) {
       if (nodes[i]) nodes[i]->setName(base + std::to_string(i));
@@ -406,15 +391,13 @@ void SoulderView::pick(int n) {
       useTool[1]->setTexture("Soulder_UseTool_1.png");
       if (injectionBottle) {
         injectionBottle->setTexture("BackSpine_InjectionBottol_1.png");
-        run(injectionBottle, act::backInOut(act::moveTo(0.3f, dp(274, 100))));
+        slideEased({injectionBottle}, dp(274, 100));
       }
       ArrowHand(2);
       break;
     case 2:
       if (thumbIs(iodineBowlBack, 255)) {
-        for (eng::Sprite* half : {iodineBowlBack, iodineBowlFront}) {
-          run(half, act::backInOut(act::moveTo(0.3f, dp(299, 96))));
-        }
+        slideEased({iodineBowlBack, iodineBowlFront}, dp(299, 96));
         ArrowHand(8);
       }
       break;
@@ -729,18 +712,13 @@ void SoulderView::touchMove() {
 
 void SoulderView::fill() {
   if (hint) hint->HideAllArrow2(5);
-  playSound("bubble_pop.mp3");
-  playSound("injection_levels11.mp3");
-  place(useTool[1], dp(274, 372));
-  run(useTool[1], act::jumpTo(0.5f, dp(274, 372), 50));
+  fillFromBottle(useTool[1], dp(274, 372),
+                 {"BackSpine_UseTool_1.png", "BackSpine_injection_2.png", "BackSpine_injection_3.png"},
+                 injectionBottle,
+                 {"BackSpine_InjectionBottol_1.png", "BackSpine_InjectionBottol_2.png",
+                  "BackSpine_InjectionBottol_3.png"},
+                 [this] { ArrowHand(4); });
   toolThumb[1]->setOpacity(ThumbStage2);
-  run(useTool[1], act::seq({act::delay(0.5f),
-                            framesOnce({"BackSpine_UseTool_1.png", "BackSpine_injection_2.png",
-                                        "BackSpine_injection_3.png"}),
-                            act::call([this] { ArrowHand(4); })}));
-  run(injectionBottle, act::seq({act::delay(0.5f),
-                                 framesOnce({"BackSpine_InjectionBottol_1.png", "BackSpine_InjectionBottol_2.png",
-                                             "BackSpine_InjectionBottol_3.png"})}));
   stepNo = 0;
   lockTouches(kRunning);
   releaseTouchesAfter(2.1f);
@@ -748,17 +726,13 @@ void SoulderView::fill() {
 
 void SoulderView::inject() {
   if (hint) hint->HideRound1(1);
-  show(useTool[1], false);
-  show(injectionSite);
   // Thumb 2 is lit once the site's animation has gone back to thumb 1.
-  run(injectionSite, act::seq({act::delay(0.5f),
-                               framesOnce({"BackSpine_injection_1_.png", "BackSpine_injection_2_.png",
-                                           "BackSpine_injection_3_.png"}),
-                               act::moveTo(0.5f, homePos), act::hide(), act::call([this] {
-                                 restoreThumb(1);
-                                 ToolCome(2);
-                               })}));
-  run(redDot, act::seq({act::delay(1), act::fadeIn(1)}));
+  injectAtSite(injectionSite,
+               {"BackSpine_injection_1_.png", "BackSpine_injection_2_.png", "BackSpine_injection_3_.png"}, redDot,
+               [this] {
+                 restoreThumb(1);
+                 ToolCome(2);
+               });
   stepNo = 2;
 }
 
@@ -794,10 +768,8 @@ void SoulderView::rub() {
     panel.number->setString(std::to_string(static_cast<int>(panel.ring->getPercentage())));
   }
   if (iodineLayer->getOpacity() < kRubbedIn) return;
-  if (panel.number) panel.number->setString("100");
   run(panel.layer, act::moveTo(0.5f, dp(0, -500)));
-  if (panel.ring) panel.ring->setPercentage(100);
-  toolLoop[2].stop();
+  completeRub(2);
   run(redDot, act::fadeOut(0.3f));
   if (hint) hint->Appriciation();
   playSound("tool_complete.mp3");
@@ -818,13 +790,9 @@ void SoulderView::drawCut(int n) {
   playSound("bubble_pop.mp3");
   // The pen's sound is this tool's own loop: it ends with the line, and nothing
   // else that plays is cut short with it.
-  toolLoop[n].start("Pen.mp3", false);
-  place(useTool[n], marker ? dp(788, 451) : dp(593, 427));
-  run(marker ? markerLine : cutLine, act::progressTo(3, 100));
+  strokeAlong(n, marker ? markerLine : cutLine, marker ? dp(788, 451) : dp(593, 427),
+              marker ? dp(344, 247) : dp(123, 214));
   if (!marker) run(markerLine, act::seq({act::delay(3), act::hide()}));
-  run(useTool[n], act::seq({act::moveTo(3, marker ? dp(344, 247) : dp(123, 214)),
-                            act::call([this, n] { toolLoop[n].stop(); }), act::delay(0.5f),
-                            act::moveTo(0.5f, homePos), act::hide()}));
   after(this, 3.1f, [this] {
     if (hint) hint->Appriciation();
     playSound("tool_complete.mp3");

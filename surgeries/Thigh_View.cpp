@@ -146,23 +146,14 @@ Vec2 posOf(const eng::Node* n) { return n ? n->getPosition() : Vec2(); }
 }  // namespace
 
 // ---------------------------------------------------------------- creation
-eng::Scene* Thigh_View::createScene() {
-  eng::Scene* scene = eng::Scene::create();
-  if (!scene) return nullptr;
-  if (auto* layer = eng::makeRef<Thigh_View>()) scene->addChild(layer);
-  return scene;
-}
+eng::Scene* Thigh_View::createScene() { return sceneWith<Thigh_View>(); }
 
 Thigh_View::~Thigh_View() = default;
 
 bool Thigh_View::init() {
-  if (!eng::Layer::init()) return false;
-  NodeBuilder build(this);
-  if (!makeServices(&Hand_Thigh_View, coin_Thigh_View, 10, 10, build)) return false;
-  buildScene(build);
-  if (!build.ok()) return false;
-  viewScale(this);
-  listenForTouches();
+  const bool opened = openScene(&Hand_Thigh_View, coin_Thigh_View,
+                                [this](NodeBuilder& build) { buildScene(build); });
+  if (!opened) return false;
   // Touches are free at once: the thumbs are still out of view.
   ToolCome(1);
   return true;
@@ -270,9 +261,7 @@ void Thigh_View::buildScene(NodeBuilder& build) {
       {driver, "driver"},               {stitching, "stitching"},
       {needle, "needle"},               {panel.layer, "progressPanel"},
   };
-  for (const auto& [node, name] : names) {
-    if (node) node->setName(name);
-  }
+  giveNames(names);
   for (int k = 1; k <= 12; ++k) {
     if (screwHole[k]) screwHole[k]->setName("screwHole" + std::to_string(k));
     if (screw[k]) screw[k]->setName("screw" + std::to_string(k));
@@ -591,10 +580,7 @@ void Thigh_View::tapFilledSyringe() {
   unlightThumb(1);
   toolThumb[1]->setVisible(false);
   setShown(thumbBlank[1], true);
-  for (eng::Node* part : {static_cast<eng::Node*>(syringeBottleBack), static_cast<eng::Node*>(syringeBottleFront),
-                          static_cast<eng::Node*>(bottleLiquidLow)}) {
-    run(part, act::backInOut(act::moveTo(0.3f, dp(kBottleDown))));
-  }
+  slideEased({syringeBottleBack, syringeBottleFront, bottleLiquidLow}, dp(kBottleDown));
   holdTouch();
 }
 
@@ -811,9 +797,7 @@ void Thigh_View::rubIodine() {
   if (redDot) redDot->setOpacity(std::max(0, int(redDot->getOpacity()) - 1));
   if (iodineStain->getOpacity() <= kStainDone) return;
   stepNo = 10;
-  if (panel.ring) panel.ring->setPercentage(100);
-  if (panel.number) panel.number->setString("100");
-  toolLoop[2].stop();
+  completeRub(2);
   praiseBurst(iodineStain->getPosition());
   if (redDot) redDot->setOpacity(0);
   iodineStain->setOpacity(0);
@@ -828,11 +812,7 @@ void Thigh_View::hitMarkerLine() {
   stepNo = 12;
   toolThumb[3]->setOpacity(ThumbRest);
   playSound("bubble_pop.mp3");
-  toolLoop[3].start("Pen.mp3", false);
-  placeAt(useTool[3], {129, 630});
-  run(markLine, act::progressTo(3, 100));
-  run(useTool[3], act::seq({act::moveTo(3, dp(844, 374)), act::call([this] { toolLoop[3].stop(); }),
-                            act::delay(0.2f), act::moveTo(0.5f, homePos), act::hide()}));
+  strokeAlong(3, markLine, dp({129, 630}), dp(844, 374), 0.2f);
   after(this, 3.1f, [this] { praiseBurst(); });
   thumbBackAt(3.7f, 3);
   run(this, act::seq({act::delay(4), act::call([this] { ToolOut(1); }), act::delay(0),
@@ -843,11 +823,7 @@ void Thigh_View::hitCut() {
   stepNo = 14;
   toolThumb[4]->setOpacity(ThumbRest);
   playSound("bubble_pop.mp3");
-  toolLoop[4].start("Pen.mp3", false);
-  placeAt(useTool[4], {204, 310});
-  run(cutLine, act::progressTo(3.1f, 100));
-  run(useTool[4], act::seq({act::moveTo(3, dp(915, 54)), act::call([this] { toolLoop[4].stop(); }),
-                            act::delay(0.2f), act::moveTo(0.5f, homePos), act::hide()}));
+  strokeAlong(4, cutLine, dp({204, 310}), dp(915, 54), 0.2f, "Pen.mp3", 3.1f);
   after(this, 3.1f, [this] { praiseBurst(); });
   thumbBackAt(3.7f, 4);
   after(this, 4.5f, [this] { ToolCome(5); });

@@ -154,12 +154,7 @@ const Too_Surgery::ReleaseStep Too_Surgery::kReleaseSteps[] = {
 };
 
 // ---------------------------------------------------------------- creation
-eng::Scene* Too_Surgery::createScene() {
-  eng::Scene* scene = eng::Scene::create();
-  if (!scene) return nullptr;
-  if (auto* layer = eng::makeRef<Too_Surgery>()) scene->addChild(layer);
-  return scene;
-}
+eng::Scene* Too_Surgery::createScene() { return sceneHolding<Too_Surgery>(); }
 
 Too_Surgery::~Too_Surgery() = default;
 
@@ -255,78 +250,25 @@ void Too_Surgery::buildScene(NodeBuilder& build) {
 }
 
 bool Too_Surgery::buildProgressPanel(NodeBuilder& build) {
-  progressPanel = build.adopt(eng::Layer::create());
+  const PercentPanel panel = buildPercentPanel(
+      build, {dp(0, 0) + Vec2(0, -2000), {932, 512}, {932, 511}, "progressTimer", "0", dp(957, 515) + Vec2(-40, 0),
+              dp(957, 515), std::nullopt, std::nullopt});
+  progressPanel = panel.layer;
   if (!progressPanel) return false;
-  progressPanel->setName("progressPanel");
-  progressPanel->setPosition(dp(0, 0) + Vec2(0, -2000));
-  addChild(progressPanel, 10);
-
-  progressBack = build.sprite("progress-bar-down-part.png", {932, 512}, 1.f, 20, progressPanel);
-  eng::Sprite* front = eng::Sprite::create("progress-bar-up-part.png");
-  progressTimer = build.adopt(front ? eng::ProgressTimer::create(front) : nullptr);
-  if (progressTimer) {
-    progressTimer->setType(eng::ProgressTimer::Type::RADIAL);
-    progressTimer->setMidpoint({0.5f, 0.5f});
-    progressTimer->setRotation(360);
-    progressTimer->setPercentage(0);
-    progressTimer->setPosition(dp(932, 511));
-    progressTimer->setScale(designScale());
-    progressTimer->setName("progressTimer");
-    progressPanel->addChild(progressTimer, 20);
-  }
-  auto panelLabel = [&](const char* text, float size, Vec2 at) {
-    eng::Label* label = build.adopt(eng::Label::createWithSystemFont(text, "Bebas-Regular.ttf", size));
-    if (!label) return label;
-    label->setPosition(at);
-    label->setTextColor({255, 255, 255, 255});
-    label->enableOutline({0, 0, 0, 255}, -1);
-    label->enableBold();
-    progressPanel->addChild(label);
-    return label;
-  };
-  percentLabel = panelLabel("0", 40, dp(957, 515) + Vec2(-40, 0));
-  percentSign = panelLabel("%", 35, dp(957, 515));
-  if (percentLabel) percentLabel->setName("percentLabel");
+  progressBack = panel.back;
+  progressTimer = panel.ring;
+  percentLabel = panel.percent;
+  percentSign = panel.sign;
   return build.ok();
 }
 
 // ---------------------------------------------------------------- stepNo
-bool Too_Surgery::toolInHand() const {
-  for (const DragStep& d : kDragSteps) {
-    if (stepNo == d.step) return true;
-  }
-  return false;
-}
-
-void Too_Surgery::take(int step) {
-  stepNo = step;
-  ++stepGeneration;
-}
-
-void Too_Surgery::afterUnlessRetaken(eng::Node* host, float seconds, std::function<void()> fn) {
-  const unsigned generation = stepGeneration;
-  after(host, seconds, [this, generation, fn = std::move(fn)] {
-    if (stepGeneration == generation) fn();
-  });
-}
+bool Too_Surgery::toolInHand() const { return tableHasStep(kDragSteps, stepNo); }
 
 // ---------------------------------------------------------------- small pieces
-void Too_Surgery::stopAndHide(eng::Node* node) {
-  if (!node) return;
-  node->stopAllActions();
-  node->setVisible(false);
-}
-
 void Too_Surgery::hideHints() {
   stopAndHide(hintArrow);
   stopAndHide(hintHand);
-}
-
-void Too_Surgery::turnForever(eng::Node* ring) {
-  // A ring already turning is started afresh, not turned twice as fast.
-  ring->stopAllActions();
-  auto* once = act::seq({act::show(), act::rotateBy(4.f, 360)});
-  run(ring, eng::RepeatForever::create(static_cast<eng::ActionInterval*>(once)));
 }
 
 void Too_Surgery::ringAt(Vec2 at) {
@@ -382,13 +324,6 @@ void Too_Surgery::dropAway(eng::Node* node, Vec2 from) {
 void Too_Surgery::fallFrom(eng::Node* node, Vec2 from, float seconds) {
   run(node, act::seq({act::backOut(act::moveTo(seconds, from + Vec2(0, -2040))),
                       act::moveTo(0.5f, from + Vec2(0, -2000))}));
-}
-
-void Too_Surgery::slideOut(std::initializer_list<int> thumbs, float delay) {
-  for (int n : thumbs) {
-    eng::Sprite* thumb = toolThumbs[n];
-    run(thumb, act::seq({act::delay(delay), act::moveTo(0.5f, thumb->getPosition() + Vec2(-kRailSlide, 0))}));
-  }
 }
 
 void Too_Surgery::showPercent(double percent) {
@@ -489,13 +424,8 @@ void Too_Surgery::handoneway1(Vec2 from, Vec2 to) { handLoop(hintHand, from, to)
 // ---------------------------------------------------------------- praise
 void Too_Surgery::particleTouch(float) {
   // Each praise adds an effect; the ones before stay where they were put.
-  touchParticle = eng::ParticleSystem::create("cleanParticles3.plist");
-  if (touchParticle) {
-    touchParticle->setScale(0.5f * designScale());
-    touchParticle->setDuration(0.5f);
-    touchParticle->setPosition(0, 0);
-    addChild(touchParticle, 300);
-  }
+  touchParticle = praiseBurst("cleanParticles3.plist", 0.5f, 300);
+  if (touchParticle) touchParticle->setPosition(0, 0);
   playSound("QM_Full_Screen.mp3");
   appreciate_sound(0);
 }
@@ -503,14 +433,7 @@ void Too_Surgery::particleTouch(float) {
 void Too_Surgery::appreciate_sound(float) { playRandomPraise(); }
 
 // ---------------------------------------------------------------- level end
-void Too_Surgery::fullscrnpartical(float) {
-  endParticle = levelEndBurst({407, 1024}, 1.5f);
-  if (endParticle) endParticle->setGlobalZOrder(1);
-  playSound("cheer.mp3");
-  if (!hud) return;
-  hud->Money_Get();
-  hud->Enter_Next_Btn();
-}
+void Too_Surgery::fullscrnpartical(float) { endParticle = cheerLevelEnd({407, 1024}); }
 
 // ---------------------------------------------------------------- touch start
 void Too_Surgery::touchStart(Vec2 p) {
@@ -772,15 +695,7 @@ void Too_Surgery::hitPieceOnTray() {
 }
 
 void Too_Surgery::hitBowl() {
-  after(this, 1.f, [] { playSound("splash_on_water.mp3"); });
-  after(this, 1.f, [this] {
-    if (eng::ParticleSystem* splash = eng::ParticleSystem::create("yellowSplash.plist")) {
-      splash->setPosition(dp(802, 114));
-      splash->setScale(designScale());
-      splash->setVisible(true);
-      addChild(splash, 2);
-    }
-  });
+  splashInBowl(dp(802, 114), 1.f);
   run(this, eng::Repeat::create(act::seq({act::sound("bubble3.mp3"), act::delay(0.5f)}), 3));
   eng::Sprite* cotton = useTools[3];
   cotton->setPosition(dp(795, 253));

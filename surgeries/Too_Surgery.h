@@ -102,18 +102,10 @@ class Too_Surgery : public surgery::ToolInScene {
   void buildScene(surgery::NodeBuilder& build);
   bool buildProgressPanel(surgery::NodeBuilder& build);
 
-  // ---- stepNo and the call-backs that write it ----
-  // A handler's own write: call-backs scheduled before it no longer act.
-  void take(int step);
-  // fn after `seconds`, unless a handler has written stepNo meanwhile.
-  void afterUnlessRetaken(eng::Node* host, float seconds, std::function<void()> fn);
-
   // ---- shared pieces of the steps ----
   void hideHints();
   // The turning ring on the current target.
   void ringAt(eng::Vec2 at);
-  void turnForever(eng::Node* ring);
-  void stopAndHide(eng::Node* node);
   // particleTouch, moved to `at`.
   void praiseAt(eng::Vec2 at);
   // Tool n leaves its thumb for the hand: hints off, touch sound, at the thumb.
@@ -128,8 +120,6 @@ class Too_Surgery : public surgery::ToolInScene {
   // The props of a batch leave: down 30 and away, or a fall and a settle.
   void dropAway(eng::Node* node, eng::Vec2 from);
   void fallFrom(eng::Node* node, eng::Vec2 from, float seconds);
-  // The thumbs slide 500 to the left after `delay`.
-  void slideOut(std::initializer_list<int> thumbs, float delay);
   void showPercent(double percent);
   // The ProgressPanel leaves 0.3 s after a finished rub or filing.
   void panelAway(std::function<void()> reset);
@@ -181,8 +171,6 @@ class Too_Surgery : public surgery::ToolInScene {
   int nailsDone = 0;
   int fileAnimStarted = 0;
   int dropCount = 0;
-  // Advanced by every handler that writes stepNo.
-  unsigned stepGeneration = 0;
   // "cotton_rubbing_sd.mp3", paused between rubs and filing strokes.
   surgery::LoopedSound rubLoop;
 

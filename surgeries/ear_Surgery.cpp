@@ -14,9 +14,11 @@
 #include "eng/sprite.h"
 #include "eng/ui.h"
 #include "services/coin_panal.h"
+#include "surgeries/tool_state.h"
 
 using eng::Vec2;
 using namespace surgery;
+using namespace surgery::tool_state;
 
 namespace {
 
@@ -69,29 +71,14 @@ constexpr eng::Rect kNeedleSpot{313, 519, 2, 2};
 constexpr Vec2 kPark{2000, 2000};
 constexpr Vec2 kBurnPark{-200, 100};
 
-Vec2 dp(float x, float y) { return designPoint(x, y); }
-Vec2 dp(Vec2 p) { return designPoint(p.x, p.y); }
-int slotOf(int n) { return (n - 1) % 3 + 1; }
 Vec2 slotPos(int slot) { return dp(kOnX, kSlotY[slot - 1]); }
 Vec2 offPos(int slot) { return dp(kOffX, kSlotY[slot - 1]); }
 // The bottle and the bowls stand 200 units left of their design place.
 Vec2 bottleAt(float y) { return dp(828, y) - Vec2(200, 0); }
 
-eng::FiniteTimeAction* slideIn(Vec2 to) { return act::backOut(act::moveTo(1.f, to)); }
-eng::Action* forever(eng::FiniteTimeAction* a) {
-  return eng::RepeatForever::create(static_cast<eng::ActionInterval*>(a));
-}
-void showNode(eng::Node* n, bool v) {
-  if (n) n->setVisible(v);
-}
-void place(eng::Node* n, Vec2 p) {
-  if (n) n->setPosition(p);
-}
 void globalZ(eng::Node* n, float z) {
   if (n) n->setGlobalZOrder(z);
 }
-Vec2 posOf(const eng::Node* n) { return n ? n->getPosition() : Vec2(); }
-bool rectMeets(const eng::Node* n, eng::Rect r) { return n && n->getBoundingBox().intersectsRect(r); }
 // A move from where the node stands by `by`.
 eng::FiniteTimeAction* moveOn(const eng::Node* n, float seconds, Vec2 by) {
   return act::moveTo(seconds, posOf(n) + by);
@@ -100,12 +87,7 @@ eng::FiniteTimeAction* moveOn(const eng::Node* n, float seconds, Vec2 by) {
 }  // namespace
 
 // ---------------------------------------------------------------- creation
-eng::Scene* ear_Surgery::createScene() {
-  eng::Scene* scene = eng::Scene::create();
-  if (!scene) return nullptr;
-  if (auto* layer = eng::makeRef<ear_Surgery>()) scene->addChild(layer);
-  return scene;
-}
+eng::Scene* ear_Surgery::createScene() { return sceneWith<ear_Surgery>(); }
 
 ear_Surgery::~ear_Surgery() = default;
 
@@ -263,36 +245,12 @@ void ear_Surgery::buildScene(NodeBuilder& build) {
 }
 
 void ear_Surgery::buildProgressPanel(NodeBuilder& build) {
-  progressBack = build.sprite("progress-bar-down-part.png", dp(857, 81) - Vec2(80, 0), 0.f);
-  if (!progressBack) return;
-  progressBack->setName("progressBack");
-  eng::Sprite* ringImage = eng::Sprite::create("progress-bar-up-part.png");
-  progressRing = ringImage ? build.adopt(eng::ProgressTimer::create(ringImage))
-                           : build.adopt<eng::ProgressTimer>(nullptr);
-  if (progressRing) {
-    progressRing->setType(eng::ProgressTimer::Type::RADIAL);
-    progressRing->setMidpoint({0.5f, 0.5f});
-    progressRing->setRotation(360);
-    progressRing->setPercentage(0);
-    progressRing->setPosition({72.739624f, 72.400162f});
-    progressRing->setName("progressRing");
-    progressBack->addChild(progressRing, 20);
-  }
-  progressLabel = build.adopt(eng::Label::createWithSystemFont("0", "Bebas-Regular.ttf", 40));
-  if (progressLabel) {
-    progressLabel->setTextColor({255, 255, 255, 255});
-    progressLabel->enableOutline({0, 0, 0, 255});
-    progressLabel->enableBold();
-    progressLabel->setPosition({72.739624f, 73.600189f});
-    progressLabel->setName("progressLabel");
-    progressBack->addChild(progressLabel, 0);
-  }
+  buildProgressRing(build, dp(857, 81) - Vec2(80, 0), {progressBack, progressRing, progressLabel});
 }
 
 // ---------------------------------------------------------------- tray
 void ear_Surgery::pulseSlot(int slot) {
-  pulseForever(slotPlate[slot - 1], 0.5f, 0.9f, 1.f);
-  pulseForever(thumbGlow, 0.5f, 0.9f, 1.f);
+  pulsePlateAndGlow(slotPlate[slot - 1], thumbGlow);
 }
 
 void ear_Surgery::glowAt(int slot) {
@@ -302,21 +260,14 @@ void ear_Surgery::glowAt(int slot) {
 
 // A finished tool flies to its slot in 1 s and hides; then `then`.
 void ear_Surgery::flyBack(int n, std::function<void()> then) {
-  std::vector<eng::FiniteTimeAction*> steps{act::moveTo(1.f, slotPos(slotOf(n))), act::hide()};
-  if (then) steps.push_back(act::call(std::move(then)));
-  run(useTool[n], eng::Sequence::create(steps));
+  glideHome(useTool[n], slotPos(slotOf(n)), 0, std::move(then));
 }
 
 // The plates and the page's thumbs leave 1 s from now; the third thumb is shown
 // again, leaves with them and then runs `then`.
 void ear_Surgery::pageOut(int page, std::function<void()> then) {
-  for (int s = 1; s <= 3; ++s) run(slotPlate[s - 1], act::seq({act::delay(1), act::moveTo(1.f, offPos(s))}));
   const int first = 3 * page - 2;
-  for (int n = first; n < first + 2; ++n) {
-    run(toolThumb[n], act::seq({act::delay(1), act::moveTo(1.f, offPos(slotOf(n)))}));
-  }
-  run(toolThumb[first + 2],
-      act::seq({act::delay(1), act::show(), act::moveTo(1.f, offPos(3)), act::call(std::move(then))}));
+  leaveRail(slotPlate, toolThumb, {first, first + 1}, first + 2, 1, offPos, std::move(then));
 }
 
 void ear_Surgery::ToolCome(int page) {
@@ -523,95 +474,30 @@ void ear_Surgery::handoneway(int n) {
   }
 }
 
-void ear_Surgery::handoneway1(Vec2 from, Vec2 to) {
-  if (!hintHand) return;
-  hintHand->stopAllActions();
-  hintHand->setPosition(from);
-  run(hintHand, act::seq({act::delay(1), act::call([this, from, to] {
-                            run(hintHand, forever(act::seq({act::show(), act::moveTo(1.f, to), act::delay(0.5f),
-                                                            act::hide(), act::moveTo(0.1f, from)})));
-                          })}));
-}
+void ear_Surgery::handoneway1(Vec2 from, Vec2 to) { hintSlide(hintHand, from, to); }
 
-void ear_Surgery::handJump(Vec2 at) {
-  if (!hintHand) return;
-  hintHand->stopAllActions();
-  hintHand->setPosition(at);
-  run(hintHand, act::seq({act::delay(0.1f), act::call([this] {
-                            run(hintHand, forever(act::seq({act::show(), act::scaleTo(0.5f, 0.5f),
-                                                            act::scaleTo(0.5f, 1.f)})));
-                          })}));
-}
+void ear_Surgery::handJump(Vec2 at) { hintJump(hintHand, at); }
 
 void ear_Surgery::handHide() {
-  const std::pair<eng::Sprite*, float> hints[] = {{hintHand, 5}, {hintArrow, 2}};
-  for (const auto& [s, z] : hints) {
-    if (!s) continue;
-    s->setGlobalZOrder(z);
-    s->setScale(designScale());
-    s->stopAllActions();
-    s->setVisible(false);
-    s->setPosition(kPark);
-  }
+  parkHint(hintHand, kPark, 5, designScale());
+  parkHint(hintArrow, kPark, 2, designScale());
 }
 
 void ear_Surgery::ArrowShow(float n) {
   if (!hintArrow || (n != 1 && n != 2 && n != 3)) return;
-  const Vec2 at = dp(938, n == 1 ? 564 : n == 2 ? 392 : 220);
-  hintArrow->setPosition(at);
-  run(hintArrow, act::seq({act::delay(0.1f), act::call([this, at] {
-                             run(hintArrow, forever(act::seq({act::show(), eng::JumpTo::create(0.5f, at, 20, 1)})));
-                           })}));
+  arrowJump(hintArrow, dp(938, n == 1 ? 564 : n == 2 ? 392 : 220));
 }
 
-void ear_Surgery::toolEndParticle(Vec2 at) {
-  static constexpr const char* kFiles[4] = {"jums.plist", "toolEndParticle2.plist", "startBlink.plist",
-                                            "Blue_.plist"};
-  struct Praise {
-    int file;
-    const char* voice;
-  };
-  static constexpr Praise kPraise[11] = {
-      {0, "you_have_got_skills.mp3"}, {1, "excellent.mp3"}, {2, "excellent.mp3"},
-      {3, "wonderful.mp3"},           {0, "great.mp3"},     {1, "fantastic.mp3"},
-      {2, "welldone.mp3"},            {3, "amazing.mp3"},   {2, "you_are_very_telented.mp3"},
-      {1, "awesome.mp3"},             {0, "perfect.mp3"}};
-  playSound("magical_stars.mp3");
-  // A scene-owned sequence: the same play praises the same way every time.
-  praiseSeed = praiseSeed * 1103515245u + 12345u;
-  const Praise& p = kPraise[(praiseSeed >> 16) % 11];
-  if (eng::ParticleSystem* burst = eng::ParticleSystem::create(kFiles[p.file])) {
-    burst->setPosition(at);
-    burst->setScale(designScale());
-    addChild(burst);
-  }
-  playSound(p.voice);
-}
+void ear_Surgery::toolEndParticle(Vec2 at) { praise(this, at, praiseSeed); }
 
-void ear_Surgery::blastParticle(Vec2 at) {
-  if (eng::ParticleSystem* blast = eng::ParticleSystem::create("bubble_blast.plist")) {
-    blast->setPosition(at);
-    blast->setScale(designScale());
-    addChild(blast);
-  }
-}
+void ear_Surgery::blastParticle(Vec2 at) { burst(this, "bubble_blast.plist", at); }
 
 void ear_Surgery::ViewEndParticle(float) {
-  if (eng::ParticleSystem* end = eng::ParticleSystem::create("View_End.plist")) {
-    end->setPosition(dp(512, 384));
-    end->setScale(designScale());
-    addChild(end);
-  }
+  burst(this, "View_End.plist", dp(512, 384));
   playSound("cheer.mp3");
 }
 
-void ear_Surgery::progressbar_go() {
-  run(progressBack, act::seq({act::delay(0.6f), act::scaleTo(0, 0)}));
-  run(progressRing, act::seq({act::delay(0.6f), act::scaleTo(0, 0), act::call([this] {
-                                if (progressRing) progressRing->setPercentage(0);
-                              })}));
-  run(progressLabel, act::seq({act::delay(0.6f), act::scaleTo(0, 0)}));
-}
+void ear_Surgery::progressbar_go() { hideProgressRing({progressBack, progressRing, progressLabel}); }
 
 // ---------------------------------------------------------------- touch start
 void ear_Surgery::touchStart() {
@@ -855,12 +741,7 @@ void ear_Surgery::sew() {
       {306, 340, 0}, {50, 0, 1},  {335, 350, 0}, {0, 0, 1},   {318, 307, 0}, {344, 316, 0},
       {327, 274, 0}, {50, 0, 1},  {355, 284, 0}, {0, 0, 1},   {338, 244, 0}, {366, 253, 0},
       {347, 212, 0}, {50, 0, 1},  {376, 224, 0}, {0, 0, 1},   {357, 181, 0}, {384, 189, 0}};
-  std::vector<eng::FiniteTimeAction*> path;
-  for (const auto& s : kPath) {
-    path.push_back(s[2] == 1 ? act::rotateTo(0, s[0]) : act::moveTo(0.1f, dp(s[0], s[1])));
-  }
-  run(useTool[12], eng::Sequence::create(path));
-  for (int k = 0; k < 12; ++k) run(stitch[k], act::seq({act::delay(0.2f * float(k + 1)), act::show()}));
+  sewStitches(useTool[12], kPath, stitch);
   after(this, 2.5f, [this] {
     sewLoop.stop();
     loopSoundId.stop();
@@ -871,9 +752,7 @@ void ear_Surgery::sew() {
 
 // ---------------------------------------------------------------- touch move
 bool ear_Surgery::probeOnRect(Vec2 offset, eng::Rect rect) {
-  if (!tipProbe) return false;
-  tipProbe->setPosition(touchPos + dp(offset));
-  return rectMeets(tipProbe, rect);
+  return probeAtMeets(tipProbe, touchPos + dp(offset), rect);
 }
 
 bool ear_Surgery::probeOn(Vec2 offset, const eng::Node* target) { return probeMeets(offset, target); }
@@ -989,10 +868,7 @@ void ear_Surgery::rubIodine() {
 
 void ear_Surgery::drawMarker() {
   toolState[3] = 3;
-  place(useTool[3], dp(440, 601));
-  playSound("marker.mp3");
-  run(useTool[3], act::moveTo(1.75f, dp(568, 184)));
-  run(markerLine, act::progressTo(1.75f, 100));
+  drawAlong(useTool[3], markerLine, dp(440, 601), dp(568, 184));
   after(this, 2.f, [this] {
     toolEndParticle(posOf(markerLine));
     ToolOut(3);
@@ -1002,11 +878,7 @@ void ear_Surgery::drawMarker() {
 
 void ear_Surgery::cutBlade() {
   toolState[4] = 3;
-  place(useTool[4], dp(486, 578));
-  loopSoundId.start("Pen.mp3", false);
-  run(useTool[4], act::moveTo(2.f, dp(621, 151)));
-  run(cutLine, act::progressTo(2.f, 100));
-  after(this, 2.f, [this] { loopSoundId.stop(); });
+  cutAlong(this, useTool[4], cutLine, dp(486, 578), dp(621, 151), loopSoundId);
   after(this, 2.2f, [this] {
     toolEndParticle(posOf(cutLine));
     ToolOut(4);
@@ -1198,13 +1070,10 @@ void ear_Surgery::toolReturn(int n, int inFlight, int landed, std::function<void
   const int slot = slotOf(n);
   pulseSlot(slot);
   const Vec2 home = n == 1 ? dp(938, 493) : slotPos(slot);
-  run(useTool[n], act::seq({act::backOut(act::moveTo(0.5f, home)), act::hide(),
-                            act::call([this, n, landed, then = std::move(then)] {
-                              showNode(thumbGlow, true);
-                              toolState[n] = landed;
-                              if (then) then();
-                            })}));
-  run(toolThumb[n], act::seq({act::delay(0.5f), act::show()}));
+  flyHome(useTool[n], home, toolThumb[n], thumbGlow, [this, n, landed, then = std::move(then)] {
+    toolState[n] = landed;
+    if (then) then();
+  });
 }
 
 void ear_Surgery::touchEnd() {

@@ -14,9 +14,11 @@
 #include "eng/sprite.h"
 #include "eng/ui.h"
 #include "services/coin_panal.h"
+#include "surgeries/tool_state.h"
 
 using eng::Vec2;
 using namespace surgery;
+using namespace surgery::tool_state;
 
 namespace {
 
@@ -61,42 +63,22 @@ constexpr eng::Rect kNeedleTarget{518, 535, 2, 2};
 constexpr Vec2 kPark{2000, 2000};
 constexpr Vec2 kBurnPark{-200, 100};
 
-Vec2 dp(float x, float y) { return designPoint(x, y); }
-Vec2 dp(Vec2 p) { return designPoint(p.x, p.y); }
 Vec2 slotPos(int slot) { return dp(kOnX, kSlotY[slot - 1]); }
 Vec2 offPos(int slot) { return dp(kOffX, kSlotY[slot - 1]); }
-int slotOf(int n) { return (n - 1) % 3 + 1; }
 // The bottles stand 500 units left of their design place.
 Vec2 bottleAt(float y) { return dp(828, y) - Vec2(500, 0); }
 // A clamp jaw `dx` from the wound's middle.
 Vec2 jawAt(float dx) { return Vec2(531, 0) + dp(dx, 328); }
 Vec2 handleAt() { return Vec2(531, 328) + dp(209, -140); }
 
-eng::FiniteTimeAction* slideIn(Vec2 to) { return act::backOut(act::moveTo(1.f, to)); }
-eng::FiniteTimeAction* forever(eng::FiniteTimeAction* a) {
-  return eng::RepeatForever::create(static_cast<eng::ActionInterval*>(a));
-}
 eng::FiniteTimeAction* framesOnce(std::vector<std::string> files, float perFrame, unsigned loops = 1) {
   return eng::Animate::create(eng::Animation::createWithFiles(files, perFrame, loops));
 }
-void showNode(eng::Node* n, bool v) {
-  if (n) n->setVisible(v);
-}
-void place(eng::Node* n, Vec2 p) {
-  if (n) n->setPosition(p);
-}
-Vec2 posOf(const eng::Node* n) { return n ? n->getPosition() : Vec2(); }
-bool rectMeets(const eng::Node* n, eng::Rect r) { return n && n->getBoundingBox().intersectsRect(r); }
 
 }  // namespace
 
 // ---------------------------------------------------------------- creation
-eng::Scene* lungs_Surgery::createScene() {
-  eng::Scene* scene = eng::Scene::create();
-  if (!scene) return nullptr;
-  if (auto* layer = eng::makeRef<lungs_Surgery>()) scene->addChild(layer);
-  return scene;
-}
+eng::Scene* lungs_Surgery::createScene() { return sceneWith<lungs_Surgery>(); }
 
 lungs_Surgery::~lungs_Surgery() = default;
 
@@ -231,37 +213,14 @@ void lungs_Surgery::buildScene(NodeBuilder& build) {
 }
 
 void lungs_Surgery::buildProgressPanel(NodeBuilder& build) {
-  progressBack = build.sprite("progress-bar-down-part.png", {857, 81}, 0.f);
-  if (!progressBack) return;
-  progressBack->setName("progressBack");
-  eng::Sprite* ringImage = eng::Sprite::create("progress-bar-up-part.png");
-  progressRing = ringImage ? build.adopt(eng::ProgressTimer::create(ringImage)) : build.adopt<eng::ProgressTimer>(nullptr);
-  if (progressRing) {
-    progressRing->setType(eng::ProgressTimer::Type::RADIAL);
-    progressRing->setMidpoint({0.5f, 0.5f});
-    progressRing->setRotation(360);
-    progressRing->setPercentage(0);
-    progressRing->setPosition({72.739624f, 72.400162f});
-    progressRing->setName("progressRing");
-    progressBack->addChild(progressRing, 20);
-  }
-  progressLabel = build.adopt(eng::Label::createWithSystemFont("0", "Bebas-Regular.ttf", 40));
-  if (progressLabel) {
-    progressLabel->setTextColor({255, 255, 255, 255});
-    progressLabel->enableOutline({0, 0, 0, 255});
-    progressLabel->enableBold();
-    progressLabel->setPosition({72.739624f, 73.600189f});
-    progressLabel->setName("progressLabel");
-    progressBack->addChild(progressLabel, 0);
-  }
+  buildProgressRing(build, {857, 81}, {progressBack, progressRing, progressLabel});
 }
 
 bool lungs_Surgery::isBuying(int n) const { return n >= 1 && n <= kToolCount && buying[n]; }
 
 // ---------------------------------------------------------------- tray
 void lungs_Surgery::pulseSlot(int slot) {
-  pulseForever(thumbSlots[slot - 1], 0.5f, 0.9f, 1.f);
-  pulseForever(thumbGlow, 0.5f, 0.9f, 1.f);
+  pulsePlateAndGlow(thumbSlots[slot - 1], thumbGlow);
 }
 
 void lungs_Surgery::glowAt(int slot) {
@@ -277,12 +236,7 @@ void lungs_Surgery::slotsAndGlowIn(int first, int last) {
 // again after the delay, glides off with them and then runs `then`.
 void lungs_Surgery::leaveTray(std::initializer_list<int> icons, int lastIcon, float delay,
                               std::function<void()> then) {
-  for (int s = 1; s <= 3; ++s) run(thumbSlots[s - 1], act::seq({act::delay(delay), act::moveTo(1.f, offPos(s))}));
-  for (int n : icons) {
-    run(toolThumb[n], act::seq({act::delay(delay), act::moveTo(1.f, offPos(slotOf(n)))}));
-  }
-  run(toolThumb[lastIcon], act::seq({act::delay(delay), act::show(), act::moveTo(1.f, offPos(slotOf(lastIcon))),
-                                     act::call(std::move(then))}));
+  leaveRail(thumbSlots, toolThumb, icons, lastIcon, delay, offPos, std::move(then));
 }
 
 void lungs_Surgery::ToolCome(int stage) {
@@ -349,12 +303,7 @@ void lungs_Surgery::ToolOut(int n) {
   playSound("tool_fly_back.mp3");
   // A finished tool glides to its slot (after `wait`) and hides; then `then`.
   auto home = [this](int tool, float wait, std::function<void()> then = {}) {
-    std::vector<eng::FiniteTimeAction*> steps;
-    if (wait > 0) steps.push_back(act::delay(wait));
-    steps.push_back(act::moveTo(1.f, slotPos(slotOf(tool))));
-    steps.push_back(act::hide());
-    if (then) steps.push_back(act::call(std::move(then)));
-    run(useTool[tool], eng::Sequence::create(steps));
+    glideHome(useTool[tool], slotPos(slotOf(tool)), wait, std::move(then));
   };
   auto iconBack = [this](int tool, float after) {
     run(toolThumb[tool], act::seq({act::delay(after), act::show()}));
@@ -471,97 +420,36 @@ void lungs_Surgery::handoneway(int n) {
   }
 }
 
-void lungs_Surgery::handoneway1(Vec2 from, Vec2 to) {
-  if (!hintHand) return;
-  hintHand->stopAllActions();
-  hintHand->setPosition(from);
-  run(hintHand, act::seq({act::delay(1), act::call([this, from, to] {
-                            run(hintHand, forever(act::seq({act::show(), act::moveTo(1.f, to), act::delay(0.5f),
-                                                            act::hide(), act::moveTo(0.1f, from)})));
-                          })}));
-}
+void lungs_Surgery::handoneway1(Vec2 from, Vec2 to) { hintSlide(hintHand, from, to); }
 
-void lungs_Surgery::handJump(Vec2 at) {
-  if (!hintHand) return;
-  hintHand->stopAllActions();
-  hintHand->setPosition(at);
-  run(hintHand, act::seq({act::delay(0.1f), act::call([this] {
-                            run(hintHand, forever(act::seq({act::show(), act::scaleTo(0.5f, 0.5f),
-                                                            act::scaleTo(0.5f, 1.f)})));
-                          })}));
-}
+void lungs_Surgery::handJump(Vec2 at) { hintJump(hintHand, at); }
 
 void lungs_Surgery::ArrowShow(float t) {
-  if (t != 1 || toolState[Injection] != 0 || !hintArrow) return;
-  const Vec2 at = dp(83, 564);
-  hintArrow->setPosition(at);
-  run(hintArrow, act::seq({act::delay(0.1f), act::call([this, at] {
-                             run(hintArrow, forever(act::seq({act::show(), eng::JumpTo::create(0.5f, at, 20, 1)})));
-                           })}));
+  if (t != 1 || toolState[Injection] != 0) return;
+  arrowJump(hintArrow, dp(83, 564));
 }
 
 void lungs_Surgery::handHide() {
-  for (eng::Sprite* s : {hintHand, hintArrow}) {
-    if (!s) continue;
-    s->setGlobalZOrder(2);
-    s->setScale(1);
-    s->stopAllActions();
-    s->setVisible(false);
-    s->setPosition(kPark);
-  }
+  for (eng::Sprite* s : {hintHand, hintArrow}) parkHint(s, kPark, 2, 1);
 }
 
 void lungs_Surgery::toolEndParticle(Vec2 at) {
-  static constexpr const char* kFiles[4] = {"toolEndParticle2.plist", "startBlink.plist", "Blue_.plist",
-                                            "jums.plist"};
-  struct Praise {
-    int file;
-    const char* voice;
-  };
-  static constexpr Praise kPraise[11] = {
-      {3, "you_have_got_skills.mp3"}, {0, "excellent.mp3"}, {1, "excellent.mp3"},
-      {2, "wonderful.mp3"},           {3, "great.mp3"},     {0, "fantastic.mp3"},
-      {1, "welldone.mp3"},            {2, "amazing.mp3"},   {1, "you_are_very_telented.mp3"},
-      {0, "awesome.mp3"},             {3, "perfect.mp3"}};
-  playSound("magical_stars.mp3");
-  // A scene-owned sequence: the same play praises the same way every time.
-  praiseSeed = praiseSeed * 1103515245u + 12345u;
-  const Praise& p = kPraise[(praiseSeed >> 16) % 11];
-  if (eng::ParticleSystem* burst = eng::ParticleSystem::create(kFiles[p.file])) {
-    burst->setPosition(at);
-    burst->setScale(designScale());
-    addChild(burst);
-    praiseParticles[p.file] = burst;
-  }
-  playSound(p.voice);
+  int file = 0;
+  // The scene keeps its bursts by picture: "toolEndParticle2", "startBlink",
+  // "Blue_", "jums".
+  if (eng::ParticleSystem* made = praise(this, at, praiseSeed, &file)) praiseParticles[(file + 3) % 4] = made;
 }
 
 void lungs_Surgery::blastParticle(Vec2 at) {
-  if (eng::ParticleSystem* blast = eng::ParticleSystem::create("bubble_blast.plist")) {
-    blast->setPosition(at);
-    blast->setScale(designScale());
-    addChild(blast);
-    blastEffect = blast;
-  }
+  if (eng::ParticleSystem* blast = burst(this, "bubble_blast.plist", at)) blastEffect = blast;
 }
 
 void lungs_Surgery::ViewEndParticle(float) {
-  if (eng::ParticleSystem* end = eng::ParticleSystem::create("View_End.plist")) {
-    end->setPosition(dp(512, 384));
-    end->setScale(designScale());
-    addChild(end);
-    endParticle = end;
-  }
+  if (eng::ParticleSystem* end = burst(this, "View_End.plist", dp(512, 384))) endParticle = end;
   playSound("cheer.mp3");
 }
 
-void lungs_Surgery::progressbar_go() {
-  run(progressBack, act::seq({act::delay(0.6f), act::scaleTo(0, 0)}));
-  run(progressRing, act::seq({act::delay(0.6f), act::scaleTo(0, 0), act::call([this] {
-                                if (progressRing) progressRing->setPercentage(0);
-                              })}));
-  run(progressLabel, act::seq({act::delay(0.6f), act::scaleTo(0, 0)}));
-}
+void lungs_Surgery::progressbar_go() { hideProgressRing({progressBack, progressRing, progressLabel}); }
 
 // ---------------------------------------------------------------- touch start
 void lungs_Surgery::touchStart() {
@@ -762,12 +650,7 @@ void lungs_Surgery::stitch() {
       {394, 278, 0}, {50, 0, 1},  {418, 280, 0}, {0, 0, 1},   {396, 236, 0}, {417, 242, 0},
       {394, 196, 0}, {50, 0, 1},  {418, 199, 0}, {0, 0, 1},   {393, 157, 0}, {416, 160, 0},
       {394, 112, 0}, {50, 0, 1},  {416, 118, 0}, {0, 0, 1},   {393, 87, 0},  {413, 88, 0}};
-  std::vector<eng::FiniteTimeAction*> path;
-  for (const auto& s : kPath) {
-    path.push_back(s[2] == 1 ? act::rotateTo(0, s[0]) : act::moveTo(0.1f, dp(s[0], s[1])));
-  }
-  run(useTool[10], eng::Sequence::create(path));
-  for (int k = 0; k < 12; ++k) run(stitches[k], act::seq({act::delay(0.2f * float(k + 1)), act::show()}));
+  sewStitches(useTool[10], kPath, stitches);
   after(this, 2.5f, [this] {
     stitchLoop.stop();
     loopSoundId.stop();
@@ -780,9 +663,7 @@ void lungs_Surgery::stitch() {
 bool lungs_Surgery::probeOn(Vec2 offset, eng::Node* target) { return probeMeets(offset, target); }
 
 bool lungs_Surgery::probeOnRect(Vec2 offset, eng::Rect rect) {
-  if (!tipProbe) return false;
-  tipProbe->setPosition(touchPos + dp(offset));
-  return rectMeets(tipProbe, rect);
+  return probeAtMeets(tipProbe, touchPos + dp(offset), rect);
 }
 
 void lungs_Surgery::touchMove() {
@@ -912,10 +793,7 @@ void lungs_Surgery::rubIodine() {
 
 void lungs_Surgery::drawMarker() {
   toolState[Marker] = 3;
-  place(useTool[3], dp(653, 638));
-  playSound("marker.mp3");
-  run(useTool[3], act::moveTo(1.75f, dp(651, 176)));
-  run(markLine, act::progressTo(1.75f, 100));
+  drawAlong(useTool[3], markLine, dp(653, 638), dp(651, 176));
   after(this, 2.f, [this] {
     toolEndParticle(posOf(markLine));
     ToolOut(3);
@@ -924,11 +802,7 @@ void lungs_Surgery::drawMarker() {
 
 void lungs_Surgery::cutScalpel() {
   toolState[Scalpel] = 3;
-  place(useTool[4], dp(708, 604));
-  loopSoundId.start("Pen.mp3", false);
-  run(useTool[4], act::moveTo(2.f, dp(705, 151)));
-  run(cutLine, act::progressTo(2.f, 100));
-  after(this, 2.f, [this] { loopSoundId.stop(); });
+  cutAlong(this, useTool[4], cutLine, dp(708, 604), dp(705, 151), loopSoundId);
   after(this, 2.2f, [this] {
     toolEndParticle(posOf(useTool[4]));
     ToolOut(4);
@@ -1067,14 +941,12 @@ void lungs_Surgery::returnToSlot(Tool t, int inFlight, int landedState, eng::Spr
                                  int icon, std::function<void()> landed) {
   toolState[t] = inFlight;
   pulseSlot(slot);
-  run(tool, act::seq({act::backOut(act::moveTo(0.5f, slotPos(slot))), act::hide(),
-                      act::call([this, t, landedState, slot, landed = std::move(landed)] {
-                        showNode(thumbGlow, true);
-                        toolState[t] = landedState;
-                        if (slot == 1) ArrowShow(1);
-                        if (landed) landed();
-                      })}));
-  run(toolThumb[icon], act::seq({act::delay(0.5f), act::show()}));
+  flyHome(tool, slotPos(slot), toolThumb[icon], thumbGlow,
+          [this, t, landedState, slot, landed = std::move(landed)] {
+            toolState[t] = landedState;
+            if (slot == 1) ArrowShow(1);
+            if (landed) landed();
+          });
 }
 
 void lungs_Surgery::touchEnd() {

@@ -1,10 +1,14 @@
 #include "surgeries/thumb_chain.h"
 
+#include <algorithm>
+
 #include "app/design.h"
 #include "app/globals.h"
 #include "bridges/Promoly.h"
+#include "eng/audio.h"
 #include "eng/director.h"
 #include "eng/label.h"
+#include "eng/particle.h"
 #include "eng/sprite.h"
 #include "eng/ui.h"
 #include "services/Hand_Indication.h"
@@ -29,7 +33,15 @@ ThumbChainScene::~ThumbChainScene() = default;
 
 void ThumbChainScene::touchmanage(float) { touchState.set(kFree); }
 
+void ThumbChainScene::ToolCome_Sound(float) { playSound("tool_aayu.mp3"); }
+void ThumbChainScene::ToolBack_Sound(float) { playSound("Pachhu_gayu.mp3"); }
+
 // ---------------------------------------------------------------- construction
+void ThumbChainScene::preloadCheers() {
+  auto* audio = eng::AudioEngine::getInstance();
+  for (const char* effect : {"cheer.mp3", "Claping.mp3", "Marbles1.mp3"}) audio->preloadEffect(effect);
+}
+
 bool ThumbChainScene::makeServices(Hand_Indication*& handGlobal, coin_panal*& coinGlobal,
                                    int hintZ, int hudZ, NodeBuilder& build) {
   const bool made = SurgeryScene::makeServices(&handGlobal, coinGlobal, hintZ, hudZ, build);
@@ -57,6 +69,19 @@ eng::Sprite* ThumbChainScene::addUseTool(NodeBuilder& build, int n, const std::s
   eng::Sprite* tool = buildUseTool(build, n, image, pos, z);
   if (tool) tool->setVisible(false);
   return tool;
+}
+
+void ThumbChainScene::addUseTools(NodeBuilder& build, std::span<const UseToolSpot> spots,
+                                  const std::string& image) {
+  const int count = std::min(toolCount(), static_cast<int>(spots.size()));
+  for (int n = 1; n <= count; ++n) {
+    const UseToolSpot& spot = spots[n - 1];
+    eng::Sprite* tool = addUseTool(build, n, numbered(image, n), spot.pos, spot.z);
+    if (!tool) continue;
+    tool->setRotation(spot.rotation);
+    tool->setScale(spot.scale * designScale());
+    tool->setAnchorPoint(spot.anchor);
+  }
 }
 
 void ThumbChainScene::buildProbe(NodeBuilder& build, eng::Vec2 pos) {
@@ -111,16 +136,27 @@ void ThumbChainScene::lightThumbAt(float seconds, int n) {
 }
 
 void ThumbChainScene::slidePage(float seconds, int first, int last, bool in) {
+  after(this, seconds, [this, first, last, in] { slidePageNow(first, last, in); });
+}
+
+void ThumbChainScene::slidePageNow(int first, int last, bool in) {
   const float dx = in ? rail_.slideIn : -rail_.slideIn;
   const bool backIn = !in && rail_.leaveBackIn;
-  after(this, seconds, [this, first, last, dx, backIn] {
-    for (int k = first; k <= last; ++k) {
-      auto* move = act::moveBy(1.f, designPoint(dx, 0));
-      run(toolThumb.at(k),
-          act::seq({act::delay((k - 1) * 0.3f),
-                    act::spawn({act::sound("woosh.mp3"), backIn ? act::backIn(move) : act::backOut(move)})}));
-    }
+  for (int k = first; k <= last; ++k) {
+    auto* move = act::moveBy(1.f, designPoint(dx, 0));
+    run(toolThumb.at(k),
+        act::seq({act::delay((k - 1) * 0.3f),
+                  act::spawn({act::sound("woosh.mp3"), backIn ? act::backIn(move) : act::backOut(move)})}));
+  }
+}
+
+void ThumbChainScene::openFirstThumb(float seconds, eng::Vec2 arrow) {
+  lightThumbAt(seconds, 1);
+  after(this, seconds, [this, arrow] {
+    if (hint) hint->Arrow2Indi(dp(arrow), 0.1f, 1.0f, -1, 1);
   });
+  releaseTouchesAfter(seconds);
+  schedule(&ThumbChainScene::moneyReset, 0.1f);
 }
 
 int ThumbChainScene::readyThumbAt(eng::Vec2 p) const {
@@ -153,6 +189,15 @@ void ThumbChainScene::buyTool(int n) {
   releaseTouchesAfter(2.0f);
 }
 
+void ThumbChainScene::buyOrPick(int n) {
+  if (isLocked(n)) {
+    buyTool(n);
+  } else {
+    pickTool(n);
+    pickExtras(n);
+  }
+}
+
 void ThumbChainScene::returnTool(int n) {
   if (toolThumb.at(n)) toolThumb[n]->setOpacity(ThumbReady);
   flyBack(useTool.at(n), homePos, 0.5f, "tool_back_to_place.mp3", true);
@@ -167,6 +212,13 @@ void ThumbChainScene::putBackForTap(int n, int waitState) {
   thumb->setOpacity(ThumbStage2);
   flyBack(useTool.at(n), thumb->getPosition(), 0.5f, "tool_back_to_place.mp3", true);
   glowBackAt(0.5f, n);
+}
+
+void ThumbChainScene::tapForSecondPhase(int n, int state) {
+  if (toolThumb.at(n)) toolThumb[n]->setOpacity(ThumbStage3);
+  touchState.take(state);
+  if (hint) hint->HideHand();
+  playSound("button_touch.mp3");
 }
 
 // ---------------------------------------------------------------- steps
@@ -243,6 +295,76 @@ void ThumbChainScene::finishRub() {
   }
 }
 
+void ThumbChainScene::endStainRub(int n, eng::Node* stain, eng::Node* dot, int state,
+                                  LoopedSound& loop) {
+  finishRub();
+  if (stain) stain->setOpacity(255);
+  run(stain, act::fadeOut(1.f));
+  run(dot, act::fadeOut(1.f));
+  if (hint) hint->HideArrow2(1);
+  touchState.take(state);
+  loop.stop();
+  parkProbe();
+  if (toolThumb.at(n)) run(useTool.at(n), homeFlight(toolThumb[n]->getPosition()));
+}
+
+void ThumbChainScene::splashAt(eng::Vec2 at) {
+  playSound("splash_on_water.mp3");
+  // A splash that cannot be made is left out; the dip goes on without it.
+  splashParticle = eng::ParticleSystem::create("yellowSplash.plist");
+  if (splashParticle) {
+    splashParticle->setPosition(dp(at));
+    splashParticle->setScale(designScale());
+    splashParticle->setVisible(true);
+    addChild(splashParticle, 2);
+  }
+}
+
+void ThumbChainScene::wetToolTail(int n, eng::Vec2 splash, eng::Vec2 arrow, int waitState) {
+  after(this, 1.f, [this, n, splash] {
+    if (useTool.at(n)) useTool[n]->setTexture("iodin_scissor_2vek.png");
+    splashAt(splash);
+  });
+  after(this, 2.f, [this, n] {
+    if (!useTool.at(n)) return;
+    useTool[n]->setLocalZOrder(4);
+    useTool[n]->setRotation(0);
+  });
+  after(this, 3.f, [this, arrow] {
+    if (hint) hint->Arrow2Indi(dp(arrow), 0.1f, 1.0f, -1, 1);
+  });
+  after(this, 3.1f, [this, waitState] { touchState.set(waitState); });
+}
+
+void ThumbChainScene::retakeFilled(int n, std::initializer_list<eng::Node*> bottle) {
+  playSound("oh_no_Short.mp3");
+  if (useTool.at(n)) useTool[n]->setLocalZOrder(2);
+  sinkAway(bottle);
+  takeFromThumb(n);
+  if (useTool[n]) homePos = useTool[n]->getPosition();
+}
+
+void ThumbChainScene::bringUp(std::initializer_list<eng::Node*> nodes, eng::Vec2 to,
+                              eng::Vec2 arrow) {
+  for (eng::Node* node : nodes) run(node, act::moveTo(0.5f, dp(to)));
+  if (hint) hint->Arrow2Indi(dp(arrow), 0.1f, 1.0f, -1, 1);
+}
+
+void ThumbChainScene::showPanelAt(eng::Vec2 backPos) {
+  for (eng::Node* node : {static_cast<eng::Node*>(panel.progressBack), static_cast<eng::Node*>(panel.progressRing)}) {
+    if (node) node->setPosition(dp(backPos));
+  }
+  for (eng::Label* label : {panel.progressLabel, panel.percentLabel}) {
+    if (label) label->setVisible(true);
+  }
+}
+
+void ThumbChainScene::sinkAway(std::initializer_list<eng::Node*> nodes) {
+  for (eng::Node* node : nodes) {
+    run(node, act::spawn({act::sound("woosh.mp3"), act::backIn(act::moveBy(1.f, designPoint(0, -500)))}));
+  }
+}
+
 void ThumbChainScene::raiseProgressPanel(float delay, float seconds, eng::Vec2 backPos,
                                          eng::Vec2 numberPos, eng::Vec2 percentPos) {
   const std::pair<eng::Node*, eng::Vec2> moves[] = {
@@ -253,6 +375,14 @@ void ThumbChainScene::raiseProgressPanel(float delay, float seconds, eng::Vec2 b
   };
   for (const auto& [node, to] : moves) {
     run(node, act::seq({act::delay(delay), act::moveTo(seconds, dp(to))}));
+  }
+}
+
+void ThumbChainScene::raiseProgressPanelShown(float delay, float seconds, eng::Vec2 backPos,
+                                              eng::Vec2 numberPos, eng::Vec2 percentPos) {
+  raiseProgressPanel(delay, seconds, backPos, numberPos, percentPos);
+  for (eng::Label* label : {panel.progressLabel, panel.percentLabel}) {
+    if (label) label->setVisible(true);
   }
 }
 

@@ -20,6 +20,7 @@
 
 namespace eng {
 class Label;
+class ParticleSystem;
 class ProgressTimer;
 class Sprite;
 }  // namespace eng
@@ -34,6 +35,27 @@ struct TrayTool {
   // Local z-order of its thumb.
   int thumbZ = 0;
 };
+
+// Where a UseTool lies until its thumb is picked, and how it is turned.
+struct UseToolSpot {
+  eng::Vec2 pos;
+  float rotation = 0;
+  float scale = 1;
+  eng::Vec2 anchor{0.5f, 0.5f};
+  int z = 0;
+};
+
+// A piece that is flying back to its place is taken again only once it has
+// landed: otherwise its flight would pull it out of the patient (and a tool's
+// flight would hide it in the hand).
+inline bool liesStill(const eng::Node* piece) {
+  return piece && piece->getNumberOfRunningActions() == 0;
+}
+
+// Names a piece that was made (tests and scripts find it by this name).
+inline void named(eng::Node* node, const std::string& name) {
+  if (node) node->setName(name);
+}
 
 // Where the thumbs stand and how a page moves.
 struct ThumbRail {
@@ -64,6 +86,10 @@ class ThumbChainScene : public SurgeryScene {
   // touchState := 0: touches are free again.
   void touchmanage(float dt);
 
+  // Scheduled sounds of a tool or tray that comes in or goes back.
+  void ToolCome_Sound(float dt);
+  void ToolBack_Sound(float dt);
+
   // What a player or a test can see of the chain.
   int getTouchState() const { return touchState.value(); }
 
@@ -72,6 +98,16 @@ class ThumbChainScene : public SurgeryScene {
   ~ThumbChainScene() override;
 
   // ---- construction ----
+  // A scene's createScene: a new scene holding a new T, or null.
+  template <class T>
+  static eng::Scene* sceneOf() {
+    eng::Scene* scene = eng::Scene::create();
+    if (!scene) return nullptr;
+    if (auto* layer = eng::makeRef<T>()) scene->addChild(layer);
+    return scene;
+  }
+  // The sounds of the level's end, loaded before they are wanted.
+  static void preloadCheers();
   // Makes the hint layer and the HUD, stores them in the scene's globals and adds
   // them at the given z-orders; hides the icon advertisement. False when either
   // could not be made.
@@ -85,6 +121,8 @@ class ThumbChainScene : public SurgeryScene {
   // The UseTool of tool n: `image` at `pos`, hidden until its thumb is picked.
   eng::Sprite* addUseTool(NodeBuilder& build, int n, const std::string& image, eng::Vec2 pos,
                           int z = 0);
+  // The UseTools of every tool, in thumb order ("%d" in `image` is the tool number).
+  void addUseTools(NodeBuilder& build, std::span<const UseToolSpot> spots, const std::string& image);
   // The TipProbe ("CloseNormal.png", x 3, y 6, invisible, z 30).
   void buildProbe(NodeBuilder& build, eng::Vec2 pos);
   // TargetMark 1.. at the given places, invisible.
@@ -113,6 +151,12 @@ class ThumbChainScene : public SurgeryScene {
   // A page change at `seconds`: thumbs first..last leave (out) or arrive (in),
   // each after (k - 1) x 0.3 s, k the tool number, with "woosh.mp3".
   void slidePage(float seconds, int first, int last, bool in);
+  // The same page change started in this frame.
+  void slidePageNow(int first, int last, bool in);
+  // The end of the opening: at `seconds` thumb 1 is lit, the arrow points at
+  // `arrow` and touches are free in the same frame (the light first); the HUD's
+  // coins follow the stored ones from now on.
+  void openFirstThumb(float seconds, eng::Vec2 arrow);
   // The ready thumb under p, or 0: the thumbs are tested in order and the first
   // ready one whose box holds p answers. A thumb that is not lit answers nothing.
   int readyThumbAt(eng::Vec2 p) const;
@@ -124,6 +168,11 @@ class ThumbChainScene : public SurgeryScene {
   void pickTool(int n);
   // Purchase of locked tool n (the thumb stays ready, so the next touch picks it).
   void buyTool(int n);
+  // A touch on thumb n: a locked tool is bought, any other picked, followed by
+  // the scene's own pickExtras.
+  void buyOrPick(int n);
+  // What a scene does beyond pickTool when tool n is picked from its thumb.
+  virtual void pickExtras(int) {}
   // The ToolReturn of a picked tool: the thumb ready again, the tool flies to
   // homePos, the glow and the thumb's picture come back at 0.5 s, touches free
   // at 0.6 s.
@@ -131,6 +180,10 @@ class ThumbChainScene : public SurgeryScene {
   // A tool in its second phase released off target goes back onto its thumb to
   // wait for its tap again: touchState := `waitState`, the thumb at ThumbStage2.
   void putBackForTap(int n, int waitState);
+  // The tap that takes tool n again from where it waits for its second phase:
+  // the thumb at ThumbStage3, touchState := `state`, the hint hand hidden and
+  // "button_touch.mp3".
+  void tapForSecondPhase(int n, int state);
 
   // ---- steps ----
   // Moves `held` to the touch point and the probe to p + offset (scaled when
@@ -160,9 +213,34 @@ class ThumbChainScene : public SurgeryScene {
   // The end of a rub: "100", the ring full, the panel sinking away by 500 (the
   // labels come back to their raised place hidden).
   void finishRub();
+  // The splash of a tool dipped in its bottle: "splash_on_water.mp3" and the
+  // yellow splash at `at` (left out when it cannot be made).
+  void splashAt(eng::Vec2 at);
+  // What follows the dip of tool n into its bottle: at 1 s it is wet (its
+  // picture "iodin_scissor_2vek.png") with the splash at `splash`, at 2 s it
+  // stands upright over the bottle (z 4), at 3 s arrow 2 points at `arrow`
+  // and at 3.1 s touchState := `waitState` (the tap that takes it again).
+  void wetToolTail(int n, eng::Vec2 splash, eng::Vec2 arrow, int waitState);
+  // The filled tool n taken again from beside its bottle: "oh_no_Short.mp3",
+  // the tool over the patient (z 2), the bottle's parts sinking away, the tool
+  // in hand with homePos where it lay.
+  void retakeFilled(int n, std::initializer_list<eng::Node*> bottle);
+  // `nodes` (a bottle's parts) rise to `to` in 0.5 s and arrow 2 points at `arrow`.
+  void bringUp(std::initializer_list<eng::Node*> nodes, eng::Vec2 to, eng::Vec2 arrow);
+  // The ProgressPanel stands at `backPos` with its number and "%" sign shown.
+  void showPanelAt(eng::Vec2 backPos);
+  // `nodes` sink by 500 with "woosh.mp3" (a bottle that has served leaves).
+  void sinkAway(std::initializer_list<eng::Node*> nodes);
+  // The end of the iodine rub with tool n: finishRub, `stain` full and fading
+  // with `dot`, arrow 1 hidden, touchState := `state`, `loop` stopped, the probe
+  // parked and the tool flying home onto its thumb.
+  void endStainRub(int n, eng::Node* stain, eng::Node* dot, int state, LoopedSound& loop);
   // The panel comes up to its raised place after `delay`, over `seconds`.
   void raiseProgressPanel(float delay, float seconds, eng::Vec2 backPos, eng::Vec2 numberPos,
                           eng::Vec2 percentPos);
+  // The same, with the number and the "%" sign shown at once.
+  void raiseProgressPanelShown(float delay, float seconds, eng::Vec2 backPos, eng::Vec2 numberPos,
+                               eng::Vec2 percentPos);
 
   // ---- level end ----
   // The HUD's next button at (1024, 710) - (50, 100), and the reward paid at the
@@ -182,6 +260,7 @@ class ThumbChainScene : public SurgeryScene {
   // 1-based (element 0 unused).
   std::vector<eng::Sprite*> targetMark;
   ProgressPanel panel;
+  eng::ParticleSystem* splashParticle = nullptr;
 
  private:
   void fingerDown(eng::Touch* touch, eng::Vec2 p) override;

@@ -1,6 +1,7 @@
 #include "surgeries/tool_come.h"
 
 #include "app/design.h"
+#include "bridges/viewScale.h"
 #include "eng/label.h"
 #include "eng/sprite.h"
 #include "eng/ui.h"
@@ -22,6 +23,20 @@ ToolComeScene::~ToolComeScene() = default;
 void ToolComeScene::touchmanage(float) { touchLock.set(kFree); }
 
 // ---------------------------------------------------------------- construction
+bool ToolComeScene::openScene(Hand_Indication** handGlobal, coin_panal*& coinGlobal,
+                              const std::function<void(NodeBuilder&)>& buildNodes,
+                              const std::function<void()>& named) {
+  if (!eng::Layer::init()) return false;
+  NodeBuilder build(this);
+  if (!makeServices(handGlobal, coinGlobal, 10, 10, build)) return false;
+  buildNodes(build);
+  if (!build.ok()) return false;
+  if (named) named();
+  viewScale(this);
+  listenForTouches();
+  return true;
+}
+
 void ToolComeScene::buildThumbs(NodeBuilder& build, std::span<const ComeTool> tools,
                                 const std::string& thumbImage, const ComeRail& rail, int restCode,
                                 int z) {
@@ -64,6 +79,12 @@ void ToolComeScene::buildRubPanel(NodeBuilder& build, eng::Vec2 parked, eng::Vec
   if (panel.ring) panel.ring->setName("rubRing");
   if (panel.number) panel.number->setName("rubNumber");
   if (!inPanel.ok()) build.adopt<eng::Node>(nullptr);
+}
+
+void ToolComeScene::giveNames(std::span<const std::pair<eng::Node*, const char*>> names) {
+  for (const auto& [node, name] : names) {
+    if (node) node->setName(name);
+  }
 }
 
 // ---------------------------------------------------------------- touches
@@ -131,6 +152,10 @@ void ToolComeScene::pageOut(std::initializer_list<PageSlide> page, float seconds
   }
 }
 
+void ToolComeScene::slideEased(std::initializer_list<eng::Node*> parts, eng::Vec2 to) {
+  for (eng::Node* part : parts) run(part, act::backInOut(act::moveTo(0.3f, to)));
+}
+
 void ToolComeScene::pickTool(int n, bool showTool, eng::Vec2 at) {
   playSound("button_touch.mp3");
   lockTouches(kInHand);
@@ -192,6 +217,46 @@ void ToolComeScene::rubContact(int n, eng::Node* revealed, int opacityStep, floa
   if (panel.number) {
     panel.number->setString(std::to_string(static_cast<int>(panel.ring->getPercentage())));
   }
+}
+
+void ToolComeScene::fillFromBottle(eng::Sprite* syringe, eng::Vec2 above,
+                                   std::initializer_list<const char*> syringeFrames, eng::Node* bottle,
+                                   std::initializer_list<const char*> bottleFrames, std::function<void()> then) {
+  playSound("bubble_pop.mp3");
+  playSound("injection_levels11.mp3");
+  if (syringe) syringe->setPosition(above);
+  run(syringe, act::jumpTo(0.5f, above, 50));
+  eng::FiniteTimeAction* fill = act::frames(syringeFrames, 0.5f);
+  run(syringe, then ? act::seq({act::delay(0.5f), fill, act::call(std::move(then))})
+                    : act::seq({act::delay(0.5f), fill}));
+  if (bottle) run(bottle, act::seq({act::delay(0.5f), act::frames(bottleFrames, 0.5f)}));
+}
+
+void ToolComeScene::injectAtSite(eng::Node* site, std::initializer_list<const char*> frames,
+                                 eng::Node* redDot, std::function<void()> then) {
+  if (useTool.at(1)) useTool[1]->setVisible(false);
+  if (site) site->setVisible(true);
+  eng::FiniteTimeAction* play = act::frames(frames, 0.5f);
+  eng::FiniteTimeAction* back = act::moveTo(0.5f, homePos);
+  run(site, then ? act::seq({act::delay(0.5f), play, back, act::hide(), act::call(std::move(then))})
+                 : act::seq({act::delay(0.5f), play, back, act::hide()}));
+  run(redDot, act::seq({act::delay(1), act::fadeIn(1)}));
+}
+
+void ToolComeScene::completeRub(int n) {
+  if (panel.ring) panel.ring->setPercentage(100);
+  if (panel.number) panel.number->setString("100");
+  toolLoop[n].stop();
+}
+
+void ToolComeScene::strokeAlong(int n, eng::ProgressTimer* line, eng::Vec2 from, eng::Vec2 to, float pause,
+                                const char* loopFile, float lineSeconds) {
+  toolLoop[n].start(loopFile, false);
+  eng::Sprite* tool = useTool.at(n);
+  if (tool) tool->setPosition(from);
+  run(line, act::progressTo(lineSeconds, 100));
+  run(tool, act::seq({act::moveTo(3, to), act::call([this, n] { toolLoop[n].stop(); }), act::delay(pause),
+                      act::moveTo(0.5f, homePos), act::hide()}));
 }
 
 void ToolComeScene::drawLine(int n, eng::ProgressTimer* line, float seconds,

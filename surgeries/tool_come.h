@@ -19,8 +19,10 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "eng/ref.h"
 #include "eng/scene.h"
 #include "surgeries/surgery_common.h"
 
@@ -62,6 +64,15 @@ struct RubPanel : RubDial {
   eng::Layer* layer = nullptr;
 };
 
+// A tool-come scene's createScene: a new scene holding a new T, or null.
+template <class T>
+eng::Scene* sceneWith() {
+  eng::Scene* scene = eng::Scene::create();
+  if (!scene) return nullptr;
+  if (auto* layer = eng::makeRef<T>()) scene->addChild(layer);
+  return scene;
+}
+
 class ToolComeScene : public SurgeryScene {
  public:
   // touchLock values every tool-come scene gives the same meaning.
@@ -85,6 +96,13 @@ class ToolComeScene : public SurgeryScene {
   ~ToolComeScene() override;
 
   // ---- construction ----
+  // The start every scene's init shares: the layer, the hint and the HUD (both
+  // at z 10), the scene's own nodes through `buildNodes`, then `named` when
+  // given, the view scale and the touch listener. False when the layer or one
+  // of its nodes could not be made.
+  bool openScene(Hand_Indication** handGlobal, coin_panal*& coinGlobal,
+                 const std::function<void(NodeBuilder&)>& buildNodes,
+                 const std::function<void()>& named = {});
   // The thumbs ("%d" in `thumbImage` is the tool number) at opacity `restCode`,
   // each off the rail in its slot; also sizes the per-tool tables and holds the
   // tools' loops.
@@ -99,6 +117,15 @@ class ToolComeScene : public SurgeryScene {
   // are drawn below the back and the ring, as the scenes have them.
   void buildRubPanel(NodeBuilder& build, eng::Vec2 parked, eng::Vec2 backPos, eng::Vec2 numberPos,
                      eng::Vec2 signPos, int z = 10);
+  // Names by which a test finds the scene's nodes; a node not made is skipped.
+  static void giveNames(std::span<const std::pair<eng::Node*, const char*>> names);
+  // nodes[1..count] named `stem` followed by their number.
+  template <class Nodes>
+  static void giveNumberedNames(Nodes& nodes, const char* stem, int count) {
+    for (int k = 1; k <= count; ++k) {
+      if (nodes[k]) nodes[k]->setName(stem + std::to_string(k));
+    }
+  }
   // The touch listener (swallowing) and a key listener whose release does nothing.
   void listenForTouches() { SurgeryScene::listenForTouches(true); }
 
@@ -128,6 +155,9 @@ class ToolComeScene : public SurgeryScene {
   // A page leaves: each thumb waits its delay, then moves off the rail over
   // `seconds`, with back-out easing and "woosh.mp3" when `eased`, plainly else.
   void pageOut(std::initializer_list<PageSlide> page, float seconds, bool eased);
+  // A tray, bottle or bowl (its parts together) slides to `to` over 0.3 s with
+  // back-in-out easing, as it comes up under a tool or goes back down.
+  void slideEased(std::initializer_list<eng::Node*> parts, eng::Vec2 to);
   // The pick of tool n: "button_touch.mp3", touchLock 1, toolNo n, homePos the
   // thumb's position, the thumb ThumbInHand with its pulse stopped, the glow
   // stopped and parked. With `showTool`, the thumb shows the blank picture and
@@ -156,6 +186,28 @@ class ToolComeScene : public SurgeryScene {
   // resumes, and the panel (when the scene has one) rises by `percent` with its
   // number showing the whole percentage.
   void rubContact(int n, eng::Node* revealed, int opacityStep, float percent = 0.f);
+  // A syringe dipped in its bottle: "bubble_pop.mp3" and "injection_levels11.mp3"
+  // play, the syringe stands on `above` and jumps there (0.5 s, height 50); from
+  // 0.5 s it fills through `syringeFrames` (0.5 s a frame, then `then` when
+  // given) while the bottle, when given, shows `bottleFrames` alike.
+  void fillFromBottle(eng::Sprite* syringe, eng::Vec2 above, std::initializer_list<const char*> syringeFrames,
+                      eng::Node* bottle = nullptr, std::initializer_list<const char*> bottleFrames = {},
+                      std::function<void()> then = {});
+  // The filled syringe put to its site: the syringe in hand (tool 1) gives way
+  // to `site`, which from 0.5 s plays `frames` (0.5 s a frame), goes back to
+  // homePos over 0.5 s and hides, then runs `then` when given; `redDot` fades in
+  // over 1 s from 1 s.
+  void injectAtSite(eng::Node* site, std::initializer_list<const char*> frames, eng::Node* redDot,
+                    std::function<void()> then = {});
+  // A rub is done: the panel's ring full, its number "100", tool n's loop
+  // stopped.
+  void completeRub(int n);
+  // A marker or blade run along its line on its own: tool n stands on `from`,
+  // its loop `loopFile` plays while it moves to `to` over 3 s and `line` fills
+  // over `lineSeconds`; the loop stops there, and after `pause` the tool goes
+  // back to homePos over 0.5 s and hides.
+  void strokeAlong(int n, eng::ProgressTimer* line, eng::Vec2 from, eng::Vec2 to, float pause = 0.5f,
+                   const char* loopFile = "Pen.mp3", float lineSeconds = 3);
   // A drawn or cut line: `line` fills to 100 % over `seconds` while tool n's loop
   // plays; then the loop stops and `done` runs.
   void drawLine(int n, eng::ProgressTimer* line, float seconds, std::function<void()> done);

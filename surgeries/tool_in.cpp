@@ -3,9 +3,12 @@
 #include <cstdlib>
 
 #include "app/design.h"
+#include "eng/label.h"
 #include "eng/particle.h"
+#include "eng/ui.h"
 #include "eng/sprite.h"
 #include "services/Hand_Indication.h"
+#include "services/coin_panal.h"
 
 namespace surgery {
 
@@ -30,6 +33,43 @@ void ToolInScene::buildUseTools(NodeBuilder& build) {
   for (int n = 1; n <= toolCount(); ++n) {
     if (eng::Sprite* tool = buildUseTool(build, n, numbered(useToolImage_, n), {0, 0})) tool->setVisible(false);
   }
+}
+
+PercentPanel ToolInScene::buildPercentPanel(NodeBuilder& build, const PercentPanelLook& look) {
+  PercentPanel panel;
+  panel.layer = build.adopt(eng::Layer::create());
+  if (!panel.layer) return panel;
+  panel.layer->setName("progressPanel");
+  panel.layer->setPosition(look.parkedAt);
+  addChild(panel.layer, 10);
+  panel.back = build.sprite("progress-bar-down-part.png", look.barAt, 1.f, 20, panel.layer);
+  eng::Sprite* front = eng::Sprite::create("progress-bar-up-part.png");
+  panel.ring = build.adopt(front ? eng::ProgressTimer::create(front) : nullptr);
+  if (panel.ring) {
+    panel.ring->setType(eng::ProgressTimer::Type::RADIAL);
+    panel.ring->setMidpoint({0.5f, 0.5f});
+    panel.ring->setRotation(360);
+    panel.ring->setPercentage(0);
+    panel.ring->setPosition(dp(look.ringAt));
+    panel.ring->setScale(designScale());
+    panel.ring->setName(look.ringName);
+    panel.layer->addChild(panel.ring, 20);
+  }
+  auto label = [&](const char* text, float size, eng::Vec2 at, std::optional<float> scale) {
+    eng::Label* made = build.adopt(eng::Label::createWithSystemFont(text, "Bebas-Regular.ttf", size));
+    if (!made) return made;
+    made->setPosition(at);
+    if (scale) made->setScale(*scale * designScale());
+    made->setTextColor({255, 255, 255, 255});
+    made->enableOutline({0, 0, 0, 255}, -1);
+    made->enableBold();
+    panel.layer->addChild(made);
+    return made;
+  };
+  panel.percent = label(look.percentText, 40, look.percentAt, look.percentScale);
+  panel.sign = label("%", 35, look.signAt, look.signScale);
+  if (panel.percent) panel.percent->setName("percentLabel");
+  return panel;
 }
 
 // ---------------------------------------------------------------- touches
@@ -58,11 +98,31 @@ void ToolInScene::slideIn(int n, float delay) {
                                                act::backOut(act::moveBy(1.f, designPoint(kRailSlide, 0)))})}));
 }
 
+void ToolInScene::slideOut(std::initializer_list<int> thumbs, float delay) {
+  for (int n : thumbs) {
+    eng::Sprite* thumb = toolThumbs[n];
+    run(thumb, act::seq({act::delay(delay), act::moveTo(0.5f, thumb->getPosition() + eng::Vec2(-kRailSlide, 0))}));
+  }
+}
+
 int ToolInScene::thumbAt(eng::Vec2 p) const {
   for (int n = 1; n <= toolCount(); ++n) {
     if (boxContains(toolThumbs[n], p)) return n;
   }
   return 0;
+}
+
+// ---------------------------------------------------------------- stepNo
+void ToolInScene::take(int step) {
+  stepNo = step;
+  ++stepGeneration;
+}
+
+void ToolInScene::afterUnlessRetaken(eng::Node* host, float seconds, std::function<void()> fn) {
+  const unsigned generation = stepGeneration;
+  after(host, seconds, [this, generation, fn = std::move(fn)] {
+    if (stepGeneration == generation) fn();
+  });
 }
 
 // ---------------------------------------------------------------- level end
@@ -73,6 +133,27 @@ eng::ParticleSystem* ToolInScene::levelEndBurst(eng::Vec2 at, float scale) {
   burst->setDuration(1.5f);
   burst->setPosition(dp(at));
   addChild(burst);
+  return burst;
+}
+
+eng::ParticleSystem* ToolInScene::cheerLevelEnd(eng::Vec2 at) {
+  eng::ParticleSystem* burst = levelEndBurst(at, 1.5f);
+  if (burst) burst->setGlobalZOrder(1);
+  playSound("cheer.mp3");
+  if (hud) {
+    hud->Money_Get();
+    hud->Enter_Next_Btn();
+  }
+  return burst;
+}
+
+// ---------------------------------------------------------------- praise
+eng::ParticleSystem* ToolInScene::praiseBurst(const char* plist, float scale, int z) {
+  eng::ParticleSystem* burst = eng::ParticleSystem::create(plist);
+  if (!burst) return nullptr;
+  burst->setScale(scale * designScale());
+  burst->setDuration(0.5f);
+  addChild(burst, z);
   return burst;
 }
 
@@ -89,6 +170,32 @@ void handLoop(eng::Node* hand, eng::Vec2 from, eng::Vec2 to) {
 void arrowJump(eng::Node* arrow, eng::Vec2 at, float pause) {
   auto* once = act::seq({eng::JumpTo::create(1.f, at, 10, 2), act::show(), act::delay(pause)});
   run(arrow, eng::RepeatForever::create(static_cast<eng::ActionInterval*>(once)));
+}
+
+void ToolInScene::splashInBowl(eng::Vec2 at, float scale, eng::ParticleSystem** kept) {
+  after(this, 1.f, [] { playSound("splash_on_water.mp3"); });
+  after(this, 1.f, [this, at, scale, kept] {
+    eng::ParticleSystem* splash = eng::ParticleSystem::create("yellowSplash.plist");
+    if (kept) *kept = splash;
+    if (!splash) return;
+    splash->setPosition(at);
+    splash->setScale(scale * designScale());
+    splash->setVisible(true);
+    addChild(splash, 2);
+  });
+}
+
+// ---------------------------------------------------------------- small pieces
+void stopAndHide(eng::Node* node) {
+  if (!node) return;
+  node->stopAllActions();
+  node->setVisible(false);
+}
+
+void turnForever(eng::Node* ring) {
+  ring->stopAllActions();
+  auto* once = act::seq({act::show(), act::rotateBy(4.f, 360)});
+  run(ring, eng::RepeatForever::create(static_cast<eng::ActionInterval*>(once)));
 }
 
 // ---------------------------------------------------------------- praise

@@ -12,6 +12,10 @@
 // values.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <utility>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -22,7 +26,9 @@
 
 namespace eng {
 class Label;
+class Layer;
 class ParticleSystem;
+class ProgressTimer;
 class Sprite;
 }  // namespace eng
 
@@ -49,6 +55,49 @@ struct InTray {
   int startOpacity = 255;
 };
 
+// The percent panel of a rub (toe, foot, heart): a layer parked off screen
+// holding "progress-bar-down-part.png", a radial ring over
+// "progress-bar-up-part.png" (at `barAt` and `ringAt`, design units, z 20) and the
+// percent's two labels in "Bebas-Regular.ttf" (white, black outline, bold).
+struct PercentPanelLook {
+  eng::Vec2 parkedAt;  // the layer's place, in its parent's units
+  eng::Vec2 barAt;
+  eng::Vec2 ringAt;
+  const char* ringName;
+  const char* percentText;
+  eng::Vec2 percentAt;  // the labels' places, in the layer's units
+  eng::Vec2 signAt;
+  // The labels' scales (times the design scale); unset: left as made.
+  std::optional<float> percentScale;
+  std::optional<float> signScale;
+};
+struct PercentPanel {
+  eng::Layer* layer = nullptr;
+  eng::Sprite* back = nullptr;
+  eng::ProgressTimer* ring = nullptr;
+  eng::Label* percent = nullptr;  // named "percentLabel"
+  eng::Label* sign = nullptr;
+};
+
+// Whether one of a scene's step table `rows` is for `step`.
+template <class Row, std::size_t N>
+bool tableHasStep(const Row (&rows)[N], int step) {
+  for (const Row& row : rows) {
+    if (row.step == step) return true;
+  }
+  return false;
+}
+
+// A tool-in scene's createScene: a new scene holding a new T (none when the
+// initialisation fails).
+template <class T>
+eng::Scene* sceneHolding() {
+  eng::Scene* scene = eng::Scene::create();
+  if (!scene) return nullptr;
+  if (auto* layer = eng::makeRef<T>()) scene->addChild(layer);
+  return scene;
+}
+
 class ToolInScene : public SurgeryScene {
  public:
   // What a player or a test can see.
@@ -63,6 +112,9 @@ class ToolInScene : public SurgeryScene {
   void buildThumbs(NodeBuilder& build, const InTray& tray, float parkedX = kRailParkedX);
   // The UseTools 1..count, hidden at the layer's origin, named "useTool<n>".
   void buildUseTools(NodeBuilder& build);
+  // The percent panel, added to the scene on z-order 10 and named "progressPanel";
+  // its layer is null when it could not be made.
+  PercentPanel buildPercentPanel(NodeBuilder& build, const PercentPanelLook& look);
 
   // ---- the scene's handlers, given the touch point (also in touchPos) ----
   virtual void touchStart(eng::Vec2 p) = 0;
@@ -77,16 +129,43 @@ class ToolInScene : public SurgeryScene {
   // After `delay`, thumb n slides in by 500 over 1 s with back-out easing and
   // "woosh.mp3".
   void slideIn(int n, float delay);
+  // After `delay`, each of `thumbs` moves 500 to the left in 0.5 s from where it
+  // stands now.
+  void slideOut(std::initializer_list<int> thumbs, float delay);
   // The first thumb whose box holds p, whatever its state; 0 when none does.
   int thumbAt(eng::Vec2 p) const;
+
+  // ---- stepNo and the call-backs that write it (toe, foot, heart) ----
+  // A handler's own write: call-backs scheduled before it no longer act.
+  void take(int step);
+  // fn after `seconds` on `host` (the scene by default), unless a handler has
+  // written stepNo through take meanwhile.
+  void afterUnlessRetaken(eng::Node* host, float seconds, std::function<void()> fn);
+  void afterUnlessRetaken(float seconds, std::function<void()> fn) {
+    afterUnlessRetaken(this, seconds, std::move(fn));
+  }
 
   // ---- level end ----
   // The confetti of the level end: "paperparticletoystall.plist" at `at` (design
   // units), emitting for 1.5 s; nullptr when it could not be made.
   eng::ParticleSystem* levelEndBurst(eng::Vec2 at, float scale);
+  // The level end of the scenes without a hint layer (toe, foot, heart): the
+  // confetti at `at` at scale 1.5, drawn over everything, "cheer.mp3", then the
+  // reward and the next button. Returns the confetti (nullptr when not made).
+  eng::ParticleSystem* cheerLevelEnd(eng::Vec2 at);
+  // A praise effect: `plist` at `scale`, emitting for 0.5 s, added on z-order
+  // `z` where the file puts it; nullptr when it could not be made. Each praise
+  // adds one; the ones before are left to finish where they were put.
+  eng::ParticleSystem* praiseBurst(const char* plist, float scale, int z);
+  // A swab dipped into a bowl: 1 s on, "splash_on_water.mp3" and the
+  // "yellowSplash.plist" splash at `at` (layer units) and `scale`, on z-order 2,
+  // kept in `*kept` when given. No splash is made when the file fails.
+  void splashInBowl(eng::Vec2 at, float scale, eng::ParticleSystem** kept = nullptr);
 
   // ---- shared state (the scenes' own names) ----
   int stepNo = 0;
+  // Advanced by every handler that writes stepNo.
+  unsigned stepGeneration = 0;
   eng::Vec2 touchPos;
   // The tool-in scenes' names for the tray's tables.
   std::vector<eng::Sprite*>& toolThumbs = toolThumb;
@@ -113,6 +192,12 @@ void handLoop(eng::Node* hand, eng::Vec2 from, eng::Vec2 to);
 // The arrow runs for ever: two jumps of height 10 on the spot `at` in 1 s, shown,
 // then a pause of `pause` seconds.
 void arrowJump(eng::Node* arrow, eng::Vec2 at, float pause);
+
+// The node stops what it did and hides (nothing when it is null).
+void stopAndHide(eng::Node* node);
+// The target ring shows and turns once every 4 s, for ever. A ring already
+// turning is started afresh, not turned twice as fast.
+void turnForever(eng::Node* ring);
 
 // A number from the system's pseudo-random source.
 unsigned systemRandom();

@@ -43,11 +43,7 @@ TEST_F(BrainTest, OnlyThePricedToolsAreLockedAndShowTheirPrice) {
 }
 
 // ---------------------------------------------------------------- purchases
-struct PurchaseCase {
-  int tool;
-  const char* stage;
-  int price;
-};
+using surgery_test::PurchaseCase;
 
 class BrainPurchaseTest : public BrainTest, public ::testing::WithParamInterface<std::tuple<PurchaseCase, int>> {};
 
@@ -60,20 +56,7 @@ TEST_P(BrainPurchaseTest, ExactlyThePriceBuysOneCoinLessOffersTheVideo) {
   stepSeconds(0.2);  // the coin labels read the store again
   tap(thumbAt(c.tool));
   EXPECT_EQ(code(c.tool), 255) << "a purchase does not pick the tool";
-  if (shortBy == 0) {
-    EXPECT_FALSE(brain->isLocked(c.tool));
-    EXPECT_FALSE(TimerManage);
-    stepSeconds(2.0);
-    EXPECT_EQ(coins(), 0);
-  } else {
-    EXPECT_TRUE(brain->isLocked(c.tool));
-    EXPECT_TRUE(TimerManage);
-    stepSeconds(0.6);
-    EXPECT_EQ(hud->Video_Popup->getPosition(), Vec2(0, 0));
-    EXPECT_FLOAT_EQ(hud->Video_Popup->getScale(), 1);
-    stepSeconds(1.4);
-    EXPECT_EQ(coins(), c.price - 1);
-  }
+  expectPurchaseSettles(c.tool, c.price, shortBy);
   // Touches are free 2 s after the purchase; the next touch picks or buys again.
   EXPECT_EQ(state(), 0);
   if (shortBy == 0) {
@@ -87,39 +70,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(PurchaseCase{1, "syringe: buy", 750}, PurchaseCase{8, "laser: buy", 200},
                                          PurchaseCase{9, "screwdriver: buy", 200}),
                        ::testing::Values(0, 1)),
-    [](const auto& info) {
-      return "tool" + std::to_string(std::get<0>(info.param).tool) +
-             (std::get<1>(info.param) == 0 ? "_exact" : "_oneShort");
-    });
+    surgery_test::purchaseName);
 
 // ---------------------------------------------------------------- releases off target
-struct ReleaseCase {
-  const char* name;
-  const char* stage;  // played up to, not including
-  // Takes the tool or piece and lets it go off target.
-  std::function<void(BrainTest&)> drop;
-  int stateAfter;
-  int thumb;  // 0: no thumb changes
-  int codeAfter;
-  // Tries the step again after the roll-back; it must reach its target.
-  std::function<void(BrainTest&)> retry;
-  int stateOnHit;
-};
+using ReleaseCase = surgery_test::ReleaseCase<BrainTest>;
 
 class BrainReleaseTest : public BrainTest, public ::testing::WithParamInterface<ReleaseCase> {};
 
 TEST_P(BrainReleaseTest, TheHeldThingGoesBackAndTheStepCanBeTriedAgain) {
-  const ReleaseCase& c = GetParam();
-  open();
-  playUntil(c.stage);
-  c.drop(*this);
-  EXPECT_EQ(state(), c.stateAfter);
-  if (c.thumb) {
-    EXPECT_EQ(code(c.thumb), c.codeAfter);
-  }
-  stepSeconds(0.7);
-  c.retry(*this);
-  EXPECT_EQ(state(), c.stateOnHit);
+  expectRollBackAndRetry<BrainTest>(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,7 +8,7 @@
 
 #include "services/coin_panal.h"
 #include "surgeries/Brain_Surgery.h"
-#include "surgery_support.h"
+#include "thumb_chain_support.h"
 
 namespace brain_test {
 
@@ -29,23 +29,15 @@ inline constexpr int kScrewHole[5] = {0, 1, 4, 3, 2};
 inline constexpr Vec2 kOnTray{407.44f, 91.2f};  // the plate, then the stitch patch
 inline constexpr Vec2 kOffTarget{700, 150};
 
-class BrainTest : public surgery_test::SurgeryTest {
+class BrainTest : public surgery_test::ThumbChainTest {
  public:
   // Opens the level with `coins` stored and three hearts.
   void open(int coins = 1500) {
-    openLevel(brain, Brain_Surgery::createScene(), coins);
+    openChain(brain, Brain_Surgery::createScene(), coins);
     hud = Coin_Brain_Surgery;
   }
 
   int state() const { return brain->getTouchState(); }
-  int code(int n) const { return brain->thumbOf(n)->getOpacity(); }
-
-  void waitState(int s, double seconds = 8) {
-    waitFor([&] { return state() == s; }, seconds, "touchState " + std::to_string(s));
-  }
-  void waitReady(int n, double seconds = 8) {
-    waitFor([&] { return state() == 0 && code(n) == 255; }, seconds, "thumb " + std::to_string(n) + " ready");
-  }
 
   // ---- the level's moves, in play order ----
   // One rub move after another with the swab's tip on the first spot.
@@ -119,10 +111,6 @@ class BrainTest : public surgery_test::SurgeryTest {
   }
 
   Brain_Surgery* brain = nullptr;
-  coin_panal* hud = nullptr;
-
- protected:
-  std::string stateText() const override { return "touchState " + std::to_string(state()); }
 };
 
 }  // namespace brain_test

@@ -4,7 +4,6 @@
 // clamp tap runs or while another finger holds a tool, the rub's and the laser's
 // counts, a dirt piece left in the tweezer, and the looped sounds falling silent
 // when the scene is left.
-#include <cctype>
 
 #include "ear_support.h"
 #include "eng/audio.h"
@@ -28,12 +27,7 @@ const PurchaseCase kPurchases[] = {
 
 class EarPurchase : public EarTest, public ::testing::WithParamInterface<PurchaseCase> {};
 
-std::string label(const eng::Node* thumb) {
-  for (eng::Node* child : thumb->getChildren()) {
-    if (auto* l = dynamic_cast<eng::Label*>(child)) return l->getString();
-  }
-  return "";
-}
+using tool_state_test::label;
 
 TEST_P(EarPurchase, ExactlyThePriceBuysTheTool) {
   const PurchaseCase& c = GetParam();
@@ -143,11 +137,7 @@ TEST_P(EarRelease, OffTargetTheToolGoesHomeAndIsTakenAgain) {
   EXPECT_EQ(st(c.tool), c.inHand);
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, EarRelease, ::testing::ValuesIn(kReleases), [](const auto& info) {
-  std::string name;
-  for (char ch : std::string(info.param.stage)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Steps, EarRelease, ::testing::ValuesIn(kReleases), tool_state_test::StageName());
 
 // ---------------------------------------------------------------- the level and its locks
 TEST_F(EarTest, TheWholeLevelPaysTheRewardAndShowsNext) {

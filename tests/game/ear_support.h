@@ -8,7 +8,7 @@
 
 #include "services/coin_panal.h"
 #include "surgeries/ear_Surgery.h"
-#include "surgery_support.h"
+#include "tool_state_support.h"
 
 namespace ear_test {
 
@@ -42,7 +42,7 @@ inline constexpr Vec2 kNeedleWaits{246, 542};
 // Over the patient but on no target of any tool.
 inline constexpr Vec2 kOffTarget{700, 650};
 
-class EarTest : public surgery_test::SurgeryTest {
+class EarTest : public tool_state_test::ToolStateTest {
  protected:
   void open(int coins = 1500) {
     openLevel(ear, ear_Surgery::createScene(), coins);
@@ -59,10 +59,6 @@ class EarTest : public surgery_test::SurgeryTest {
   void waitState(int tool, int v, double seconds = 8) {
     waitFor([&] { return st(tool) == v; }, seconds,
             "tool " + std::to_string(tool) + " state " + std::to_string(v));
-  }
-  // A finger whose moves stay on one point (a pixel apart) `n` times.
-  void rubAt(Vec2 p, int n) {
-    for (int i = 0; i < n; ++i) move(p + Vec2(float(i % 2), 0));
   }
   void buy(int n) {
     tap(thumbAt(n));

@@ -10,7 +10,7 @@
 #include "eng/audio.h"
 #include "services/coin_panal.h"
 #include "surgeries/EyeSurgery.h"
-#include "surgery_support.h"
+#include "tool_in_support.h"
 
 namespace eye_test {
 namespace {
@@ -35,7 +35,7 @@ constexpr Vec2 kTweezersOnTray{465, 189};
 // Nothing of the operation lies here.
 constexpr Vec2 kOffTarget{500, 650};
 
-class EyeTest : public surgery_test::SurgeryTest {
+class EyeTest : public tool_in_test::ReplayTest {
  protected:
   void open(int coins = 1500) {
     openLevel(eye, EyeSurgery::createScene(), coins);
@@ -90,28 +90,6 @@ class EyeTest : public surgery_test::SurgeryTest {
          }},
         {"level end", [&] { tap(kLens); }},
     };
-  }
-  // Plays every stage from `from` (the first when empty) up to `name`, not
-  // including it (to the end when empty).
-  void playUntil(const std::string& name, const std::string& from = "") {
-    bool playing = from.empty();
-    for (const Stage& stage : stages()) {
-      if (stage.name == name) return;
-      if (stage.name == from) playing = true;
-      if (!playing || stage.name.starts_with("again:")) continue;
-      stage.play();
-      if (::testing::Test::HasFailure()) {
-        ADD_FAILURE() << "the level broke at stage \"" << stage.name << "\"";
-        return;
-      }
-    }
-    if (!name.empty()) ADD_FAILURE() << "no stage named " << name;
-  }
-  void playStage(const std::string& name) {
-    for (const Stage& stage : stages()) {
-      if (stage.name == name) return stage.play();
-    }
-    ADD_FAILURE() << "no stage named " << name;
   }
 
   EyeSurgery* eye = nullptr;

@@ -43,11 +43,7 @@ TEST_F(FingerTest, TouchesCountOnlyFromTwoSecondsWhenThumbOneIsLit) {
 }
 
 // ---------------------------------------------------------------- purchases
-struct PurchaseCase {
-  int tool;
-  const char* stage;
-  int price;
-};
+using surgery_test::PurchaseCase;
 
 class FingerPurchaseTest : public FingerTest, public ::testing::WithParamInterface<std::tuple<PurchaseCase, int>> {};
 
@@ -67,20 +63,7 @@ TEST_P(FingerPurchaseTest, ExactlyThePriceBuysOneCoinLessOffersTheVideo) {
   up(kOffTarget);
   EXPECT_EQ(code(c.tool), 255);
   EXPECT_FALSE(finger->useToolOf(c.tool)->isVisible());
-  if (shortBy == 0) {
-    EXPECT_FALSE(finger->isLocked(c.tool));
-    EXPECT_FALSE(TimerManage);
-    stepSeconds(2.0);
-    EXPECT_EQ(coins(), 0);
-  } else {
-    EXPECT_TRUE(finger->isLocked(c.tool));
-    EXPECT_TRUE(TimerManage);
-    stepSeconds(0.6);
-    EXPECT_EQ(hud->Video_Popup->getPosition(), Vec2(0, 0));
-    EXPECT_FLOAT_EQ(hud->Video_Popup->getScale(), 1);
-    stepSeconds(1.4);
-    EXPECT_EQ(coins(), c.price - 1);
-  }
+  expectPurchaseSettles(c.tool, c.price, shortBy);
   // Touches are free 2 s after the purchase; the next touch picks or buys again.
   EXPECT_EQ(state(), 0);
   down(thumbAt(c.tool));
@@ -92,41 +75,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(PurchaseCase{1, "syringe: buy", 500},
                                          PurchaseCase{7, "screwdriver: buy", 200}),
                        ::testing::Values(0, 1)),
-    [](const auto& info) {
-      return "tool" + std::to_string(std::get<0>(info.param).tool) +
-             (std::get<1>(info.param) == 0 ? "_exact" : "_oneShort");
-    });
+    surgery_test::purchaseName);
 
 // ---------------------------------------------------------------- releases off target
-struct ReleaseCase {
-  const char* name;
-  const char* stage;  // played up to, not including
-  // Takes the tool or piece and lets it go off target.
-  std::function<void(FingerTest&)> drop;
-  int stateAfter;
-  int thumb;  // 0: no thumb is checked
-  int codeAfter;
-  // Tries the step again after the roll-back; it must reach its target.
-  std::function<void(FingerTest&)> retry;
-  int stateOnHit;
-};
-
-void PrintTo(const ReleaseCase& c, std::ostream* os) { *os << c.name; }
+using ReleaseCase = surgery_test::ReleaseCase<FingerTest>;
 
 class FingerReleaseTest : public FingerTest, public ::testing::WithParamInterface<ReleaseCase> {};
 
 TEST_P(FingerReleaseTest, TheHeldThingGoesBackAndTheStepCanBeTriedAgain) {
-  const ReleaseCase& c = GetParam();
-  open();
-  playUntil(c.stage);
-  c.drop(*this);
-  EXPECT_EQ(state(), c.stateAfter);
-  if (c.thumb) {
-    EXPECT_EQ(code(c.thumb), c.codeAfter);
-  }
-  stepSeconds(0.7);
-  c.retry(*this);
-  EXPECT_EQ(state(), c.stateOnHit);
+  expectRollBackAndRetry<FingerTest>(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -237,16 +194,7 @@ TEST_F(FingerTest, TheRubLoopPausesUnderAPushedSceneAndStopsWhenTheLevelIsLeft) 
   playUntil("forceps: rub");
   down(kForcepsInBowl);
   rubAt(kRubFinger, 3);
-  EXPECT_EQ(effect("rubbing_soap.mp3"), eng::EffectState::PLAYING);
-  director()->pushScene(eng::Scene::create());
-  step();
-  EXPECT_EQ(effect("rubbing_soap.mp3"), eng::EffectState::PAUSED);
-  director()->popScene();
-  step();
-  EXPECT_EQ(effect("rubbing_soap.mp3"), eng::EffectState::PLAYING);
-  director()->replaceScene(eng::Scene::create());
-  step(2);
-  EXPECT_EQ(effect("rubbing_soap.mp3"), eng::EffectState::NONE);
+  expectLoopPausesThenStops("rubbing_soap.mp3");
 }
 
 // ---------------------------------------------------------------- busy and held

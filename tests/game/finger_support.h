@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "eng/audio.h"
 #include "services/coin_panal.h"
 #include "surgeries/Finger_Surgery.h"
-#include "surgery_support.h"
+#include "thumb_chain_support.h"
 
 namespace finger_test {
 
@@ -39,43 +38,20 @@ inline constexpr Vec2 kScrewdriverFinger[3] = {{}, {503.972f, 668.752f}, {636.76
 inline constexpr Vec2 kNeedleFinger{460.654f, 597.728f};
 inline constexpr Vec2 kOffTarget{700, 150};
 
-class FingerTest : public surgery_test::SurgeryTest {
+class FingerTest : public surgery_test::ThumbChainTest {
  public:
   using FS = Finger_Surgery;
 
   // Opens the level with `coins` stored and three hearts.
   void open(int coins = 1500) {
-    openLevel(finger, Finger_Surgery::createScene(), coins);
+    openChain(finger, Finger_Surgery::createScene(), coins);
     hud = Coin_Finger_Surgery;
   }
 
   int state() const { return finger->getTouchState(); }
-  int code(int n) const { return finger->thumbOf(n)->getOpacity(); }
-  eng::Node* node(const std::string& name) const { return finger->getChildByName(name); }
-  int opacityOf(const std::string& name) const { return node(name)->getOpacity(); }
-
-  // The state of the one live effect of `file` (NONE when there is none).
-  static eng::EffectState effect(const std::string& file) {
-    auto* audio = eng::AudioEngine::getInstance();
-    for (unsigned id : audio->liveEffects())
-      if (audio->getEffectFile(id) == file) return audio->getEffectState(id);
-    return eng::EffectState::NONE;
-  }
-
-  // `moves` moves about `at`, each a few units from the last.
-  void rubAt(Vec2 at, int moves, int id = 1) {
-    for (int i = 0; i < moves; ++i) move(at + Vec2(float(i % 2) * 10.f, 0), id);
-  }
-
-  void waitState(int s, double seconds = 8) {
-    waitFor([&] { return state() == s; }, seconds, "touchState " + std::to_string(s));
-  }
-  void waitReady(int n, double seconds = 8) {
-    waitFor([&] { return state() == 0 && code(n) == 255; }, seconds, "thumb " + std::to_string(n) + " ready");
-  }
 
   // ---- the level's moves, in play order ----
-  std::vector<Stage> stages() {
+  std::vector<Stage> stages() override {
     std::vector<Stage> s;
     auto add = [&s](std::string name, std::function<void()> play) { s.push_back({std::move(name), std::move(play)}); };
     add("syringe: buy", [&] { waitReady(1, 3); tap(thumbAt(1)); waitState(0, 3); });
@@ -104,36 +80,7 @@ class FingerTest : public surgery_test::SurgeryTest {
     return s;
   }
 
-  // Plays on from the last stage played up to, not including, `name` (to the end
-  // for "").
-  void playUntil(const std::string& name) {
-    const std::vector<Stage> all = stages();
-    for (; next_ < all.size(); ++next_) {
-      if (all[next_].name == name) return;
-      all[next_].play();
-      if (::testing::Test::HasFailure()) {
-        ADD_FAILURE() << "the level broke at stage \"" << all[next_].name << "\"";
-        next_ = all.size();
-        return;
-      }
-    }
-    if (!name.empty()) ADD_FAILURE() << "no stage named " << name << " ahead";
-  }
-  // Plays on up to `name` and then that stage.
-  void playStage(const std::string& name) {
-    playUntil(name);
-    const std::vector<Stage> all = stages();
-    if (next_ < all.size()) all[next_++].play();
-  }
-
   Finger_Surgery* finger = nullptr;
-  coin_panal* hud = nullptr;
-
- protected:
-  std::string stateText() const override { return "touchState " + std::to_string(state()); }
-
- private:
-  size_t next_ = 0;
 };
 
 }  // namespace finger_test

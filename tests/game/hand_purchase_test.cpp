@@ -3,6 +3,7 @@
 // pop-up and charges nothing; the syringe can be bought while its page still
 // slides in, the bandage only once its stage has come.
 #include "hand_support.h"
+#include "tool_come_support.h"
 
 namespace hand_test {
 namespace {
@@ -25,12 +26,7 @@ const PurchaseCase kCases[] = {
 
 class HandPurchase : public HandTest, public ::testing::WithParamInterface<PurchaseCase> {};
 
-std::string label(const eng::Node* thumb) {
-  for (eng::Node* child : thumb->getChildren()) {
-    if (auto* l = dynamic_cast<eng::Label*>(child)) return l->getString();
-  }
-  return "";
-}
+using tool_come_test::label;
 
 TEST_P(HandPurchase, ExactlyThePriceBuysTheTool) {
   const PurchaseCase& c = GetParam();

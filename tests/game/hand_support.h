@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "menus_support.h"
+#include "surgery_support.h"
 #include "services/coin_panal.h"
 #include "surgeries/Hand_Surgery.h"
 
@@ -46,26 +46,16 @@ inline constexpr Vec2 kBandagePlace{518, 387};
 // Over the patient but on no target of any tool.
 inline constexpr Vec2 kOffTarget{300, 640};
 
-class HandTest : public menus_test::MenusTest {
+class HandTest : public surgery_test::SurgeryTest {
  protected:
-  void SetUp() override {
-    MenusTest::SetUp();
-    makeView();
-  }
-
   // Opens the level with `coins` stored and three hearts.
   void open(int coins = 1500) {
-    store()->setIntegerForKey("TotalGameCoin", coins);
-    store()->setIntegerForKey("TotalGameHeart", 3);
-    store()->flush();
-    hand = show<Hand_Surgery>(Hand_Surgery::createScene());
-    ASSERT_NE(hand, nullptr);
+    openLevel(hand, Hand_Surgery::createScene(), coins);
     hud = coin_Hand_Surgery;
   }
 
   int lock() const { return hand->getTouchLock(); }
   int code(int n) const { return hand->thumbOf(n)->getOpacity(); }
-  int coins() { return store()->getIntegerForKey("TotalGameCoin"); }
   eng::Node* node(const std::string& name) const {
     eng::Node* n = hand->getChildByName(name);
     EXPECT_NE(n, nullptr) << "no node " << name;
@@ -74,21 +64,6 @@ class HandTest : public menus_test::MenusTest {
   int opacityOf(const std::string& name) const { return node(name)->getOpacity(); }
   Vec2 placeOf(const eng::Node* n) const { return n->getPosition(); }
 
-  void down(Vec2 p, int id = 1) {
-    Vec2 f = frameOf(p);
-    director()->getOpenGLView()->handleTouchBegan(id, f.x, f.y);
-    step();
-  }
-  void move(Vec2 p, int id = 1) {
-    Vec2 f = frameOf(p);
-    director()->getOpenGLView()->handleTouchMoved(id, f.x, f.y);
-    step();
-  }
-  void up(Vec2 p, int id = 1) {
-    Vec2 f = frameOf(p);
-    director()->getOpenGLView()->handleTouchEnded(id, f.x, f.y);
-    step();
-  }
   // Down at `from`, a pause for trays that come up, one move onto `to`, up there.
   void carry(Vec2 from, Vec2 to, double pause = 0.4) {
     down(from);
@@ -97,14 +72,9 @@ class HandTest : public menus_test::MenusTest {
     up(to);
   }
 
-  // Runs frames until `done` holds; fails the test after `seconds`.
-  void waitFor(const std::function<bool()>& done, double seconds, const std::string& what) {
-    for (int i = 0; i < int(seconds * 60) + 2; ++i) {
-      if (done()) return;
-      step();
-    }
-    ADD_FAILURE() << "timed out waiting for " << what << " (touchLock " << lock() << ", screwStep "
-                  << hand->getScrewStep() << ", clampMode " << hand->getClampMode() << ")";
+  std::string stateText() const override {
+    return "touchLock " + std::to_string(lock()) + ", screwStep " + std::to_string(hand->getScrewStep()) +
+           ", clampMode " + std::to_string(hand->getClampMode());
   }
   void waitFree(double seconds = 8) {
     waitFor([&] { return lock() == 0; }, seconds, "free touches");
@@ -118,12 +88,7 @@ class HandTest : public menus_test::MenusTest {
   }
 
   // ---- the level's moves, in play order ----
-  struct Stage {
-    std::string name;
-    std::function<void()> play;
-  };
-
-  std::vector<Stage> stages() {
+  std::vector<Stage> stages() override {
     std::vector<Stage> s;
     s.push_back({"syringe: buy", [&] { waitReady(1); tap(thumbAt(1)); waitFree(3); }});
     s.push_back({"syringe: fill", [&] { waitReady(1); carry(thumbAt(1), kBottle); }});

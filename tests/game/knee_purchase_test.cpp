@@ -3,6 +3,7 @@
 // pop-up and charges nothing; either way the thumb is busy for a second and
 // takes no touch then.
 #include "knee_support.h"
+#include "tool_come_support.h"
 
 namespace knee_test {
 namespace {
@@ -34,12 +35,7 @@ class KneePurchase : public KneeTest, public ::testing::WithParamInterface<Purch
   int subStep() const { return GetParam().tool == 6 ? knee->getDrillStep() : knee->getCementStep(); }
 };
 
-std::string label(const eng::Node* thumb) {
-  for (eng::Node* child : thumb->getChildren()) {
-    if (auto* l = dynamic_cast<eng::Label*>(child)) return l->getString();
-  }
-  return "";
-}
+using tool_come_test::label;
 
 TEST_P(KneePurchase, ExactlyThePriceBuysTheTool) {
   const PurchaseCase& c = GetParam();

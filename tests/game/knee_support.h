@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "menus_support.h"
+#include "surgery_support.h"
 #include "services/coin_panal.h"
 #include "surgeries/Knee_Surgery.h"
 
@@ -41,58 +41,19 @@ inline constexpr Vec2 kFirstStitch{425, 512};
 // Over the patient but on no target of any tool.
 inline constexpr Vec2 kOffTarget{800, 650};
 
-class KneeTest : public menus_test::MenusTest {
+class KneeTest : public surgery_test::SurgeryTest {
  protected:
-  void SetUp() override {
-    MenusTest::SetUp();
-    makeView();
-  }
-
   // Opens the level with `coins` stored and three hearts.
   void open(int coins = 1500) {
-    store()->setIntegerForKey("TotalGameCoin", coins);
-    store()->setIntegerForKey("TotalGameHeart", 3);
-    store()->flush();
-    knee = show<Knee_Surgery>(Knee_Surgery::createScene());
-    ASSERT_NE(knee, nullptr);
+    openLevel(knee, Knee_Surgery::createScene(), coins);
     hud = coin_Knee_Surgery;
   }
 
   int code(int n) const { return knee->thumbOf(n)->getOpacity(); }
-  int coins() { return store()->getIntegerForKey("TotalGameCoin"); }
   eng::Node* node(const std::string& name) const { return knee->getChildByName(name); }
   Vec2 placeOf(const std::string& name) const { return node(name)->getPosition(); }
 
-  void down(Vec2 p, int id = 1) {
-    Vec2 f = frameOf(p);
-    director()->getOpenGLView()->handleTouchBegan(id, f.x, f.y);
-    step();
-  }
-  void move(Vec2 p, int id = 1) {
-    Vec2 f = frameOf(p);
-    director()->getOpenGLView()->handleTouchMoved(id, f.x, f.y);
-    step();
-  }
-  void up(Vec2 p, int id = 1) {
-    Vec2 f = frameOf(p);
-    director()->getOpenGLView()->handleTouchEnded(id, f.x, f.y);
-    step();
-  }
-  // Down at `from`, one move onto `to`, up there.
-  void carry(Vec2 from, Vec2 to, int id = 1) {
-    down(from, id);
-    move(to, id);
-    up(to, id);
-  }
-
-  // Runs frames until `done` holds; fails the test after `seconds`.
-  void waitFor(const std::function<bool()>& done, double seconds, const std::string& what) {
-    for (int i = 0; i < int(seconds * 60) + 2; ++i) {
-      if (done()) return;
-      step();
-    }
-    ADD_FAILURE() << "timed out waiting for " << what;
-  }
+  std::string stateText() const override { return "touchLock " + std::to_string(knee->getTouchLock()); }
   void waitReady(int n, double seconds = 10) {
     waitFor([&] { return code(n) == 255; }, seconds, "thumb " + std::to_string(n) + " ready");
   }
@@ -101,12 +62,7 @@ class KneeTest : public menus_test::MenusTest {
   }
 
   // ---- the level's moves, in play order ----
-  struct Stage {
-    std::string name;
-    std::function<void()> play;
-  };
-
-  std::vector<Stage> stages() {
+  std::vector<Stage> stages() override {
     std::vector<Stage> s;
     s.push_back({"cotton: dip", [&] {
                    waitReady(1);

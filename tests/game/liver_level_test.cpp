@@ -125,11 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- purchases
-struct PurchaseCase {
-  int tool;
-  const char* stage;
-  int price;
-};
+using surgery_test::PurchaseCase;
 
 class LiverPurchaseTest : public LiverTest, public ::testing::WithParamInterface<std::tuple<PurchaseCase, int>> {};
 
@@ -142,20 +138,7 @@ TEST_P(LiverPurchaseTest, ExactlyThePriceBuysOneCoinLessOffersTheVideo) {
   stepSeconds(0.2);
   tap(thumbAt(c.tool));
   EXPECT_EQ(code(c.tool), 255) << "a purchase does not pick the tool";
-  if (shortBy == 0) {
-    EXPECT_FALSE(liver->isLocked(c.tool));
-    EXPECT_FALSE(TimerManage);
-    stepSeconds(2.0);
-    EXPECT_EQ(coins(), 0);
-  } else {
-    EXPECT_TRUE(liver->isLocked(c.tool));
-    EXPECT_TRUE(TimerManage);
-    stepSeconds(0.6);
-    EXPECT_EQ(hud->Video_Popup->getPosition(), Vec2(0, 0));
-    EXPECT_FLOAT_EQ(hud->Video_Popup->getScale(), 1);
-    stepSeconds(1.4);
-    EXPECT_EQ(coins(), c.price - 1);
-  }
+  expectPurchaseSettles(c.tool, c.price, shortBy);
   // Touches are free 2 s after the purchase; the next touch picks or buys again.
   EXPECT_EQ(state(), 0);
   down(thumbAt(c.tool));
@@ -167,10 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(PurchaseCase{1, "syringe: buy", 750}, PurchaseCase{6, "x-ray: buy", 200},
                                          PurchaseCase{9, "gel: buy", 200}),
                        ::testing::Values(0, 1)),
-    [](const auto& info) {
-      return "tool" + std::to_string(std::get<0>(info.param).tool) +
-             (std::get<1>(info.param) == 0 ? "_exact" : "_oneShort");
-    });
+    surgery_test::purchaseName);
 
 TEST_F(LiverTest, OnlyTheSyringeTheXrayAndTheGelAreLockedAndShowTheirPrice) {
   open();
@@ -206,35 +186,12 @@ TEST_F(LiverTest, TheScenePopupsCloseButtonShutsItAndFreesTouches) {
 }
 
 // ---------------------------------------------------------------- releases off target
-struct ReleaseCase {
-  const char* name;
-  const char* stage;  // played up to, not including
-  // Takes the tool or piece and lets it go off target.
-  std::function<void(LiverTest&)> drop;
-  int stateAfter;
-  int thumb;  // 0: no thumb is checked
-  int codeAfter;
-  // Tries the step again after the roll-back; it must reach its target.
-  std::function<void(LiverTest&)> retry;
-  int stateOnHit;
-};
-
-void PrintTo(const ReleaseCase& c, std::ostream* os) { *os << c.name; }
+using ReleaseCase = surgery_test::ReleaseCase<LiverTest>;
 
 class LiverReleaseTest : public LiverTest, public ::testing::WithParamInterface<ReleaseCase> {};
 
 TEST_P(LiverReleaseTest, TheHeldThingGoesBackAndTheStepCanBeTriedAgain) {
-  const ReleaseCase& c = GetParam();
-  open();
-  playUntil(c.stage);
-  c.drop(*this);
-  EXPECT_EQ(state(), c.stateAfter);
-  if (c.thumb) {
-    EXPECT_EQ(code(c.thumb), c.codeAfter);
-  }
-  stepSeconds(0.7);
-  c.retry(*this);
-  EXPECT_EQ(state(), c.stateOnHit);
+  expectRollBackAndRetry<LiverTest>(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -399,16 +356,7 @@ TEST_F(LiverTest, TheLaserLoopPausesUnderAPushedSceneAndStopsWhenTheLevelIsLeft)
   waitReady(10);
   down(thumbAt(10));
   move(kLaserFinger);
-  EXPECT_EQ(effect("RW_9_laser_sound.mp3"), eng::EffectState::PLAYING);
-  director()->pushScene(eng::Scene::create());
-  step();
-  EXPECT_EQ(effect("RW_9_laser_sound.mp3"), eng::EffectState::PAUSED);
-  director()->popScene();
-  step();
-  EXPECT_EQ(effect("RW_9_laser_sound.mp3"), eng::EffectState::PLAYING);
-  director()->replaceScene(eng::Scene::create());
-  step(2);
-  EXPECT_EQ(effect("RW_9_laser_sound.mp3"), eng::EffectState::NONE);
+  expectLoopPausesThenStops("RW_9_laser_sound.mp3");
 }
 
 TEST_F(LiverTest, TheNeedleEndsTheLevelWithTheNextButtonAndTheRewardTogether) {

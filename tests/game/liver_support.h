@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "eng/audio.h"
-#include "menus_support.h"
 #include "services/coin_panal.h"
 #include "surgeries/Liver_Surgery.h"
+#include "thumb_chain_support.h"
 
 namespace liver_test {
 
@@ -36,85 +35,18 @@ inline constexpr Vec2 kLaserFinger{454.18f, 362.4f};
 inline constexpr Vec2 kSoapFinger{353.28f, 244.8f};
 inline constexpr Vec2 kOffTarget{700, 150};
 
-class LiverTest : public menus_test::MenusTest {
+class LiverTest : public surgery_test::ThumbChainTest {
  public:
-  void SetUp() override {
-    MenusTest::SetUp();
-    makeView();
-  }
-
   // Opens the level with `coins` stored and three hearts.
   void open(int coins = 1500) {
-    store()->setIntegerForKey("TotalGameCoin", coins);
-    store()->setIntegerForKey("TotalGameHeart", 3);
-    store()->flush();
-    liver = show<Liver_Surgery>(Liver_Surgery::createScene());
-    ASSERT_NE(liver, nullptr);
+    openChain(liver, Liver_Surgery::createScene(), coins);
     hud = Coin_Liver_Surgery;
   }
 
   int state() const { return liver->getTouchState(); }
-  int code(int n) const { return liver->thumbOf(n)->getOpacity(); }
-  int coins() { return store()->getIntegerForKey("TotalGameCoin"); }
-  eng::Node* node(const std::string& name) const { return liver->getChildByName(name); }
-  int opacityOf(const std::string& name) const { return node(name)->getOpacity(); }
-
-  // The state of the one live effect of `file` (NONE when there is none).
-  static eng::EffectState effect(const std::string& file) {
-    auto* audio = eng::AudioEngine::getInstance();
-    for (unsigned id : audio->liveEffects())
-      if (audio->getEffectFile(id) == file) return audio->getEffectState(id);
-    return eng::EffectState::NONE;
-  }
-
-  void down(Vec2 p, int id = 1) {
-    Vec2 f = frameOf(p);
-    director()->getOpenGLView()->handleTouchBegan(id, f.x, f.y);
-    step();
-  }
-  void move(Vec2 p, int id = 1) {
-    Vec2 f = frameOf(p);
-    director()->getOpenGLView()->handleTouchMoved(id, f.x, f.y);
-    step();
-  }
-  void up(Vec2 p, int id = 1) {
-    Vec2 f = frameOf(p);
-    director()->getOpenGLView()->handleTouchEnded(id, f.x, f.y);
-    step();
-  }
-  // Down at `from`, one move onto `to`, up there: the probe is tested at `to` only.
-  void carry(Vec2 from, Vec2 to, int id = 1) {
-    down(from, id);
-    move(to, id);
-    up(to, id);
-  }
-  // `moves` moves about `at`, each a few units from the last.
-  void rubAt(Vec2 at, int moves, int id = 1) {
-    for (int i = 0; i < moves; ++i) move(at + Vec2(float(i % 2) * 10.f, 0), id);
-  }
-
-  // Runs frames until `done` holds; fails the test after `seconds`.
-  void waitFor(const std::function<bool()>& done, double seconds, const std::string& what) {
-    for (int i = 0; i < int(seconds * 60) + 2; ++i) {
-      if (done()) return;
-      step();
-    }
-    ADD_FAILURE() << "timed out waiting for " << what << " (touchState " << state() << ")";
-  }
-  void waitState(int s, double seconds = 8) {
-    waitFor([&] { return state() == s; }, seconds, "touchState " + std::to_string(s));
-  }
-  void waitReady(int n, double seconds = 8) {
-    waitFor([&] { return state() == 0 && code(n) == 255; }, seconds, "thumb " + std::to_string(n) + " ready");
-  }
 
   // ---- the level's moves, in play order ----
-  struct Stage {
-    std::string name;
-    std::function<void()> play;
-  };
-
-  std::vector<Stage> stages() {
+  std::vector<Stage> stages() override {
     std::vector<Stage> s;
     auto add = [&s](std::string name, std::function<void()> play) { s.push_back({std::move(name), std::move(play)}); };
     add("intro", [&] {
@@ -175,33 +107,7 @@ class LiverTest : public menus_test::MenusTest {
     return s;
   }
 
-  // Plays on from the last stage played up to, not including, `name` (to the end
-  // for "").
-  void playUntil(const std::string& name) {
-    const std::vector<Stage> all = stages();
-    for (; next_ < all.size(); ++next_) {
-      if (all[next_].name == name) return;
-      all[next_].play();
-      if (::testing::Test::HasFailure()) {
-        ADD_FAILURE() << "the level broke at stage \"" << all[next_].name << "\"";
-        next_ = all.size();
-        return;
-      }
-    }
-    if (!name.empty()) ADD_FAILURE() << "no stage named " << name << " ahead";
-  }
-  // Plays on up to `name` and then that stage.
-  void playStage(const std::string& name) {
-    playUntil(name);
-    const std::vector<Stage> all = stages();
-    if (next_ < all.size()) all[next_++].play();
-  }
-
   Liver_Surgery* liver = nullptr;
-  coin_panal* hud = nullptr;
-
- private:
-  size_t next_ = 0;
 };
 
 }  // namespace liver_test

@@ -27,12 +27,7 @@ const PurchaseCase kPurchases[] = {
 
 class LungsPurchase : public LungsTest, public ::testing::WithParamInterface<PurchaseCase> {};
 
-std::string label(const eng::Node* icon) {
-  for (eng::Node* child : icon->getChildren()) {
-    if (auto* l = dynamic_cast<eng::Label*>(child)) return l->getString();
-  }
-  return "";
-}
+using tool_state_test::label;
 
 TEST_P(LungsPurchase, ExactlyThePriceBuysTheTool) {
   const PurchaseCase& c = GetParam();
@@ -126,11 +121,7 @@ TEST_P(LungsRelease, OffTargetTheToolGoesHomeAndIsTakenAgain) {
   EXPECT_EQ(st(c.state), c.inHand);
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, LungsRelease, ::testing::ValuesIn(kReleases), [](const auto& info) {
-  std::string name;
-  for (char ch : std::string(info.param.stage)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Steps, LungsRelease, ::testing::ValuesIn(kReleases), tool_state_test::StageName());
 
 TEST_F(LungsTest, TheWholeLevelPaysTheRewardAndShowsNext) {
   open();

@@ -9,7 +9,7 @@
 
 #include "services/coin_panal.h"
 #include "surgeries/lungs_Surgery.h"
-#include "surgery_support.h"
+#include "tool_state_support.h"
 
 namespace lungs_test {
 
@@ -41,7 +41,7 @@ inline constexpr Vec2 kCreamTip{132, 91};
 // Over the patient but on no target of any tool.
 inline constexpr Vec2 kOffTarget{250, 650};
 
-class LungsTest : public surgery_test::SurgeryTest {
+class LungsTest : public tool_state_test::ToolStateTest {
  protected:
   void open(int coins = 1500) {
     openLevel(lungs, lungs_Surgery::createScene(), coins);
@@ -57,10 +57,6 @@ class LungsTest : public surgery_test::SurgeryTest {
   }
   void waitState(T::Tool t, int v, double seconds = 8) {
     waitFor([&] { return st(t) == v; }, seconds, "tool state " + std::to_string(t) + " = " + std::to_string(v));
-  }
-  // A finger whose moves stay on one point (a pixel apart) `n` times.
-  void rubAt(Vec2 p, int n) {
-    for (int i = 0; i < n; ++i) move(p + Vec2(float(i % 2), 0));
   }
   void buy(int n) {
     tap(iconAt(n));

@@ -2,6 +2,7 @@
 // price shown on the thumb buys the tool, one coin less opens the HUD's video
 // pop-up and charges nothing.
 #include "neck_support.h"
+#include "tool_come_support.h"
 
 namespace neck_test {
 namespace {
@@ -23,12 +24,7 @@ const PurchaseCase kCases[] = {
 
 class NeckPurchase : public NeckTest, public ::testing::WithParamInterface<PurchaseCase> {};
 
-std::string label(const eng::Node* thumb) {
-  for (eng::Node* child : thumb->getChildren()) {
-    if (auto* l = dynamic_cast<eng::Label*>(child)) return l->getString();
-  }
-  return "";
-}
+using tool_come_test::label;
 
 TEST_P(NeckPurchase, ExactlyThePriceBuysTheTool) {
   const PurchaseCase& c = GetParam();

@@ -3,6 +3,7 @@
 // nothing; either way nothing answers touches for 2 s, and the buying tap does
 // not take the tool.
 #include "shoulder_support.h"
+#include "tool_come_support.h"
 
 #include "eng/label.h"
 
@@ -22,12 +23,7 @@ const PurchaseCase kCases[] = {
 
 class ShoulderPurchase : public ShoulderTest, public ::testing::WithParamInterface<PurchaseCase> {};
 
-std::string label(const eng::Node* thumb) {
-  for (eng::Node* child : thumb->getChildren()) {
-    if (auto* l = dynamic_cast<eng::Label*>(child)) return l->getString();
-  }
-  return "";
-}
+using tool_come_test::label;
 
 TEST_P(ShoulderPurchase, ExactlyThePriceBuysTheTool) {
   const PurchaseCase& c = GetParam();

@@ -48,11 +48,7 @@ TEST_F(SkinTest, OnlyTheSwabIsLitAfterTheFirstPageHasCome) {
 }
 
 // ---------------------------------------------------------------- purchases
-struct PurchaseCase {
-  int tool;
-  const char* stage;
-  int price;
-};
+using surgery_test::PurchaseCase;
 
 class SkinPurchaseTest : public SkinTest, public ::testing::WithParamInterface<std::tuple<PurchaseCase, int>> {};
 
@@ -67,20 +63,9 @@ TEST_P(SkinPurchaseTest, ExactlyThePriceBuysOneCoinLessOffersTheVideo) {
   EXPECT_EQ(code(c.tool), 255) << "a purchase does not pick the tool";
   // A second tap while the purchase runs buys nothing more.
   tap(thumbAt(c.tool));
+  expectPurchaseSettles(c.tool, c.price, shortBy);
   if (shortBy == 0) {
-    EXPECT_FALSE(skin->isLocked(c.tool));
-    EXPECT_FALSE(TimerManage);
-    stepSeconds(2.0);
-    EXPECT_EQ(coins(), 0);
     EXPECT_EQ(passvaluegobel, c.price / 10);
-  } else {
-    EXPECT_TRUE(skin->isLocked(c.tool));
-    EXPECT_TRUE(TimerManage);
-    stepSeconds(0.6);
-    EXPECT_EQ(hud->Video_Popup->getPosition(), Vec2(0, 0));
-    EXPECT_FLOAT_EQ(hud->Video_Popup->getScale(), 1);
-    stepSeconds(1.4);
-    EXPECT_EQ(coins(), c.price - 1);
   }
   // Touches are free 2 s after the purchase; the next touch picks or buys again.
   EXPECT_EQ(touchState(), 0);
@@ -92,10 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
     PricedTools, SkinPurchaseTest,
     ::testing::Combine(::testing::Values(PurchaseCase{5, "cream: buy", 80}, PurchaseCase{6, "plaster: buy", 90}),
                        ::testing::Values(0, 1)),
-    [](const auto& info) {
-      return "tool" + std::to_string(std::get<0>(info.param).tool) +
-             (std::get<1>(info.param) == 0 ? "_exact" : "_oneShort");
-    });
+    surgery_test::purchaseName);
 
 // ---------------------------------------------------------------- releases off target
 struct ReleaseCase {
@@ -384,16 +366,7 @@ TEST_F(SkinTest, TheCleaningLoopPausesUnderAPushedSceneAndStopsWhenTheLevelIsLef
   waitReady(3, 4);
   down(thumbAt(3));
   rubAt(kCleanFinger, 3);
-  EXPECT_EQ(effect("rubbing_soap.mp3"), eng::EffectState::PLAYING);
-  director()->pushScene(eng::Scene::create());
-  step();
-  EXPECT_EQ(effect("rubbing_soap.mp3"), eng::EffectState::PAUSED);
-  director()->popScene();
-  step();
-  EXPECT_EQ(effect("rubbing_soap.mp3"), eng::EffectState::PLAYING);
-  director()->replaceScene(eng::Scene::create());
-  step(2);
-  EXPECT_EQ(effect("rubbing_soap.mp3"), eng::EffectState::NONE);
+  expectLoopPausesThenStops("rubbing_soap.mp3");
 }
 
 TEST_F(SkinTest, ThePlasterEndsTheLevelWithTheNextButtonAndTheRewardTogether) {

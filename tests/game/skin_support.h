@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "eng/audio.h"
 #include "eng/label.h"
 #include "eng/ui.h"
 #include "services/coin_panal.h"
 #include "surgeries/Skin_Surgery.h"
-#include "surgery_support.h"
+#include "thumb_chain_support.h"
 
 namespace skin_test {
 
@@ -35,43 +34,20 @@ inline constexpr Vec2 kPlasterFinger{297.83f, 317.44f};
 // Where no step's probe meets anything.
 inline constexpr Vec2 kOffTarget{600, 650};
 
-class SkinTest : public surgery_test::SurgeryTest {
+class SkinTest : public surgery_test::ThumbChainTest {
  public:
   void open(int coins = 1500) {
-    openLevel(skin, Skin_Surgery::createScene(), coins);
+    openChain(skin, Skin_Surgery::createScene(), coins);
     hud = Coin_Skin_Surgery;
   }
 
   int touchState() const { return skin->getTouchState(); }
-  int code(int n) const { return skin->thumbOf(n)->getOpacity(); }
-  eng::Node* node(const std::string& name) const { return skin->getChildByName(name); }
-  int opacityOf(const std::string& name) const { return node(name)->getOpacity(); }
   // The ProgressPanel's ring (percent) and number.
   float ring() const { return static_cast<eng::ProgressTimer*>(node("progressRing"))->getPercentage(); }
   std::string percentText() const { return static_cast<eng::Label*>(node("progressLabel"))->getString(); }
 
-  // The state of the one live effect of `file` (NONE when there is none).
-  static eng::EffectState effect(const std::string& file) {
-    auto* audio = eng::AudioEngine::getInstance();
-    for (unsigned id : audio->liveEffects())
-      if (audio->getEffectFile(id) == file) return audio->getEffectState(id);
-    return eng::EffectState::NONE;
-  }
-
-  // `moves` moves about `at`, each a few units from the last.
-  void rubAt(Vec2 at, int moves, int id = 1) {
-    for (int i = 0; i < moves; ++i) move(at + Vec2(float(i % 2) * 10.f, 0), id);
-  }
-
-  void waitState(int s, double seconds = 8) {
-    waitFor([&] { return touchState() == s; }, seconds, "touchState " + std::to_string(s));
-  }
-  void waitReady(int n, double seconds = 8) {
-    waitFor([&] { return touchState() == 0 && code(n) == 255; }, seconds, "thumb " + std::to_string(n) + " ready");
-  }
-
   // ---- the level's moves, in play order ----
-  std::vector<Stage> stages() {
+  std::vector<Stage> stages() override {
     std::vector<Stage> s;
     auto add = [&s](std::string name, std::function<void()> play) { s.push_back({std::move(name), std::move(play)}); };
     add("swab: dip", [&] { waitReady(1, 3); carry(thumbAt(1), kDipFinger); waitState(Skin_Surgery::WaitSwabTap, 4); });
@@ -103,42 +79,10 @@ class SkinTest : public surgery_test::SurgeryTest {
     return s;
   }
 
-  // Plays on from the last stage played up to, not including, `name` (to the end
-  // for "").
-  void playUntil(const std::string& name) {
-    const std::vector<Stage> all = stages();
-    for (; next_ < all.size(); ++next_) {
-      if (all[next_].name == name) return;
-      all[next_].play();
-      if (::testing::Test::HasFailure()) {
-        ADD_FAILURE() << "the level broke at stage \"" << all[next_].name << "\"";
-        next_ = all.size();
-        return;
-      }
-    }
-    if (!name.empty()) ADD_FAILURE() << "no stage named " << name << " ahead";
-  }
-  // Plays on up to `name` and then that stage.
-  void playStage(const std::string& name) {
-    playUntil(name);
-    const std::vector<Stage> all = stages();
-    if (next_ < all.size()) all[next_++].play();
-  }
-
   // The next stage is `name`, played by the test itself: it is passed over.
-  void playedByHand(const std::string& name) {
-    playUntil(name);
-    ++next_;
-  }
+  void playedByHand(const std::string& name) { skipStage(name); }
 
   Skin_Surgery* skin = nullptr;
-  coin_panal* hud = nullptr;
-
- protected:
-  std::string stateText() const override { return "touchState " + std::to_string(touchState()); }
-
- private:
-  size_t next_ = 0;
 };
 
 }  // namespace skin_test

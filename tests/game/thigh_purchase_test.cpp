@@ -2,6 +2,7 @@
 // price shown on the thumb buys the tool, one coin less opens the HUD's video
 // pop-up and charges nothing.
 #include "thigh_support.h"
+#include "tool_come_support.h"
 
 namespace thigh_test {
 namespace {
@@ -30,12 +31,7 @@ class ThighPurchase : public ThighTest, public ::testing::WithParamInterface<Pur
   }
 };
 
-std::string label(const eng::Node* thumb) {
-  for (eng::Node* child : thumb->getChildren()) {
-    if (auto* l = dynamic_cast<eng::Label*>(child)) return l->getString();
-  }
-  return "";
-}
+using tool_come_test::label;
 
 TEST_P(ThighPurchase, ExactlyThePriceBuysTheTool) {
   const PurchaseCase& c = GetParam();

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "eng/audio.h"
-#include "menus_support.h"
 #include "services/coin_panal.h"
 #include "surgeries/Too_Surgery.h"
+#include "tool_in_support.h"
 
 namespace toe_test {
 namespace {
@@ -19,7 +19,7 @@ namespace {
 using eng::Vec2;
 
 // The rail's slots, top to bottom: thumbs 1, 4, 7; 2, 5; 3, 6.
-constexpr Vec2 kSlot[3] = {{89, 404}, {89, 244}, {89, 84}};
+constexpr auto& kSlot = surgery_test::kLeftRailSlot;
 // Finger points that put each tool (or its tip, or what it carries) on its target.
 constexpr Vec2 kDropper{920, 444};
 constexpr Vec2 kDropOnNail{380, 420};
@@ -42,72 +42,31 @@ constexpr Vec2 kPlasterOnToe{385, 290};
 constexpr Vec2 kOffTarget{600, 650};
 constexpr Vec2 kGlowPark{2000, 2000};
 
-class ToeTest : public menus_test::MenusTest {
+class ToeTest : public tool_in_test::ReplayTest {
  protected:
-  void SetUp() override {
-    MenusTest::SetUp();
-    makeView();
-  }
-
   void open(int coins = 1500) {
-    store()->setIntegerForKey("TotalGameCoin", coins);
-    store()->setIntegerForKey("TotalGameHeart", 3);
-    store()->flush();
-    toe = show<Too_Surgery>(Too_Surgery::createScene());
-    ASSERT_NE(toe, nullptr);
+    openLevel(toe, Too_Surgery::createScene(), coins);
     hud = Coin_Too_Surgery;
     ASSERT_NE(hud, nullptr);
   }
 
   int stepNo() const { return toe->getStepNo(); }
-  int coins() { return store()->getIntegerForKey("TotalGameCoin"); }
   eng::Node* named(const std::string& name) const { return toe->getChildByName(name); }
   eng::Node* glow() const { return named("thumbGlow"); }
   std::string imageOf(eng::Node* n) const { return static_cast<eng::Sprite*>(n)->getTextureFile(); }
 
-  void down(Vec2 p, int id = 1) {
-    Vec2 f = frameOf(p);
-    director()->getOpenGLView()->handleTouchBegan(id, f.x, f.y);
-    step();
-  }
-  void move(Vec2 p, int id = 1) {
-    Vec2 f = frameOf(p);
-    director()->getOpenGLView()->handleTouchMoved(id, f.x, f.y);
-    step();
-  }
-  void up(Vec2 p, int id = 1) {
-    Vec2 f = frameOf(p);
-    director()->getOpenGLView()->handleTouchEnded(id, f.x, f.y);
-    step();
-  }
-  // Down at `from`, one move onto `to`, up there.
-  void carry(Vec2 from, Vec2 to, int id = 1) {
-    down(from, id);
-    move(to, id);
-    up(to, id);
-  }
   // `count` moves of the finger at `at`: each is one rub or filing stroke.
   void strokes(Vec2 at, int count, int id = 1) {
     for (int i = 0; i < count; ++i) move(at, id);
   }
 
-  void waitFor(const std::function<bool()>& done, double seconds, const std::string& what) {
-    for (int i = 0; i < int(seconds * 60) + 2; ++i) {
-      if (done()) return;
-      step();
-    }
-    ADD_FAILURE() << "timed out waiting for " << what << " (stepNo " << stepNo() << ")";
-  }
+  std::string stateText() const override { return "stepNo " + std::to_string(stepNo()); }
   void waitStep(int s, double seconds = 3) {
     waitFor([&] { return stepNo() == s; }, seconds, "step " + std::to_string(s));
   }
 
   // ---- the level's moves, in play order ----
-  struct Stage {
-    std::string name;
-    std::function<void()> play;
-  };
-  std::vector<Stage> stages() {
+  std::vector<Stage> stages() override {
     auto drop = [&](int next) {
       waitStep(Too_Surgery::TapDropper);
       carry(kDropper, kDropOnNail);
@@ -162,25 +121,6 @@ class ToeTest : public menus_test::MenusTest {
            EXPECT_EQ(stepNo(), Too_Surgery::Over);
          }},
     };
-  }
-  // Plays every stage up to `name`, not including it (to the end when empty).
-  void playUntil(const std::string& name) {
-    for (const Stage& stage : stages()) {
-      if (stage.name == name) return;
-      if (stage.name.starts_with("again:")) continue;
-      stage.play();
-      if (::testing::Test::HasFailure()) {
-        ADD_FAILURE() << "the level broke at stage \"" << stage.name << "\"";
-        return;
-      }
-    }
-    if (!name.empty()) ADD_FAILURE() << "no stage named " << name;
-  }
-  void playStage(const std::string& name) {
-    for (const Stage& stage : stages()) {
-      if (stage.name == name) return stage.play();
-    }
-    ADD_FAILURE() << "no stage named " << name;
   }
 
   unsigned loopOf(const std::string& file) const {
