@@ -557,11 +557,7 @@ void ear_Surgery::pick(int n) {
   handHide();
   playSound("button_touch.mp3");
   toolState[n] = 2;
-  showNode(toolThumb[n], false);
-  place(useTool[n], touchPos);
-  showNode(useTool[n], true);
-  showNode(thumbGlow, false);
-  if (slotPlate[slotOf(n) - 1]) slotPlate[slotOf(n) - 1]->stopAllActions();
+  takeInHand(toolThumb[n], useTool[n], touchPos, thumbGlow, slotPlate[slotOf(n) - 1]);
   switch (n) {
     case 1:
       globalZ(useTool[1], 1);
@@ -611,11 +607,7 @@ void ear_Surgery::takeSyringe() {
   handHide();
   playSound("button_touch.mp3");
   toolState[1] = 7;
-  showNode(toolThumb[1], false);
-  place(useTool[1], touchPos);
-  showNode(useTool[1], true);
-  showNode(thumbGlow, false);
-  if (slotPlate[0]) slotPlate[0]->stopAllActions();
+  takeInHand(toolThumb[1], useTool[1], touchPos, thumbGlow, slotPlate[0]);
   run(medicineBottle, act::moveTo(0.5f, bottleAt(-200)));
   run(bottleCap, act::moveTo(0.5f, bottleAt(-200)));
   if (useTool[1]) useTool[1]->setTexture("use_injection_1_ears.png");
@@ -628,11 +620,7 @@ void ear_Surgery::takeSwab() {
   if (progressBack) progressBack->setScale(designScale());
   place(bowlBack, bottleAt(-200));
   place(bowlFront, bottleAt(-200));
-  showNode(toolThumb[2], false);
-  place(useTool[2], touchPos);
-  showNode(useTool[2], true);
-  showNode(thumbGlow, false);
-  if (slotPlate[1]) slotPlate[1]->stopAllActions();
+  takeInHand(toolThumb[2], useTool[2], touchPos, thumbGlow, slotPlate[1]);
   if (useTool[2]) useTool[2]->setTexture("apply_scisser_lungs.png");
   holdTouch();
 }

@@ -508,13 +508,7 @@ void lungs_Surgery::pick(int n, Tool t) {
   handHide();
   playSound("button_touch.mp3");
   toolState[t] = 2;
-  showNode(toolThumb[n], false);
-  if (eng::Sprite* tool = useTool[n]) {
-    tool->setPosition(touchPos);
-    tool->setVisible(true);
-  }
-  showNode(thumbGlow, false);
-  if (thumbSlots[slotOf(n) - 1]) thumbSlots[slotOf(n) - 1]->stopAllActions();
+  takeInHand(toolThumb[n], useTool[n], touchPos, thumbGlow, thumbSlots[slotOf(n) - 1]);
   switch (n) {
     case 1:
       if (useTool[1]) useTool[1]->setGlobalZOrder(1);
@@ -563,14 +557,8 @@ void lungs_Surgery::takeSyringe() {
   playSound("button_touch.mp3");
   toolState[Injection] = 7;
   for (eng::Node* b : {bottleBack, bottleLiquid, bottleFront}) run(b, act::moveTo(0.5f, bottleAt(-200)));
-  showNode(toolThumb[1], false);
-  if (eng::Sprite* syringe = useTool[1]) {
-    syringe->setPosition(touchPos);
-    syringe->setVisible(true);
-    syringe->setTexture("injection_apply_1_lungs.png");
-  }
-  showNode(thumbGlow, false);
-  if (thumbSlots[0]) thumbSlots[0]->stopAllActions();
+  takeInHand(toolThumb[1], useTool[1], touchPos, thumbGlow, thumbSlots[0]);
+  if (useTool[1]) useTool[1]->setTexture("injection_apply_1_lungs.png");
   holdTouch();
 }
 
@@ -579,14 +567,8 @@ void lungs_Surgery::takeSwab() {
   playSound("button_touch.mp3");
   toolState[Iodine] = 5;
   if (progressBack) progressBack->setScale(designScale());
-  showNode(toolThumb[2], false);
-  if (eng::Sprite* swab = useTool[2]) {
-    swab->setPosition(touchPos);
-    swab->setVisible(true);
-    swab->setTexture("apply_scisser_lungs.png");
-  }
-  showNode(thumbGlow, false);
-  if (thumbSlots[1]) thumbSlots[1]->stopAllActions();
+  takeInHand(toolThumb[2], useTool[2], touchPos, thumbGlow, thumbSlots[1]);
+  if (useTool[2]) useTool[2]->setTexture("apply_scisser_lungs.png");
   for (eng::Node* b : {iodineBottleBack, iodineBottleFront}) run(b, act::moveTo(0.5f, bottleAt(-200)));
   holdTouch();
 }

@@ -40,6 +40,14 @@ void pulsePlateAndGlow(eng::Node* plate, eng::Node* glow) {
   pulseForever(glow, 0.5f, 0.9f, 1.f);
 }
 
+void takeInHand(eng::Node* thumb, eng::Node* tool, eng::Vec2 at, eng::Node* glow, eng::Node* plate) {
+  showNode(thumb, false);
+  place(tool, at);
+  showNode(tool, true);
+  showNode(glow, false);
+  if (plate) plate->stopAllActions();
+}
+
 void flyHome(eng::Node* tool, eng::Vec2 home, eng::Node* thumb, eng::Node* glow, std::function<void()> landed) {
   run(tool, act::seq({act::backOut(act::moveTo(0.5f, home)), act::hide(),
                       act::call([glow, landed = std::move(landed)] {

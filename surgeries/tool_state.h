@@ -40,6 +40,9 @@ bool probeAtMeets(eng::Sprite* probe, eng::Vec2 at, eng::Rect rect);
 
 // A slot's plate and the glow pulse together, for ever.
 void pulsePlateAndGlow(eng::Node* plate, eng::Node* glow);
+// A tool taken into the hand at `at`: its thumb hides, the tool shows there,
+// the glow hides and the slot's plate stops pulsing.
+void takeInHand(eng::Node* thumb, eng::Node* tool, eng::Vec2 at, eng::Node* glow, eng::Node* plate);
 // A tool released off target flies to `home` in 0.5 s with back-out easing and
 // hides; then the glow shows and `landed` runs. Its thumb shows again at 0.5 s.
 void flyHome(eng::Node* tool, eng::Vec2 home, eng::Node* thumb, eng::Node* glow, std::function<void()> landed);
