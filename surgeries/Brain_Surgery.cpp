@@ -365,14 +365,7 @@ void Brain_Surgery::tapSyringe() {
 }
 
 void Brain_Surgery::tapIodineSwab() {
-  takeFromThumb(2);
-  useTool[2]->setLocalZOrder(2);
-  run(iodineBack, act::moveBy(0.5f, dp(0, -500)));
-  run(iodineFront, act::moveBy(0.5f, dp(0, -500)));
-  scheduleOnce(&Brain_Surgery::ToolBack_Sound, 0.1f);
-  scheduleOnce(&Brain_Surgery::ToolCome_Sound, 0.5f);
-  raiseProgressPanelShown(0.5f, 0.5f, {269, 88.5f}, {260.5f, 88.5f}, {296, 87.5f});
-  iodineSound.start("rubbing_soap.mp3", true);
+  retakeForRub(2, {iodineBack, iodineFront}, {269, 88.5f}, {260.5f, 88.5f}, {296, 87.5f}, iodineSound);
   homePos = useTool[2]->getPosition();
 }
 

@@ -269,14 +269,7 @@ void Finger_Surgery::tapSyringe() {
 // comes up for the rub.
 void Finger_Surgery::tapForceps() {
   tapForSecondPhase(2, SecondPhase);
-  takeFromThumb(2);
-  useTool[2]->setLocalZOrder(2);
-  run(bowlBack, act::moveBy(0.5f, dp(0, -500)));
-  run(bowlFront, act::moveBy(0.5f, dp(0, -500)));
-  scheduleOnce(&Finger_Surgery::ToolBack_Sound, 0.1f);
-  scheduleOnce(&Finger_Surgery::ToolCome_Sound, 0.5f);
-  raiseProgressPanelShown(0.5f, 0.5f, {269, 88.5f}, {260.5f, 88.5f}, {296, 87.5f});
-  soapLoop.start("rubbing_soap.mp3", true);
+  retakeForRub(2, {bowlBack, bowlFront}, {269, 88.5f}, {260.5f, 88.5f}, {296, 87.5f}, soapLoop);
   homePos = useTool[2]->getPosition();
 }
 

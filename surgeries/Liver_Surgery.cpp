@@ -465,14 +465,7 @@ void Liver_Surgery::tapSyringe() {
 
 void Liver_Surgery::tapIodineSwab() {
   tapForSecondPhase(2, SecondPhase);
-  takeFromThumb(2);
-  useTool[2]->setLocalZOrder(2);
-  run(iodineBack, act::moveBy(0.5f, dp(0, -500)));
-  run(iodineFront, act::moveBy(0.5f, dp(0, -500)));
-  scheduleOnce(&Liver_Surgery::ToolBack_Sound, 0.1f);
-  scheduleOnce(&Liver_Surgery::ToolCome_Sound, 0.5f);
-  raiseProgressPanelShown(0.5f, 0.5f, {209, 88.5f}, {200.5f, 88.5f}, {236, 87.5f});
-  iodineSound.start("rubbing_soap.mp3", true);
+  retakeForRub(2, {iodineBack, iodineFront}, {209, 88.5f}, {200.5f, 88.5f}, {236, 87.5f}, iodineSound);
   homePos = useTool[2]->getPosition();
 }
 

@@ -256,14 +256,7 @@ void Skin_Surgery::tapWetSwab() {
   touchState.take(IodineRub);
   hint->HideHand();
   playSound("button_touch.mp3");
-  takeFromThumb(1);
-  useTool[1]->setLocalZOrder(2);
-  run(bottleBack, act::moveBy(0.5f, dp(0, -500)));
-  run(bottleFront, act::moveBy(0.5f, dp(0, -500)));
-  scheduleOnce(&Skin_Surgery::ToolBack_Sound, 0.1f);
-  scheduleOnce(&Skin_Surgery::ToolCome_Sound, 0.5f);
-  raiseProgressPanelShown(0.5f, 0.5f, kPanelBack, kPanelNumber, kPanelPercent);
-  iodineRubSound.start("rubbing_soap.mp3", true);
+  retakeForRub(1, {bottleBack, bottleFront}, kPanelBack, kPanelNumber, kPanelPercent, iodineRubSound);
 }
 
 void Skin_Surgery::liftBandage() {

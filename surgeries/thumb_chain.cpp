@@ -344,6 +344,18 @@ void ThumbChainScene::retakeFilled(int n, std::initializer_list<eng::Node*> bott
   if (useTool[n]) homePos = useTool[n]->getPosition();
 }
 
+void ThumbChainScene::retakeForRub(int n, std::initializer_list<eng::Node*> bowl,
+                                   eng::Vec2 backPos, eng::Vec2 numberPos, eng::Vec2 percentPos,
+                                   LoopedSound& rubLoop) {
+  takeFromThumb(n);
+  useTool[n]->setLocalZOrder(2);
+  for (eng::Node* node : bowl) run(node, act::moveBy(0.5f, designPoint(0, -500)));
+  scheduleOnce(&ThumbChainScene::ToolBack_Sound, 0.1f);
+  scheduleOnce(&ThumbChainScene::ToolCome_Sound, 0.5f);
+  raiseProgressPanelShown(0.5f, 0.5f, backPos, numberPos, percentPos);
+  rubLoop.start("rubbing_soap.mp3", true);
+}
+
 void ThumbChainScene::bringUp(std::initializer_list<eng::Node*> nodes, eng::Vec2 to,
                               eng::Vec2 arrow) {
   for (eng::Node* node : nodes) run(node, act::moveTo(0.5f, dp(to)));

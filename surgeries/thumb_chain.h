@@ -225,6 +225,10 @@ class ThumbChainScene : public SurgeryScene {
   // the tool over the patient (z 2), the bottle's parts sinking away, the tool
   // in hand with homePos where it lay.
   void retakeFilled(int n, std::initializer_list<eng::Node*> bottle);
+  // The dipped tool n is taken again for its rub: the bowl sinks, the rub panel
+  // comes up at its three points and the rub's loop starts.
+  void retakeForRub(int n, std::initializer_list<eng::Node*> bowl, eng::Vec2 backPos,
+                    eng::Vec2 numberPos, eng::Vec2 percentPos, LoopedSound& rubLoop);
   // `nodes` (a bottle's parts) rise to `to` in 0.5 s and arrow 2 points at `arrow`.
   void bringUp(std::initializer_list<eng::Node*> nodes, eng::Vec2 to, eng::Vec2 arrow);
   // The ProgressPanel stands at `backPos` with its number and "%" sign shown.
