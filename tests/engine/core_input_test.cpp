@@ -254,7 +254,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ConversionCase{{1920, 1080}, {960, 540}, {512, 384}},
                       ConversionCase{{1920, 1080}, {0, 0}, {0, 768}},
                       ConversionCase{{1920, 1080}, {192, 108}, {102.4f, 691.2f}},
-                      ConversionCase{{1920, 1080}, {1920, 1080}, {1024, 0}}));
+                      ConversionCase{{1920, 1080}, {1920, 1080}, {1024, 0}}),
+    [](const auto& info) {
+      const ConversionCase& c = info.param;
+      auto n = [](float v) { return std::to_string(static_cast<int>(v)); };
+      return "frame" + n(c.frame.width) + "x" + n(c.frame.height) + "_at_" + n(c.framePoint.x) + "_" +
+             n(c.framePoint.y);
+    });
 
 TEST_F(CoreTest, TouchReachesAChildOfALayerSqueezedUnderABanner) {
   GLView::setDefaultFrameSize(1920, 1080);

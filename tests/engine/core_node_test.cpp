@@ -1,3 +1,4 @@
+#include <cctype>
 // Node geometry and tree: boxes through anchor, scale and rotation; spaces;
 // draw order; identity.
 #include <cmath>
@@ -60,7 +61,12 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{"eighth turn", {0.5f, 0.5f}, 1, 1, 45, {200 - kDiag / 2, 300 - kDiag / 2, kDiag, kDiag}},
         BoxCase{"half turn", {0, 0}, 1, 1, 180, {100, 250, 100, 50}},
         BoxCase{"scale zero", {0.5f, 0.5f}, 0, 0, 0, {200, 300, 0, 0}},
-        BoxCase{"scale zero off centre", {0, 1}, 0, 0, 30, {200, 300, 0, 0}}));
+        BoxCase{"scale zero off centre", {0, 1}, 0, 0, 30, {200, 300, 0, 0}}),
+    [](const auto& info) {
+      std::string name;
+      for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      return name;
+    });
 
 TEST_F(CoreTest, LayerPositionPlacesTheCornerButScaleAndRotationPivotOnTheAnchor) {
   Layer* layer = Layer::create();

@@ -37,7 +37,12 @@ TEST_P(DelayTiming, DelayedCallbackRunsOnFirstFrameAtOrPastItsTime) {
 INSTANTIATE_TEST_SUITE_P(Core, DelayTiming,
                          ::testing::Values(DelayCase{1.f, kFrame, 60}, DelayCase{0.5f, 1.f / 30, 15},
                                            DelayCase{0.1f, kFrame, 6}, DelayCase{0.25f, 0.1f, 3},
-                                           DelayCase{2.f, kFrame, 120}, DelayCase{0.f, kFrame, 1}));
+                                           DelayCase{2.f, kFrame, 120}, DelayCase{0.f, kFrame, 1}),
+                         [](const auto& info) {
+                           const DelayCase& c = info.param;
+                           return "delay" + std::to_string(static_cast<int>(c.delay * 1000)) + "ms_frame" +
+                                  std::to_string(static_cast<int>(c.dt * 1000 + 0.5f)) + "ms";
+                         });
 
 TEST_F(CoreTest, ActionCallbacksRunBeforeSchedulesDueInTheSameFrame) {
   Layer* layer = runLayer();
@@ -169,7 +174,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ScheduleCase{0.5f, 2, 0.f, {0.5, 1, 1.5}},
                       // Interval 0: every frame.
                       ScheduleCase{0.f, 2, 0.f, {kFrame, 2 * kFrame, 3 * kFrame}},
-                      ScheduleCase{0.f, 1, 0.5f, {0.5, 0.5 + kFrame}}));
+                      ScheduleCase{0.f, 1, 0.5f, {0.5, 0.5 + kFrame}}),
+    [](const auto& info) {
+      const ScheduleCase& c = info.param;
+      return "every" + std::to_string(static_cast<int>(c.interval * 1000)) + "ms_repeat" + std::to_string(c.repeat) +
+             "_after" + std::to_string(static_cast<int>(c.delay * 1000)) + "ms";
+    });
 
 TEST_F(CoreTest, ScheduleCatchesUpWhenAFrameSpansSeveralIntervals) {
   Layer* layer = runLayer();

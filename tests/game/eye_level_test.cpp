@@ -231,7 +231,12 @@ TEST_P(EyePurchaseTest, ExactlyThePriceBuysOneCoinLessOffersTheVideo) {
 INSTANTIATE_TEST_SUITE_P(LockedTools, EyePurchaseTest,
                          ::testing::Combine(::testing::Values(PurchaseCase{1, "drops: buy", 90},
                                                               PurchaseCase{4, "syringe: buy", 500}),
-                                            ::testing::Values(0, 1)));
+                                            ::testing::Values(0, 1)),
+                         [](const auto& info) {
+                           const int shortBy = std::get<1>(info.param);
+                           return "tool" + std::to_string(std::get<0>(info.param).tool) +
+                                  (shortBy ? "_one_coin_short" : "_enough_coins");
+                         });
 
 // ---------------------------------------------------------------- releases
 // A drag step: the touch that takes the tool, a release off target, and what the

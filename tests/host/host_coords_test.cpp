@@ -47,7 +47,11 @@ TEST_P(HostCoords, DesignToFrameAndBack) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, HostCoords, testing::Values(Frame{1024, 768}, Frame{1920, 1080}));
+INSTANTIATE_TEST_SUITE_P(Frames, HostCoords, testing::Values(Frame{1024, 768}, Frame{1920, 1080}),
+                         [](const auto& info) {
+                           return std::to_string(static_cast<int>(info.param.w)) + "x" +
+                                  std::to_string(static_cast<int>(info.param.h));
+                         });
 
 // Through the whole path: a scripted tap on a 1920 x 1080 device reaches the
 // game's listener at the design point, having come in as frame pixels.
