@@ -7,7 +7,7 @@
 #include "app/screen_common.h"
 #include "bridges/Promoly.h"
 #include "bridges/viewScale.h"
-#include "services/level_table.h"
+#include "services/level_scene.h"
 #include "services/services_common.h"
 
 using namespace eng;

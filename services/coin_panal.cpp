@@ -11,7 +11,7 @@
 #include "menus/LevelScreenScrollNew.h"
 #include "menus/Loading_Screen.h"
 #include "menus/PlayArea_NewScreen.h"
-#include "services/level_table.h"
+#include "services/level_scene.h"
 #include "services/services_common.h"
 
 using namespace eng;

@@ -3,11 +3,12 @@
 #include <functional>
 
 #include "app/entry.h"
+#include "app/level_table.h"
 #include "bridges/PromolyRewardListener.h"
 #include "services/Doctor_Conversation.h"
 #include "services/Hand_Indication.h"
 #include "services/coin_panal.h"
-#include "services/level_table.h"
+#include "services/level_scene.h"
 #include "services_support.h"
 
 namespace services_test {
@@ -93,7 +94,7 @@ TEST_F(ConversationTest, TypesEachLineWithItsVoiceThenOpensTheSurgeryWithThreeHe
     }
     EXPECT_EQ(talk->storyOver, 1);
     // One second of slide-out, then the surgery of the level.
-    std::string scene = services::kLevelTable[c.level - 1].sceneClass;
+    std::string scene = kLevelTable[c.level - 1].sceneClass;
     double opened = until([&] { return runningLayerClass() == scene; });
     EXPECT_NEAR(opened - lastVanished, 1.0, 3.0 / 60);
     EXPECT_EQ(store()->getIntegerForKey("TotalGameHeart"), 3);
@@ -189,7 +190,7 @@ TEST_F(ConversationTest, LevelTableOpensEachLevelsSurgeryWithItsHudAndHints) {
   EXPECT_EQ(services::surgeryScene(19), nullptr);
   EXPECT_EQ(surgerySceneForLevel(-3), nullptr);
   for (int level = 1; level <= 18; ++level) {
-    const services::LevelRow& row = services::kLevelTable[level - 1];
+    const LevelRow& row = kLevelTable[level - 1];
     SCOPED_TRACE(row.sceneClass);
     EXPECT_EQ(row.level, level);
     eng::Director::reset();

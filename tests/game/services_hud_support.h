@@ -4,7 +4,7 @@
 #pragma once
 
 #include "services/coin_panal.h"
-#include "services/level_table.h"
+#include "services/level_scene.h"
 #include "services_support.h"
 
 namespace services_test {

@@ -1,6 +1,7 @@
-#include "services/level_table.h"
+#include "app/level_table.h"
 
 #include "app/entry.h"
+#include "services/level_scene.h"
 #include "surgeries/Back_Spine_View.h"
 #include "surgeries/Brain_Surgery.h"
 #include "surgeries/EyeSurgery.h"
@@ -19,8 +20,6 @@
 #include "surgeries/Too_Surgery.h"
 #include "surgeries/ear_Surgery.h"
 #include "surgeries/lungs_Surgery.h"
-
-namespace services {
 
 const std::array<LevelRow, 18> kLevelTable = {{
     {1, &Brain_Surgery::createScene, "Brain_Surgery"},
@@ -42,6 +41,8 @@ const std::array<LevelRow, 18> kLevelTable = {{
     {17, &ear_Surgery::createScene, "ear_Surgery"},
     {18, &KidneyView::createScene, "KidneyView"},
 }};
+
+namespace services {
 
 eng::Scene* surgeryScene(int level) {
   for (const LevelRow& row : kLevelTable)
