@@ -97,7 +97,9 @@ void AppDelegate::GetBannerHeight(eng::Node* node) {
   if (node->getScaleY() != 1.0f) return;
   node->setAnchorPoint(eng::Vec2(0.5f, 0.f));
   int h = Promoly::getBannerHeight();
-  // No banner yet: 1 - 0 / height leaves the scale at 1 for the next try.
-  if (h == 0) return;
+  // No banner yet: 1 - 0 / height leaves the scale at 1 for the next try. A
+  // banner as tall as the frame or taller would flatten or mirror the layer and
+  // put the HUD out of reach, so it is taken as no usable height either.
+  if (h == 0 || static_cast<float>(h) >= Device_Resosultion_Height) return;
   node->setScaleY(1.0f - static_cast<float>(h) / Device_Resosultion_Height);
 }

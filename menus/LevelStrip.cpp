@@ -56,8 +56,10 @@ LevelButton makeLevelButton(int level, eng::ui::Widget::TouchCallback onTouch) {
 void replaceReleasingCovered(eng::Scene* scene) {
   eng::Director* director = eng::Director::getInstance();
   // A screen pushed over a paused surgery: the surgery goes too, or every level
-  // left this way would stay on the stack for the rest of the run.
-  if (director->getSceneStack().size() > 1) director->popToRootScene();
+  // left this way would stay on the stack for the rest of the run. The pop is
+  // queued even on a stack of one, since a push asked for earlier in the same
+  // frame (the back key) is applied first.
+  director->popToRootScene();
   director->replaceScene(scene);
 }
 

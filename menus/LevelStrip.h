@@ -45,9 +45,9 @@ void startLevel(int level, AdCalls ads, CountAt count = CountAt::BeforeAds);
 void onLevelButton(eng::Ref* sender, eng::ui::TouchEventType type, bool& tapped, AdCalls ads,
                    CountAt count = CountAt::BeforeAds);
 
-// Replaces the running scene. A screen pushed over a surgery first releases the
-// scenes it covers, so that leaving for another level never leaves the paused
-// surgery on the stack.
+// Replaces the running scene. A screen pushed over a surgery, or pushed in the
+// same frame, first releases the scenes it covers, so that leaving for another
+// level never leaves a paused surgery on the stack.
 void replaceReleasingCovered(eng::Scene* scene);
 // The case conversation of DC_Var, through replaceReleasingCovered.
 void openConversation();

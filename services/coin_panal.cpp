@@ -9,6 +9,7 @@
 #include "bridges/Promoly.h"
 #include "menus/Exit_PopUp_Ad_View.h"
 #include "menus/LevelScreenScrollNew.h"
+#include "menus/LevelStrip.h"
 #include "menus/Loading_Screen.h"
 #include "menus/PlayArea_NewScreen.h"
 #include "services/level_scene.h"
@@ -76,13 +77,9 @@ coin_panal* coin_panal::create() { return makeRef<coin_panal>(); }
 coin_panal::~coin_panal() {
   // A report arriving after this HUD is gone must find no listener.
   if (IsOwnListener()) Promoly::removePromolyRewardListener();
-  // However the scene was left, the reward still in the air is kept.
-  if (Flying_Reward > 0) {
-    Total_Coin += Flying_Reward * kRewardPerCoin;
-    Flying_Reward = 0;
-    store()->setIntegerForKey("TotalGameCoin", Total_Coin);
-    store()->flush();
-  }
+  // However the scene was left, the reward still in the air is kept, and a
+  // purchase still in the air is paid in full.
+  if (Flying_Reward > 0 || Flying_Spend > 0) CreditFlyingReward();
 }
 
 bool coin_panal::IsOwnListener() const {
@@ -254,7 +251,7 @@ void coin_panal::TimeOut() {
 
 void coin_panal::ToLevel(float) {
   CreditFlyingReward();
-  if (Scene* surgery = services::surgeryScene(DC_Var)) Director::getInstance()->replaceScene(surgery);
+  if (Scene* surgery = services::surgeryScene(DC_Var)) levels::replaceReleasingCovered(surgery);
 }
 
 void coin_panal::Replace_Level() { Director::getInstance()->pushScene(Exit_PopUp_Ad_View::scene()); }
@@ -262,7 +259,7 @@ void coin_panal::Replace_Level() { Director::getInstance()->pushScene(Exit_PopUp
 void coin_panal::Replace_Next() {
   CreditFlyingReward();
   LEVELNO = LEVELNO == 18 ? 1 : LEVELNO + 1;
-  Director::getInstance()->replaceScene(Loading_Screen::createScene());
+  levels::replaceReleasingCovered(Loading_Screen::createScene());
   Next_Btn->setOpacity(254);
 }
 
@@ -292,7 +289,7 @@ bool coin_panal::onTouchBegan(Touch* touch, Event*) {
             Life_Popup->runAction(ScaleTo::create(1.f, 0.f));
           }),
           DelayTime::create(1.f), CallFunc::create([] {
-            Director::getInstance()->replaceScene(LevelScreenScrollNew::createScene());
+            levels::replaceReleasingCovered(LevelScreenScrollNew::createScene());
           })));
       return true;
     }
@@ -361,7 +358,12 @@ void coin_panal::onKeyReleased(KeyCode code, Event*) {
 
 void coin_panal::Coin_Reduce(Vec2 to, int count) {
   const Vec2 start(Money_Panel->getPositionX() - 84, designY(744));
-  services::flyCoins(Coin_Pool, count, start, to, 0.15f, [this] { Coin_value_minus(); });
+  Flying_Spend += services::flyCoins(Coin_Pool, count, start, to, 0.15f, [this] {
+    // Already charged when the scene was left mid-flight.
+    if (Flying_Spend <= 0) return;
+    --Flying_Spend;
+    Coin_value_minus();
+  });
 }
 
 void coin_panal::Money_Get() {
@@ -392,6 +394,10 @@ void coin_panal::CreditFlyingReward() {
   while (Flying_Reward > 0) {
     --Flying_Reward;
     Coin_value_plus();
+  }
+  while (Flying_Spend > 0) {
+    --Flying_Spend;
+    Coin_value_minus();
   }
 }
 

@@ -111,11 +111,14 @@ class coin_panal : public eng::Layer, private PromolyRewardListener {
   void OpenVideoPopup();
   void CloseVideoPopup();
   void ShowHearts(int count);
-  // Credits at once the reward coins still in the air, so that leaving the scene
-  // mid-flight loses none of the reward.
+  // Credits at once the reward coins still in the air and charges the spent
+  // coins still in the air, so that leaving the scene mid-flight loses none of
+  // the reward and pays the whole price.
   void CreditFlyingReward();
   bool IsOwnListener() const;
 
   eng::EventListenerKeyboard* keyListener = nullptr;
   int Flying_Reward = 0;
+  // Spent coins launched by Coin_Reduce and not yet charged.
+  int Flying_Spend = 0;
 };

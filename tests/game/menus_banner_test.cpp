@@ -56,6 +56,25 @@ TEST_F(MenusBannerTest, ALateBannerIsFittedAtTheFirstSecondAfterItAppears) {
   EXPECT_FLOAT_EQ(layer->getScaleY(), 1.f - 120.f / 720.f);
 }
 
+TEST_F(MenusBannerTest, ABannerAsTallAsTheFrameOrTallerLeavesTheLayerWholeAndReachable) {
+  for (const char* height : {"1080", "1081", "5000"}) {
+    SCOPED_TRACE(height);
+    makeView(1920, 1080);
+    answer("bannerHeight", height);
+    eng::Layer* layer = fittedLayer();
+    stepSeconds(2.5);
+    // No room is left under such a banner: the layer keeps its full height, on
+    // screen, and the SDK is asked again every second.
+    EXPECT_FLOAT_EQ(layer->getScaleY(), 1.f);
+    EXPECT_GT(layer->getBoundingBox().getMaxY(), 700.f);
+    // A banner that leaves room is fitted at the next second.
+    answer("bannerHeight", "150");
+    stepSeconds(1.1);
+    EXPECT_FLOAT_EQ(layer->getScaleY(), 1.f - 150.f / 1080.f);
+    eng::Director::reset();
+  }
+}
+
 TEST_F(MenusBannerTest, StoppedMusicComesBackWithinASecond) {
   makeView();
   fittedLayer();

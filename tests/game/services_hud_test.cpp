@@ -1,5 +1,7 @@
 // The HUD's countdown, hearts, time-out, refill, rewarded video, back key and
 // next button, driven by frames, touches and the Java side's reports.
+#include <functional>
+
 #include "bridges/PromolyCallbacks.h"
 #include "services_hud_support.h"
 
@@ -278,4 +280,49 @@ TEST_F(HudTest, NextButtonAdvancesTheLevelAndWrapsAfterTheLast) {
 }
 
 }  // namespace
+// The back key released in the very frame in which the HUD restarts the level
+// or moves on to the next one: the push and the replace meet in one frame, and
+// no surgery may be left behind on the stack under the new scene.
+TEST_F(HudTest, TheBackKeyInTheFrameOfARestartOrANextLevelLeavesNoSurgeryBehind) {
+  const struct {
+    const char* name;
+    std::function<void(coin_panal*)> start;
+    const char* arrives;
+  } cases[] = {
+      {"restart after a time-out", [](coin_panal*) { runOutOfTime(); }, "Neck_Surgery_View"},
+      {"next level",
+       [this](coin_panal* hud) {
+         hud->Enter_Next_Btn();
+         tap(hud->Next_Btn);
+       },
+       "Loading_Screen"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // First the frame of the move, counted from the start.
+    coin_panal* hud = openLevel();
+    stepSeconds(2);
+    c.start(hud);
+    eng::Scene* old = director()->getRunningScene();
+    int frames = 0;
+    while (director()->getRunningScene() == old && frames < 600) {
+      step();
+      ++frames;
+    }
+    ASSERT_LT(frames, 600);
+    // Then the same again, with the back key in that frame.
+    hud = openLevel();
+    stepSeconds(2);
+    c.start(hud);
+    old = director()->getRunningScene();
+    step(frames - 1);
+    ASSERT_EQ(director()->getRunningScene(), old);
+    keyRelease(eng::KeyCode::KEY_BACK);
+    step();
+    EXPECT_EQ(runningLayerClass(), c.arrives);
+    EXPECT_EQ(depth(), 1u);
+    for (eng::Scene* s : director()->getSceneStack()) EXPECT_NE(s, old);
+  }
+}
+
 }  // namespace services_test
