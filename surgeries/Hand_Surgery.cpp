@@ -349,13 +349,26 @@ void Hand_Surgery::praiseAt(float delay, Vec2 pos) {
 }
 
 // ---------------------------------------------------------------- tray stages
-void Hand_Surgery::relight(int n, float delay, std::function<void()> ready) {
-  run(this, act::seq({act::delay(delay), act::call([this, n] { glowTo(n); }),
-                      act::call([this, n, ready = std::move(ready)] {
+void Hand_Surgery::relight(int n, float delay) {
+  auto home = [this, n] { return !useTool[n]->isVisible(); };
+  run(this, act::seq({act::delay(delay), act::call([this, n, home] {
+                        if (home()) glowTo(n);
+                      }),
+                      act::call([this, n, home] {
+                        if (!home()) return;
                         restoreThumb(n);
                         pulseWithGlow(n);
-                        if (ready) ready();
                       })}));
+}
+
+void Hand_Surgery::stopFlight(eng::Node* tool) {
+  if (tool) tool->stopAllActions();
+}
+
+void Hand_Surgery::dummyLanded() {
+  stopFlight(tweezerDummy);
+  tweezerDummy->setPosition(toolThumb[6]->getPosition());
+  show(tweezerDummy, false);
 }
 
 void Hand_Surgery::ToolCome(int n) {
@@ -550,6 +563,8 @@ bool Hand_Surgery::pickChain() {
 }
 
 void Hand_Surgery::takeTool(int n, const char* texture) {
+  stopFlight(useTool[n]);
+  if (n == 6) dummyLanded();
   pickTool(n, true, touchPos);
   toolThumb[n]->setTexture(kBlankThumb);
   useTool[n]->setTexture(texture);
@@ -570,6 +585,7 @@ void Hand_Surgery::retakeSyringe(bool fromThumb) {
   playSound("button_touch.mp3");
   lockTouches(kInHand);
   eng::Sprite* syringe = useTool[1];
+  stopFlight(syringe);
   syringe->setOpacity(ThumbInHand);
   syringe->setTexture("injection_91vek.png");
   syringe->setPosition(touchPos);
@@ -597,6 +613,7 @@ void Hand_Surgery::retakeSwab(bool fromThumb) {
   show(panel.sign);
   panel.layer->setPosition(0, 0);
   eng::Sprite* swab = useTool[2];
+  stopFlight(swab);
   swab->setOpacity(ThumbInHand);
   swab->setTexture("cotton-liquid-use.png");
   swab->setPosition(touchPos);
@@ -635,6 +652,8 @@ void Hand_Surgery::takePlate() {
   lockTouches(kInHand);
   hint->HideAllArrow2(5);
   hint->HideHand();
+  stopFlight(plateInTray);
+  stopFlight(plateInHand);
   plateInTray->setOpacity(ThumbInHand);
   plateInTray->setVisible(false);
   plateInTray->setPosition(touchPos);
@@ -752,6 +771,7 @@ void Hand_Surgery::takeTweezersAgain(int inHandCode, eng::Sprite* part) {
     hint->HideHand();
   }
   toolThumb[6]->setOpacity(inHandCode);
+  dummyLanded();
   useTool[6]->setVisible(true);
   useTool[6]->setPosition(touchPos);
   useTool[6]->setTexture("Hand_UseTool_6.png");
@@ -791,6 +811,8 @@ void Hand_Surgery::takeScrewdriver() {
   hint->HideAllArrow2(14);
   toolLoop[7].start("Screw Fitting.mp3", true);
   homePos = toolThumb[7]->getPosition();
+  stopFlight(useTool[7]);
+  useTool[7]->setRotation(0);
   useTool[7]->setPosition(homePos);
   useTool[7]->setVisible(true);
   thumbOut(7);
@@ -1226,11 +1248,11 @@ void Hand_Surgery::driveScrew() {
     driver->setPosition(i == 1 ? dp(515, 571) : dp(609, 518));
     run(driver, act::seq({act::delay(2), act::moveTo(0.5f, homePos), act::hide()}));
     if (screwCount <= 1) {
-      screwStep = kScrewdriverBusy;
-      // Taken again only once it is back on its thumb.
+      screwStep = kDrivingFirst;
+      // It may be taken again at 2 s, on its way home.
+      after(this, 2, [this] { screwStep = kScrewdriverWaits; });
       after(this, 2.5f, [this] {
-        restoreThumb(7);
-        screwStep = kScrewdriverWaits;
+        if (!useTool[7]->isVisible()) restoreThumb(7);
       });
     } else {
       screwStep = kBothDriven;
@@ -1298,9 +1320,9 @@ void Hand_Surgery::layBandage() {
 }
 
 // ---------------------------------------------------------------- touch end
-void Hand_Surgery::flyHome(int n, Vec2 to, std::function<void()> ready) {
+void Hand_Surgery::flyHome(int n, Vec2 to) {
   flyBack(useTool[n], to, 0.5f, "tool_back_to_place.mp3", true);
-  relight(n, 0.5f, std::move(ready));
+  relight(n, 0.5f);
 }
 
 void Hand_Surgery::spinRing(Vec2 at) {
@@ -1318,7 +1340,8 @@ void Hand_Surgery::returnTweezers(const std::function<void()>& passSteps, int re
   run(tweezerDummy, act::seq({act::show(), act::moveTo(0.5f, homePos), act::hide()}));
   show(tweezerJaw, false);
   show(useTool[6], false);
-  relight(6, 0.5f, [this, readyCode] { toolThumb[6]->setOpacity(readyCode); });
+  toolThumb[6]->setOpacity(readyCode);
+  relight(6, 0.5f);
 }
 
 bool Hand_Surgery::waitsForAnyFinger() const {
@@ -1368,40 +1391,43 @@ void Hand_Surgery::touchEnd() {
     releaseTouchesAfter(0.6f);
     screwStep = kTakeScrew;
   } else if (screwStep == kScrewdriverInHand) {
-    flyBack(useTool[7], homePos, 0.5f, "tool_back_to_place.mp3", true);
-    // The paused drive sound stays paused; the screwdriver can be taken again
-    // once it is home.
-    screwStep = kScrewdriverBusy;
-    relight(7, 0.5f, [this] { screwStep = kScrewdriverWaits; });
+    // The paused drive sound stays paused; the screwdriver waits again at once.
+    flyHome(7, homePos);
+    screwStep = kScrewdriverWaits;
     releaseTouchesAfter(0.6f);
   }
 
   // ---- the tools in hand
   if (touchLock.value() != kInHand) return;
-  // Touches are free at once; a tool can be taken again once it is home.
-  auto ready = [this](eng::Node* node) { return [node] { node->setOpacity(ThumbReady); }; };
+  // Touches are free and the tool can be taken again at once; its thumb lights
+  // up when it is home.
+  auto ready = [](eng::Node* node) { node->setOpacity(ThumbReady); };
   if (thumbIs(toolThumb[1], ThumbInHand)) {
     lockTouches(kFree);
     putAt(bottle, {302, -331});
     ArrowHand(1);
-    flyHome(1, homePos, ready(toolThumb[1]));
+    ready(toolThumb[1]);
+    flyHome(1, homePos);
   } else if (thumbIs(useTool[1], ThumbInHand)) {
     lockTouches(kFree);
     useTool[1]->setTexture("injection_91vek.png");
-    flyHome(1, toolThumb[1]->getPosition(), ready(useTool[1]));
+    ready(useTool[1]);
+    flyHome(1, toolThumb[1]->getPosition());
   } else if (thumbIs(bowlBack, 255) && thumbIs(toolThumb[2], ThumbInHand)) {
     lockTouches(kFree);
     toolLoop[2].stop();
     panel.layer->setPosition(dp(0, -2000));
     putAt(bowlBack, {334, -362});
     putAt(bowlFront, {334, -362});
-    flyHome(2, homePos, ready(toolThumb[2]));
+    ready(toolThumb[2]);
+    flyHome(2, homePos);
   } else if (thumbIs(useTool[2], ThumbInHand)) {
     lockTouches(kFree);
     toolLoop[2].stop();
     spinRing({623, 380});
     useTool[2]->setTexture("cotton-liquid.png");
-    flyHome(2, toolThumb[2]->getPosition(), ready(useTool[2]));
+    ready(useTool[2]);
+    flyHome(2, toolThumb[2]->getPosition());
   } else if (thumbIs(toolThumb[3], ThumbInHand) || thumbIs(toolThumb[4], ThumbInHand) ||
              thumbIs(toolThumb[5], ThumbInHand)) {
     const int n = thumbIs(toolThumb[3], ThumbInHand) ? 3 : thumbIs(toolThumb[4], ThumbInHand) ? 4 : 5;
@@ -1410,7 +1436,8 @@ void Hand_Surgery::touchEnd() {
     const Vec2 line = markerLine->getPosition();
     const Vec2 to = n == 3 ? line : n == 4 ? line + dp(50, 150) : line + dp(100, 0);
     hint->OneWayMove(toolThumb[n]->getPosition() + dp(100, 0), to, 0, 0.5f, 1, -1);
-    flyHome(n, homePos, ready(toolThumb[n]));
+    ready(toolThumb[n]);
+    flyHome(n, homePos);
   } else if (thumbIs(toolThumb[6], ThumbInHand)) {
     returnTweezers([&] {
       lockTouches(kFree);
@@ -1432,11 +1459,13 @@ void Hand_Surgery::touchEnd() {
     }, ThumbReady);
   } else if (thumbIs(plateInTray, ThumbInHand)) {
     lockTouches(kFree);
+    ready(plateInTray);
     flyBack(plateInHand, homePos, 0.5f, "tool_back_to_place.mp3", true);
-    run(plateInTray, act::seq({act::delay(0.5f), act::show(), act::call(ready(plateInTray))}));
+    run(plateInTray, act::seq({act::delay(0.5f), act::show()}));
   } else if (thumbIs(toolThumb[8], ThumbInHand) || thumbIs(toolThumb[9], ThumbInHand)) {
     const int n = thumbIs(toolThumb[8], ThumbInHand) ? 8 : 9;
     lockTouches(kFree);
-    flyHome(n, homePos, ready(toolThumb[n]));
+    ready(toolThumb[n]);
+    flyHome(n, homePos);
   }
 }

@@ -59,9 +59,8 @@ class Hand_Surgery : public surgery::ToolComeScene {
   static constexpr int kScrewCarried = 18;
   static constexpr int kScrewdriverWaits = 19;  // on thumb 7, which pulses at 250
   static constexpr int kScrewdriverInHand = 20;
-  // The first screw is driven, or the screwdriver flies home after a release:
-  // it cannot be taken until it is back.
-  static constexpr int kScrewdriverBusy = 21;
+  // The first screw is being driven (2 s); the screwdriver waits again after.
+  static constexpr int kDrivingFirst = 21;
   static constexpr int kBothDriven = 22;
 
  protected:
@@ -116,12 +115,17 @@ class Hand_Surgery : public surgery::ToolComeScene {
   void returnTweezers(const std::function<void()>& passSteps, int readyCode);
 
   // ---- shared moves ----
-  // Glow, picture and pulse back on thumb n after `delay`, then `ready` writes
-  // the code that lets the tool be taken again.
-  void relight(int n, float delay, std::function<void()> ready = {});
+  // Glow, picture and pulse back on thumb n after `delay`, unless tool n has
+  // been taken into the hand again meanwhile.
+  void relight(int n, float delay);
   // A tool let go off target flies to `to` (layer units) and hides; it can be
-  // taken again once it is home.
-  void flyHome(int n, eng::Vec2 to, std::function<void()> ready);
+  // taken again at once, and its thumb lights up when the flight is over.
+  void flyHome(int n, eng::Vec2 to);
+  // A tool or piece taken into the hand stops the flight home it may still be
+  // on, whose closing hide would otherwise hide it in the hand.
+  static void stopFlight(eng::Node* tool);
+  // The tweezers taken again: the dummy that flew them home is put down there.
+  void dummyLanded();
   // The arrow over the place a gripped part goes, pulsing until hidden.
   void pulseTweezerArrow(eng::Vec2 at);
   // The ring on the injection point, turning until hidden.

@@ -38,11 +38,10 @@ TEST_P(HandDragRelease, ToolLetGoOffTargetGoesHomeAndWorksWhenTakenAgain) {
   EXPECT_EQ(placeOf(tool), kOffTarget);
   up(kOffTarget);
   EXPECT_EQ(lock(), 0);
-  // While it flies home the thumb cannot be taken: a touch there does nothing.
-  down(thumbAt(c.tool));
-  EXPECT_EQ(lock(), 0);
-  EXPECT_EQ(code(c.tool), 254);
-  up(thumbAt(c.tool));
+  // Its thumb is ready again at once; the glow and its picture come back when
+  // the flight is over.
+  EXPECT_EQ(code(c.tool), 255);
+  EXPECT_NE(hand->thumbOf(c.tool)->getTextureFile(), "Hand_thumb_" + std::to_string(c.tool) + ".png");
   stepSeconds(0.55);
   EXPECT_EQ(code(c.tool), 255);
   EXPECT_EQ(placeOf(tool), thumbAt(c.tool));
@@ -192,7 +191,7 @@ TEST_F(HandTest, ScrewLetGoGoesBackOnTheTray) {
   EXPECT_EQ(opacityOf("screwHead1"), 250);
 }
 
-TEST_F(HandTest, ScrewdriverLetGoCanBeTakenAgainOnceHome) {
+TEST_F(HandTest, ScrewdriverLetGoFliesHomeAndWaitsThere) {
   open();
   playUntil("screwdriver");
   waitCode(7, 250, 2);
@@ -201,18 +200,145 @@ TEST_F(HandTest, ScrewdriverLetGoCanBeTakenAgainOnceHome) {
   EXPECT_EQ(hand->getScrewStep(), 20);
   move(kOffTarget);
   up(kOffTarget);
-  EXPECT_EQ(hand->getScrewStep(), Hand_Surgery::kScrewdriverBusy);
-  down(thumbAt(7));
-  EXPECT_EQ(hand->getScrewStep(), Hand_Surgery::kScrewdriverBusy);
-  up(thumbAt(7));
-  stepSeconds(0.55);
   EXPECT_EQ(hand->getScrewStep(), 19);
+  EXPECT_EQ(lock(), 1);
+  stepSeconds(0.55);
   EXPECT_FALSE(hand->useToolOf(7)->isVisible());
+  EXPECT_EQ(placeOf(hand->useToolOf(7)), thumbAt(7));
   EXPECT_EQ(placeOf(node("thumbGlow")), thumbAt(7));
+  EXPECT_EQ(hand->thumbOf(7)->getTextureFile(), "Hand_thumb_7.png");
+  stepSeconds(0.1);
+  EXPECT_EQ(lock(), 0);
   carry(thumbAt(7), kDriveFinger[2], 0);
   EXPECT_EQ(opacityOf("screwHead2"), 245);
   EXPECT_EQ(opacityOf("screwHead1"), 250);
 }
+
+// What is let go, or put down by its own step, can be taken again at the moment
+// the scene allows it, even while it is still flying home; taken then, it stays
+// in the hand and does its step.
+class HandMoments : public HandTest {
+ public:
+  using HandTest::carry;
+  using HandTest::node;
+  using HandTest::stepSeconds;
+  using HandTest::tap;
+  using HandTest::waitCode;
+  using HandTest::waitFree;
+  using HandTest::waitReady;
+  void letGo(Vec2 from, double pause = 0) {
+    down(from);
+    stepSeconds(pause);
+    move(kOffTarget);
+    up(kOffTarget);
+  }
+  Hand_Surgery* scene() { return hand; }
+};
+
+struct RetakeCase {
+  const char* name;
+  const char* stage;
+  // Brings the level to the moment; the take follows at once.
+  std::function<void(HandMoments&)> toTheMoment;
+  Vec2 takeAt;
+  // What must then be in the hand, and where its step is done.
+  std::function<eng::Node*(HandMoments&)> inHand;
+  Vec2 target;
+  // True once the step has been done.
+  std::function<bool(HandMoments&)> done;
+};
+
+class HandRetake : public HandMoments, public ::testing::WithParamInterface<RetakeCase> {};
+
+RetakeCase dragToolCase(const char* name, int tool, const char* stage, Vec2 target, double pause) {
+  return {name,
+          stage,
+          [tool, pause](HandMoments& t) {
+            t.waitReady(tool);
+            t.letGo(thumbAt(tool), pause);
+          },
+          thumbAt(tool),
+          [tool](HandMoments& t) -> eng::Node* { return t.scene()->useToolOf(tool); },
+          target,
+          [](HandMoments& t) { return t.scene()->getTouchLock() == 2; }};
+}
+
+auto useTool(int n) {
+  return [n](HandMoments& t) -> eng::Node* { return t.scene()->useToolOf(n); };
+}
+auto opacityIs(const char* name, int code) {
+  return [name, code](HandMoments& t) { return t.node(name)->getOpacity() == code; };
+}
+
+const RetakeCase kRetakeCases[] = {
+    dragToolCase("syringe", 1, "syringe: fill", kBottle, 0.4),
+    dragToolCase("swab", 2, "swab: soak", kBowl, 0.4),
+    dragToolCase("marker", 3, "marker", kLine, 0),
+    dragToolCase("scalpel", 4, "scalpel", kLine, 0),
+    dragToolCase("clamp", 5, "clamp", kLine, 0),
+    dragToolCase("needle", 8, "needle", kCut, 0),
+    dragToolCase("bandage", 9, "bandage", kBandagePlace, 0),
+    {"tweezers", "tweezers: fragment",
+     [](HandMoments& t) {
+       t.waitReady(6, 3);
+       t.letGo(thumbAt(6), 0.4);
+     },
+     thumbAt(6), useTool(6), kFragment, [](HandMoments& t) { return t.scene()->thumbOf(6)->getOpacity() == 253; }},
+    {"plate", "plate",
+     [](HandMoments& t) {
+       t.waitReady(7, 10);
+       t.tap(thumbAt(7));
+       t.waitFree(2);
+       t.letGo(kTrayCentre);
+     },
+     kTrayCentre, [](HandMoments& t) { return t.node("plateInHand"); }, kPlatePlace, opacityIs("plateInTray", 253)},
+    {"screwdriver let go", "screwdriver",
+     [](HandMoments& t) {
+       t.waitCode(7, 250, 2);
+       t.waitFree(1);
+       t.letGo(thumbAt(7));
+     },
+     thumbAt(7), useTool(7), kDriveFinger[1], opacityIs("screwHead1", 245)},
+    // Two seconds after the first screw is driven, on its way home.
+    {"screwdriver after the first drive", "screwdriver",
+     [](HandMoments& t) {
+       t.waitCode(7, 250, 2);
+       t.waitFree(1);
+       t.carry(thumbAt(7), kDriveFinger[1], 0);
+       t.stepSeconds(1.95);
+       EXPECT_EQ(t.scene()->getScrewStep(), Hand_Surgery::kDrivingFirst);
+       t.stepSeconds(0.05);
+     },
+     thumbAt(7), useTool(7), kDriveFinger[2], opacityIs("screwHead2", 245)},
+};
+
+TEST_P(HandRetake, TakenAgainTheMomentItMayBe) {
+  const RetakeCase& c = GetParam();
+  open();
+  playUntil(c.stage);
+  ASSERT_FALSE(HasFailure());
+  c.toTheMoment(*this);
+  eng::Node* tool = c.inHand(*this);
+  down(c.takeAt);
+  EXPECT_EQ(lock(), 1);
+  // The flight home (0.5 s) and the glow's return would hide it or light its
+  // thumb in the hand: neither does.
+  stepSeconds(0.6);
+  EXPECT_TRUE(tool->isVisible());
+  EXPECT_EQ(placeOf(tool), c.takeAt);
+  EXPECT_NE(placeOf(node("thumbGlow")), c.takeAt);
+  move(c.target);
+  EXPECT_TRUE(c.done(*this)) << stateText();
+  up(c.target);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, HandRetake, ::testing::ValuesIn(kRetakeCases), [](const auto& info) {
+  std::string name = info.param.name;
+  for (char& ch : name) {
+    if (ch == ' ') ch = '_';
+  }
+  return name;
+});
 
 TEST_F(HandTest, PlateLetGoGoesBackOnItsTray) {
   open();
