@@ -106,7 +106,7 @@ eng::FiniteTimeAction* scaleXY(float seconds, float sx, float sy) {
 }  // namespace
 
 // ---------------------------------------------------------------- creation
-eng::Scene* Back_Spine_View::createScene() { return sceneWith<Back_Spine_View>(); }
+eng::Scene* Back_Spine_View::createScene() { return sceneOf<Back_Spine_View>(); }
 
 Back_Spine_View::~Back_Spine_View() = default;
 

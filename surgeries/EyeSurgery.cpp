@@ -86,7 +86,7 @@ const EyeSurgery::TapStep EyeSurgery::kTapSteps[] = {
 };
 
 // ---------------------------------------------------------------- creation
-eng::Scene* EyeSurgery::createScene() { return sceneHolding<EyeSurgery>(); }
+eng::Scene* EyeSurgery::createScene() { return sceneOf<EyeSurgery>(); }
 
 EyeSurgery::~EyeSurgery() = default;
 

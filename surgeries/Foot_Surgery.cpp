@@ -110,7 +110,7 @@ const Foot_Surgery::ReleaseStep Foot_Surgery::kReleaseSteps[] = {
 };
 
 // ---------------------------------------------------------------- creation
-eng::Scene* Foot_Surgery::createScene() { return sceneHolding<Foot_Surgery>(); }
+eng::Scene* Foot_Surgery::createScene() { return sceneOf<Foot_Surgery>(); }
 
 Foot_Surgery::~Foot_Surgery() = default;
 

@@ -157,7 +157,7 @@ void show(eng::Node* node, bool visible = true) {
 }  // namespace
 
 // ---------------------------------------------------------------- creation
-eng::Scene* Hand_Surgery::createScene() { return surgery::sceneWith<Hand_Surgery>(); }
+eng::Scene* Hand_Surgery::createScene() { return surgery::sceneOf<Hand_Surgery>(); }
 
 Hand_Surgery::~Hand_Surgery() = default;
 

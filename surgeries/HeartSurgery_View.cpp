@@ -114,7 +114,7 @@ const HeartSurgery_View::ReleaseRow HeartSurgery_View::kReleaseRows[] = {
 };
 
 // ---------------------------------------------------------------- creation
-eng::Scene* HeartSurgery_View::createScene() { return sceneHolding<HeartSurgery_View>(); }
+eng::Scene* HeartSurgery_View::createScene() { return sceneOf<HeartSurgery_View>(); }
 
 HeartSurgery_View::~HeartSurgery_View() = default;
 

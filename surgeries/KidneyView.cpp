@@ -104,12 +104,7 @@ void setScaleXY(eng::Node* node, float sx, float sy) {
 }  // namespace
 
 // ---------------------------------------------------------------- creation
-eng::Scene* KidneyView::createScene() {
-  eng::Scene* scene = eng::Scene::create();
-  if (!scene) return nullptr;
-  if (KidneyView* layer = create()) scene->addChild(layer);
-  return scene;
-}
+eng::Scene* KidneyView::createScene() { return sceneOf<KidneyView>(); }
 
 KidneyView* KidneyView::create() { return eng::makeRef<KidneyView>(); }
 

@@ -144,7 +144,7 @@ Vec2 dp(Vec2 p) { return designPoint(p.x, p.y); }
 }  // namespace
 
 // ---------------------------------------------------------------- creation
-eng::Scene* Knee_Surgery::createScene() { return sceneWith<Knee_Surgery>(); }
+eng::Scene* Knee_Surgery::createScene() { return sceneOf<Knee_Surgery>(); }
 
 Knee_Surgery::~Knee_Surgery() = default;
 

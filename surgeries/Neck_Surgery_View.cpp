@@ -76,7 +76,7 @@ eng::FiniteTimeAction* framesOnce(std::initializer_list<const char*> files, floa
 }  // namespace
 
 // ---------------------------------------------------------------- creation
-eng::Scene* Neck_Surgery_View::createScene() { return sceneWith<Neck_Surgery_View>(); }
+eng::Scene* Neck_Surgery_View::createScene() { return sceneOf<Neck_Surgery_View>(); }
 
 Neck_Surgery_View::~Neck_Surgery_View() = default;
 

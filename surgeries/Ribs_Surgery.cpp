@@ -119,7 +119,7 @@ void showNode(eng::Node* n, bool shown) {
 }  // namespace
 
 // ---------------------------------------------------------------- creation
-eng::Scene* Ribs_Surgery::createScene() { return sceneWith<Ribs_Surgery>(); }
+eng::Scene* Ribs_Surgery::createScene() { return sceneOf<Ribs_Surgery>(); }
 
 Ribs_Surgery::~Ribs_Surgery() = default;
 

@@ -121,7 +121,7 @@ Vec2 posOf(const eng::Node* node) { return node ? node->getPosition() : Vec2(); 
 }  // namespace
 
 // ---------------------------------------------------------------- creation
-eng::Scene* SoulderView::createScene() { return sceneWith<SoulderView>(); }
+eng::Scene* SoulderView::createScene() { return sceneOf<SoulderView>(); }
 
 SoulderView::~SoulderView() = default;
 

@@ -146,7 +146,7 @@ Vec2 posOf(const eng::Node* n) { return n ? n->getPosition() : Vec2(); }
 }  // namespace
 
 // ---------------------------------------------------------------- creation
-eng::Scene* Thigh_View::createScene() { return sceneWith<Thigh_View>(); }
+eng::Scene* Thigh_View::createScene() { return sceneOf<Thigh_View>(); }
 
 Thigh_View::~Thigh_View() = default;
 

@@ -154,7 +154,7 @@ const Too_Surgery::ReleaseStep Too_Surgery::kReleaseSteps[] = {
 };
 
 // ---------------------------------------------------------------- creation
-eng::Scene* Too_Surgery::createScene() { return sceneHolding<Too_Surgery>(); }
+eng::Scene* Too_Surgery::createScene() { return sceneOf<Too_Surgery>(); }
 
 Too_Surgery::~Too_Surgery() = default;
 

@@ -87,7 +87,7 @@ eng::FiniteTimeAction* moveOn(const eng::Node* n, float seconds, Vec2 by) {
 }  // namespace
 
 // ---------------------------------------------------------------- creation
-eng::Scene* ear_Surgery::createScene() { return sceneWith<ear_Surgery>(); }
+eng::Scene* ear_Surgery::createScene() { return sceneOf<ear_Surgery>(); }
 
 ear_Surgery::~ear_Surgery() = default;
 

@@ -78,7 +78,7 @@ eng::FiniteTimeAction* framesOnce(std::vector<std::string> files, float perFrame
 }  // namespace
 
 // ---------------------------------------------------------------- creation
-eng::Scene* lungs_Surgery::createScene() { return sceneWith<lungs_Surgery>(); }
+eng::Scene* lungs_Surgery::createScene() { return sceneOf<lungs_Surgery>(); }
 
 lungs_Surgery::~lungs_Surgery() = default;
 

@@ -20,6 +20,7 @@
 #include "eng/base.h"
 #include "eng/event.h"
 #include "eng/node.h"
+#include "eng/ref.h"
 #include "eng/scene.h"
 
 class Hand_Indication;
@@ -271,6 +272,17 @@ struct RubDial {
 RubDial buildRubDial(NodeBuilder& build, eng::Vec2 backPos, eng::Vec2 numberPos, eng::Vec2 signPos);
 
 // ---------------------------------------------------------------- the scene layer
+// Every surgery's createScene: a new scene holding a new T, or null when the
+// scene cannot be made. A T whose initialisation fails is not added: the scene
+// is left empty.
+template <class T>
+eng::Scene* sceneOf() {
+  eng::Scene* scene = eng::Scene::create();
+  if (!scene) return nullptr;
+  if (auto* layer = eng::makeRef<T>()) scene->addChild(layer);
+  return scene;
+}
+
 // The three slots of a tray page, top to bottom; thumb n takes slot (n - 1) mod 3.
 inline constexpr std::array<float, 3> kThumbSlotY = {404.f, 244.f, 84.f};
 inline float thumbSlotY(int n) { return kThumbSlotY[(n - 1) % 3]; }

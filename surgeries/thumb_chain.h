@@ -98,14 +98,6 @@ class ThumbChainScene : public SurgeryScene {
   ~ThumbChainScene() override;
 
   // ---- construction ----
-  // A scene's createScene: a new scene holding a new T, or null.
-  template <class T>
-  static eng::Scene* sceneOf() {
-    eng::Scene* scene = eng::Scene::create();
-    if (!scene) return nullptr;
-    if (auto* layer = eng::makeRef<T>()) scene->addChild(layer);
-    return scene;
-  }
   // The sounds of the level's end, loaded before they are wanted.
   static void preloadCheers();
   // Makes the hint layer and the HUD, stores them in the scene's globals and adds

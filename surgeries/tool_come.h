@@ -64,15 +64,6 @@ struct RubPanel : RubDial {
   eng::Layer* layer = nullptr;
 };
 
-// A tool-come scene's createScene: a new scene holding a new T, or null.
-template <class T>
-eng::Scene* sceneWith() {
-  eng::Scene* scene = eng::Scene::create();
-  if (!scene) return nullptr;
-  if (auto* layer = eng::makeRef<T>()) scene->addChild(layer);
-  return scene;
-}
-
 class ToolComeScene : public SurgeryScene {
  public:
   // touchLock values every tool-come scene gives the same meaning.

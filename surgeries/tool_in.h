@@ -88,16 +88,6 @@ bool tableHasStep(const Row (&rows)[N], int step) {
   return false;
 }
 
-// A tool-in scene's createScene: a new scene holding a new T (none when the
-// initialisation fails).
-template <class T>
-eng::Scene* sceneHolding() {
-  eng::Scene* scene = eng::Scene::create();
-  if (!scene) return nullptr;
-  if (auto* layer = eng::makeRef<T>()) scene->addChild(layer);
-  return scene;
-}
-
 class ToolInScene : public SurgeryScene {
  public:
   // What a player or a test can see.
