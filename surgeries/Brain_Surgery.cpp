@@ -158,8 +158,7 @@ Brain_Surgery::~Brain_Surgery() = default;
 bool Brain_Surgery::init() {
   if (!eng::Layer::init()) return false;
   NodeBuilder build(this);
-  if (!makeServices(Hand_Brain_Surgery, Coin_Brain_Surgery, 20, 51, build)) return false;
-  preloadCheers();
+  if (!openServices(Hand_Brain_Surgery, Coin_Brain_Surgery, build)) return false;
   buildScene(build);
   if (!build.ok()) return false;
   holdLoops({&iodineSound, &sawSound});

@@ -109,8 +109,7 @@ Finger_Surgery::~Finger_Surgery() = default;
 bool Finger_Surgery::init() {
   if (!eng::Layer::init()) return false;
   NodeBuilder build(this);
-  if (!makeServices(Hand_Finger_Surgery, Coin_Finger_Surgery, 20, 51, build)) return false;
-  preloadCheers();
+  if (!openServices(Hand_Finger_Surgery, Coin_Finger_Surgery, build)) return false;
   buildScene(build);
   if (!build.ok()) return false;
   holdLoops({&soapLoop});

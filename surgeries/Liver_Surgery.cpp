@@ -155,8 +155,7 @@ Liver_Surgery::~Liver_Surgery() = default;
 bool Liver_Surgery::init() {
   if (!eng::Layer::init()) return false;
   NodeBuilder build(this);
-  if (!makeServices(Hand_Liver_Surgery, Coin_Liver_Surgery, 20, 51, build)) return false;
-  preloadCheers();
+  if (!openServices(Hand_Liver_Surgery, Coin_Liver_Surgery, build)) return false;
   buildScene(build);
   if (!build.ok()) return false;
   holdLoops({&iodineSound, &laserSound, &laserSound2, &soapSound});

@@ -117,8 +117,7 @@ Skin_Surgery::~Skin_Surgery() = default;
 bool Skin_Surgery::init() {
   if (!eng::Layer::init()) return false;
   NodeBuilder build(this);
-  if (!makeServices(Hand_Skin_Surgery, Coin_Skin_Surgery, 20, 51, build)) return false;
-  preloadCheers();
+  if (!openServices(Hand_Skin_Surgery, Coin_Skin_Surgery, build)) return false;
   buildScene(build);
   if (!build.ok()) return false;
   holdLoops({&iodineRubSound, &cleanRubSound, &creamRubSound});

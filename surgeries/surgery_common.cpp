@@ -505,11 +505,9 @@ void SurgeryScene::levelEndConfetti() {
   if (hint) hint->Full_Screen_Particle(designPoint(512, 768), 1, 0.01f, "paperparticle.plist");
 }
 
-void SurgeryScene::showNextAndPay() { showNextAndPay(designPoint(974, 610)); }
-
-void SurgeryScene::showNextAndPay(eng::Vec2 nextAt) {
+void SurgeryScene::showNextAndPay() {
   if (!hud) return;
-  if (hud->Next_Btn) hud->Next_Btn->setPosition(nextAt);
+  if (hud->Next_Btn) hud->Next_Btn->setPosition(designPoint(974, 610));
   hud->Money_Get();
 }
 

@@ -388,11 +388,10 @@ class SurgeryScene : public eng::Layer {
   // ---- level end ----
   // The hint layer's confetti over the whole screen ("paperparticle.plist").
   void levelEndConfetti();
-  // The HUD's next button at (974, 610), or at `nextAt` (layer units), and the
-  // reward paid at the same moment: a player who leaves at once still finds the
-  // whole reward stored.
+  // The HUD's next button at (974, 610), the canvas's right edge less 50 and
+  // design y 710 less 100, and the reward paid at the same moment: a player who
+  // leaves at once still finds the whole reward stored.
   void showNextAndPay();
-  void showNextAndPay(eng::Vec2 nextAt);
 
   // ---- shared state (the scenes' own names) ----
   int toolNo = 0;

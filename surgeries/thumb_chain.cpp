@@ -37,16 +37,14 @@ void ThumbChainScene::ToolCome_Sound(float) { playSound("tool_aayu.mp3"); }
 void ThumbChainScene::ToolBack_Sound(float) { playSound("Pachhu_gayu.mp3"); }
 
 // ---------------------------------------------------------------- construction
-void ThumbChainScene::preloadCheers() {
+bool ThumbChainScene::openServices(Hand_Indication*& handGlobal, coin_panal*& coinGlobal,
+                                   NodeBuilder& build) {
+  const bool made = makeServices(&handGlobal, coinGlobal, 20, 51, build);
+  Promoly::hideIconAd();
+  if (!made) return false;
   auto* audio = eng::AudioEngine::getInstance();
   for (const char* effect : {"cheer.mp3", "Claping.mp3", "Marbles1.mp3"}) audio->preloadEffect(effect);
-}
-
-bool ThumbChainScene::makeServices(Hand_Indication*& handGlobal, coin_panal*& coinGlobal,
-                                   int hintZ, int hudZ, NodeBuilder& build) {
-  const bool made = SurgeryScene::makeServices(&handGlobal, coinGlobal, hintZ, hudZ, build);
-  Promoly::hideIconAd();
-  return made;
+  return true;
 }
 
 void ThumbChainScene::buildTray(NodeBuilder& build, std::span<const TrayTool> tools,
@@ -399,10 +397,6 @@ void ThumbChainScene::raiseProgressPanelShown(float delay, float seconds, eng::V
 }
 
 // ---------------------------------------------------------------- level end
-void ThumbChainScene::showNextAndPay() {
-  SurgeryScene::showNextAndPay(designPoint(1024, 710) - eng::Vec2(50, 100));
-}
-
 // ---------------------------------------------------------------- the scene's own pop-up
 void ThumbChainScene::touchScenePopup(eng::Layer* popup, eng::Node* close, eng::Node* shop,
                                       eng::Vec2 p) {

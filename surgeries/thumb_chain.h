@@ -98,13 +98,11 @@ class ThumbChainScene : public SurgeryScene {
   ~ThumbChainScene() override;
 
   // ---- construction ----
-  // The sounds of the level's end, loaded before they are wanted.
-  static void preloadCheers();
-  // Makes the hint layer and the HUD, stores them in the scene's globals and adds
-  // them at the given z-orders; hides the icon advertisement. False when either
-  // could not be made.
-  bool makeServices(Hand_Indication*& handGlobal, coin_panal*& coinGlobal, int hintZ, int hudZ,
-                    NodeBuilder& build);
+  // The start every scene's init shares: the hint layer (z 20) and the HUD (z 51)
+  // through makeServices, the icon advertisement hidden, then, when both were
+  // made, the sounds of the level's end loaded before they are wanted. False when
+  // either could not be made.
+  bool openServices(Hand_Indication*& handGlobal, coin_panal*& coinGlobal, NodeBuilder& build);
   // Lock flags, the glow, the thumbs ("%d" in `thumbImage` is the tool number) at
   // opacity ThumbUnlit on the parked rail, the locks of priced tools, and a price
   // tag and label on every thumb (shown only on the priced ones).
@@ -237,11 +235,6 @@ class ThumbChainScene : public SurgeryScene {
   // The same, with the number and the "%" sign shown at once.
   void raiseProgressPanelShown(float delay, float seconds, eng::Vec2 backPos, eng::Vec2 numberPos,
                                eng::Vec2 percentPos);
-
-  // ---- level end ----
-  // The HUD's next button at (1024, 710) - (50, 100), and the reward paid at the
-  // same moment: a player who leaves at once still finds the whole reward stored.
-  void showNextAndPay();
 
   // ---- the scene's own pop-up ----
   // A touch on the close or the shop button of the scene's pop-up (built at

@@ -18,7 +18,7 @@ class TinyChain : public surgery::ThumbChainScene {
   bool init() override {
     if (!eng::Layer::init()) return false;
     surgery::NodeBuilder build(this);
-    makeServices(tinyHand, tinyCoins, 20, 51, build);
+    openServices(tinyHand, tinyCoins, build);
     buildTray(build, kTinyTools, "Thumb%dvek.png", {89, 0, false}, 0);
     addUseTool(build, 1, "Use_1vek.png", {89, 404});
     addUseTool(build, 2, "Use_2vek.png", {89, 244});
