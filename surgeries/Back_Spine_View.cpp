@@ -216,13 +216,7 @@ void Back_Spine_View::nameNodes() {
 }
 
 void Back_Spine_View::burst(const std::string& plist, Vec2 pos, const char* sound) {
-  eng::ParticleSystem* p = eng::ParticleSystem::create(plist);
-  if (p) {
-    p->setPosition(pos);
-    p->setScale(designScale());
-    p->setDuration(0.5f);
-    addChild(p, 10);
-  }
+  eng::ParticleSystem* p = praiseBurst(plist, 1, 10, pos);
   if (plist == "clean.plist") cleanParticle = p;
   if (sound) playSound(sound);
   if (hint) hint->Appriciation();

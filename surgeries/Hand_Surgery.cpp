@@ -332,12 +332,7 @@ void Hand_Surgery::randomSound() {
 
 void Hand_Surgery::GenralParticleLarge(Vec2 pos) {
   // A burst that cannot be made is left out; the praise sound still plays.
-  if (auto* burst = eng::ParticleSystem::create("okicon.plist")) {
-    burst->setPosition(dp(pos));
-    burst->setScale(2.2f * designScale());
-    burst->setDuration(1);
-    addChild(burst, 15);
-  }
+  addBurst(this, "okicon.plist", {.at = dp(pos), .scale = 2.2f, .seconds = 1, .z = 15});
   playSound("mini_particles.mp3");
 }
 

@@ -888,10 +888,9 @@ void KidneyView::sewSkin() {
 }
 
 void KidneyView::burst(const char* file, Vec2 at, float seconds, int z) {
-  NodeBuilder effects(this);
-  eng::ParticleSystem* p = effects.particle(file, at, 1, z);
-  if (!p) return;
-  if (seconds > 0) p->setDuration(seconds);
+  addBurst(this, file, {.at = designPoint(at.x, at.y),
+                        .seconds = seconds > 0 ? std::optional<float>(seconds) : std::nullopt,
+                        .z = z});
 }
 
 // ---------------------------------------------------------------- touch end

@@ -263,13 +263,7 @@ void Knee_Surgery::nameNodes() {
 
 eng::ParticleSystem* Knee_Surgery::burst(const std::string& plist, Vec2 pos, std::optional<float> duration,
                                          int z) {
-  eng::ParticleSystem* p = eng::ParticleSystem::create(plist);
-  if (!p) return nullptr;
-  p->setPosition(dp(pos));
-  p->setScale(designScale());
-  if (duration) p->setDuration(*duration);
-  addChild(p, z);
-  return p;
+  return addBurst(this, plist, {.at = dp(pos), .seconds = duration, .z = z});
 }
 
 eng::Sprite* Knee_Surgery::inHand(int n) const { return useTool.at(n); }
@@ -359,13 +353,7 @@ void Knee_Surgery::ViewCompleteParticle(float) {
 }
 
 void Knee_Surgery::GenralParticleLarge(Vec2 pos) {
-  praiseParticle = eng::ParticleSystem::create("All_tool_final_pa.plist");
-  if (praiseParticle) {
-    praiseParticle->setPosition(dp(pos));
-    praiseParticle->setScale(1);
-    praiseParticle->setDuration(0.2f);
-    addChild(praiseParticle, 0);
-  }
+  praiseParticle = addBurst(this, "All_tool_final_pa.plist", {.at = dp(pos), .seconds = 0.2f});
   playSound("particals_large.mp3");
 }
 

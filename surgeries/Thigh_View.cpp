@@ -279,20 +279,13 @@ void Thigh_View::dragHint(const eng::Node* a, Vec2 da, const eng::Node* b, Vec2 
   if (hint) hint->OneWayMove(posOf(a) + dp(da), posOf(b) + dp(db), 0, 0.5f, 1, -1);
 }
 
-void Thigh_View::praiseBurst(Vec2 at) {
+void Thigh_View::praiseStep(Vec2 at) {
   if (hint) hint->Appriciation();
   playSound("tool_complete.mp3");
-  // An effect that cannot be made is left out.
-  eng::ParticleSystem* burst = eng::ParticleSystem::create("clean.plist");
-  if (!burst) return;
-  stepParticle = burst;
-  burst->setPosition(at);
-  burst->setScale(designScale());
-  burst->setDuration(0.5f);
-  addChild(burst, 10);
+  if (eng::ParticleSystem* burst = praiseBurst("clean.plist", 1, 10, at)) stepParticle = burst;
 }
 
-void Thigh_View::praiseBurst() { praiseBurst(posOf(markLine)); }
+void Thigh_View::praiseStep() { praiseStep(posOf(markLine)); }
 
 void Thigh_View::thumbBackAt(float seconds, int k) {
   run(toolThumb[k], act::seq({act::delay(seconds), act::show()}));
@@ -669,7 +662,7 @@ void Thigh_View::clampsToDish() {
     clamp1->setGlobalZOrder(1);
     run(clamp1, act::spawn({act::moveTo(0.3f, dp(350, 125)), act::rotateBy(0.3f, 180), act::sound("put.mp3")}));
   }
-  after(this, 0.5f, [this] { praiseBurst(); });
+  after(this, 0.5f, [this] { praiseStep(); });
   run(this, act::seq({act::delay(0.5f), act::call([this] { ToolOut(4); }), act::delay(1),
                       act::call([this] { ToolOut(5); }), act::delay(0),
                       act::call([this] { ToolCome(10); })}));
@@ -798,7 +791,7 @@ void Thigh_View::rubIodine() {
   if (iodineStain->getOpacity() <= kStainDone) return;
   stepNo = 10;
   completeRub(2);
-  praiseBurst(iodineStain->getPosition());
+  praiseStep(iodineStain->getPosition());
   if (redDot) redDot->setOpacity(0);
   iodineStain->setOpacity(0);
   run(applyScissor,
@@ -813,7 +806,7 @@ void Thigh_View::hitMarkerLine() {
   toolThumb[3]->setOpacity(ThumbRest);
   playSound("bubble_pop.mp3");
   strokeAlong(3, markLine, dp({129, 630}), dp(844, 374), 0.2f);
-  after(this, 3.1f, [this] { praiseBurst(); });
+  after(this, 3.1f, [this] { praiseStep(); });
   thumbBackAt(3.7f, 3);
   run(this, act::seq({act::delay(4), act::call([this] { ToolOut(1); }), act::delay(0),
                       act::call([this] { ToolCome(4); })}));
@@ -824,7 +817,7 @@ void Thigh_View::hitCut() {
   toolThumb[4]->setOpacity(ThumbRest);
   playSound("bubble_pop.mp3");
   strokeAlong(4, cutLine, dp({204, 310}), dp(915, 54), 0.2f, "Pen.mp3", 3.1f);
-  after(this, 3.1f, [this] { praiseBurst(); });
+  after(this, 3.1f, [this] { praiseStep(); });
   thumbBackAt(3.7f, 4);
   after(this, 4.5f, [this] { ToolCome(5); });
 }
@@ -836,7 +829,7 @@ void Thigh_View::hitClamps() {
   playSound("put.mp3");
   run(clamp2, act::moveTo(0.1f, dp(kClampsSet)));
   run(clamp1, act::moveTo(0.1f, dp(kClampsSet)));
-  after(this, 0.1f, [this] { praiseBurst(); });
+  after(this, 0.1f, [this] { praiseStep(); });
   thumbBackAt(1, 5);
   after(this, 1, [this] { ArrowHand(8); });
   releaseTouchesAfter(1);
@@ -846,7 +839,7 @@ void Thigh_View::hitPlate() {
   stepNo = 21;
   playSound("put.mp3");
   run(plateInHand, act::moveTo(0.1f, dp(439, 354)));
-  after(this, 0.1f, [this] { praiseBurst(); });
+  after(this, 0.1f, [this] { praiseStep(); });
   run(this, act::seq({act::delay(0.5f), act::call([this] { ToolOut(2); }), act::delay(1),
                       act::call([this] { ToolCome(7); })}));
 }
@@ -869,7 +862,7 @@ void Thigh_View::hitScrewHole(int k) {
     return;
   }
   run(this, act::seq({act::delay(0.1f), act::call([this] {
-                        praiseBurst();
+                        praiseStep();
                         playSound("tool_back.mp3");
                         if (plate) run(plate, act::moveTo(0.5f, plate->getPosition() - dp(kRise)));
                       }),
@@ -914,7 +907,7 @@ void Thigh_View::turnGroup(int group) {
     });
     return;
   }
-  run(this, act::seq({act::delay(3.3f), act::call([this] { praiseBurst(); }), act::delay(1),
+  run(this, act::seq({act::delay(3.3f), act::call([this] { praiseStep(); }), act::delay(1),
                       act::call([this] { ArrowHand(8); })}));
   releaseTouchesAfter(4.4f);
 }
@@ -950,7 +943,7 @@ void Thigh_View::hitNeedle() {
   run(needle, eng::Sequence::create(path));
   run(needle, act::seq({act::delay(11.9f), act::call([this] { toolLoop[7].stop(); }), act::delay(0.1f),
                         act::rotateTo(0.1f, 0), act::moveTo(0.5f, homePos), act::hide()}));
-  after(this, 12.7f, [this] { praiseBurst(); });
+  after(this, 12.7f, [this] { praiseStep(); });
   thumbBackAt(12.6f, 7);
   run(this, act::seq({act::delay(13.4f), act::call([this] {
                         playSound("tool_back.mp3");

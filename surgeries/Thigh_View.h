@@ -87,8 +87,8 @@ class Thigh_View : public surgery::ToolComeScene {
   // The drag hint from `a` + da to `b` + db, positions read now.
   void dragHint(const eng::Node* a, eng::Vec2 da, const eng::Node* b, eng::Vec2 db);
   // "tool_complete.mp3", a spoken praise and a short "clean.plist" burst at `at`.
-  void praiseBurst(eng::Vec2 at);
-  void praiseBurst();
+  void praiseStep(eng::Vec2 at);
+  void praiseStep();
   // Thumb k back on the rail at `seconds`: shown, its blank hidden.
   void thumbBackAt(float seconds, int k);
   // The rows of a release that bring thumb k back lit, then `hintThen`.

@@ -165,6 +165,16 @@ std::string numbered(const std::string& format, int n) {
   return text;
 }
 
+eng::ParticleSystem* addBurst(eng::Node* parent, const std::string& plist, const BurstLook& look) {
+  eng::ParticleSystem* made = eng::ParticleSystem::create(plist);
+  if (!made) return nullptr;
+  if (look.at) made->setPosition(*look.at);
+  made->setScale(look.scale * designScale());
+  if (look.seconds) made->setDuration(*look.seconds);
+  parent->addChild(made, look.z);
+  return made;
+}
+
 // ---------------------------------------------------------------- purchase
 void offerVideo(coin_panal* hud) {
   TimerManage = true;
@@ -503,6 +513,11 @@ PurchaseOutcome SurgeryScene::payForTool(int n) {
 // ---- level end
 void SurgeryScene::levelEndConfetti() {
   if (hint) hint->Full_Screen_Particle(designPoint(512, 768), 1, 0.01f, "paperparticle.plist");
+}
+
+eng::ParticleSystem* SurgeryScene::praiseBurst(const std::string& plist, float scale, int z,
+                                               std::optional<eng::Vec2> at) {
+  return addBurst(this, plist, {.at = at, .scale = scale, .seconds = 0.5f, .z = z});
 }
 
 void SurgeryScene::showNextAndPay() {

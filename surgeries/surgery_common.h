@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -183,6 +184,20 @@ void pulseForever(eng::Node* node, float seconds, float a, float b);
 unsigned playSound(const std::string& file);
 // `format` with its "%d" replaced by n (a tool's numbered picture).
 std::string numbered(const std::string& format, int n);
+
+// ---------------------------------------------------------------- effects
+// How a one-off particle effect is added: where (in its parent's units; where
+// its file puts it when unset), its scale (times designScale), how long it emits
+// (as long as its file says when unset) and its z-order.
+struct BurstLook {
+  std::optional<eng::Vec2> at = std::nullopt;
+  float scale = 1;
+  std::optional<float> seconds = std::nullopt;
+  int z = 0;
+};
+// `plist` added to `parent` as `look` says. Null when it could not be made: an
+// effect is left out, never a reason for a scene to fail.
+eng::ParticleSystem* addBurst(eng::Node* parent, const std::string& plist, const BurstLook& look = {});
 
 // ---------------------------------------------------------------- purchase
 // The nodes of one locked tool and the price it shows. The label is made from
@@ -385,7 +400,13 @@ class SurgeryScene : public eng::Layer {
   // tag, label and price); the caller plays its sound and handles the lock.
   PurchaseOutcome payForTool(int n);
 
-  // ---- level end ----
+  // ---- praise and level end ----
+  // A praise effect on the layer: `plist` at `scale`, emitting for 0.5 s, on
+  // z-order `z`, at `at` (layer units) or where its file puts it; null when it
+  // could not be made. Each praise adds one; the ones before are left to finish
+  // where they were put.
+  eng::ParticleSystem* praiseBurst(const std::string& plist, float scale, int z,
+                                   std::optional<eng::Vec2> at = std::nullopt);
   // The hint layer's confetti over the whole screen ("paperparticle.plist").
   void levelEndConfetti();
   // The HUD's next button at (974, 610), the canvas's right edge less 50 and

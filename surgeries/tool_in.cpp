@@ -148,15 +148,6 @@ eng::ParticleSystem* ToolInScene::cheerLevelEnd(eng::Vec2 at) {
 }
 
 // ---------------------------------------------------------------- praise
-eng::ParticleSystem* ToolInScene::praiseBurst(const char* plist, float scale, int z) {
-  eng::ParticleSystem* burst = eng::ParticleSystem::create(plist);
-  if (!burst) return nullptr;
-  burst->setScale(scale * designScale());
-  burst->setDuration(0.5f);
-  addChild(burst, z);
-  return burst;
-}
-
 // ---------------------------------------------------------------- own hints
 void handLoop(eng::Node* hand, eng::Vec2 from, eng::Vec2 to) {
   if (!hand) return;

@@ -143,10 +143,6 @@ class ToolInScene : public SurgeryScene {
   // confetti at `at` at scale 1.5, drawn over everything, "cheer.mp3", then the
   // reward and the next button. Returns the confetti (nullptr when not made).
   eng::ParticleSystem* cheerLevelEnd(eng::Vec2 at);
-  // A praise effect: `plist` at `scale`, emitting for 0.5 s, added on z-order
-  // `z` where the file puts it; nullptr when it could not be made. Each praise
-  // adds one; the ones before are left to finish where they were put.
-  eng::ParticleSystem* praiseBurst(const char* plist, float scale, int z);
   // A swab dipped into a bowl: 1 s on, "splash_on_water.mp3" and the
   // "yellowSplash.plist" splash at `at` (layer units) and `scale`, on z-order 2,
   // kept in `*kept` when given. No splash is made when the file fails.

@@ -199,12 +199,7 @@ eng::ParticleSystem* praise(eng::Node* parent, eng::Vec2 at, unsigned& seed, int
 }
 
 eng::ParticleSystem* burst(eng::Node* parent, const char* plist, eng::Vec2 at) {
-  eng::ParticleSystem* made = eng::ParticleSystem::create(plist);
-  if (!made) return nullptr;
-  made->setPosition(at);
-  made->setScale(designScale());
-  parent->addChild(made);
-  return made;
+  return addBurst(parent, plist, {.at = at});
 }
 
 }  // namespace surgery::tool_state
