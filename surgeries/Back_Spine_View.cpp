@@ -692,17 +692,12 @@ void Back_Spine_View::touchMove() {
 }
 
 void Back_Spine_View::fill() {
-  if (hint) hint->HideAllArrow2(5);
-  fillFromBottle(useTool[1], dp(kFilledSyringe),
-                 {"BackSpine_UseTool_1.png", "BackSpine_injection_2.png", "BackSpine_injection_3.png"},
-                 injectionBottle,
-                 {"BackSpine_InjectionBottol_1.png", "BackSpine_InjectionBottol_2.png",
-                  "BackSpine_InjectionBottol_3.png"},
-                 [this] { ArrowHand(8); });
-  toolThumb[1]->setOpacity(ThumbStage2);
+  fillInjectionFrom(injectionBottle, dp(kFilledSyringe),
+                    {"BackSpine_UseTool_1.png", "BackSpine_injection_2.png", "BackSpine_injection_3.png"},
+                    {"BackSpine_InjectionBottol_1.png", "BackSpine_InjectionBottol_2.png",
+                     "BackSpine_InjectionBottol_3.png"},
+                    [this] { ArrowHand(8); });
   stepNo = 0;
-  lockTouches(kRunning);
-  releaseTouchesAfter(2.1f);
 }
 
 void Back_Spine_View::inject() {
@@ -717,27 +712,9 @@ void Back_Spine_View::inject() {
 }
 
 void Back_Spine_View::dip() {
-  toolThumb[2]->setOpacity(ThumbStage2);
   stepNo = 3;
-  if (hint) hint->HideAllArrow2(5);
-  useTool[2]->setPosition(dp(kWetSwab));
-  auto* once = static_cast<eng::ActionInterval*>(
-      act::seq({act::moveTo(0.3f, dp(794, 232)), act::moveTo(0.3f, dp(kWetSwab))}));
-  run(useTool[2], eng::Repeat::create(once, 2));
-  after(this, 1.2f, [this] {
-    useTool[2]->setTexture("BackSpine_scissor_cotton_2.png");
-    hintHand(useTool[2]->getPosition() + Vec2(100, 0), iodineLayer->getPosition());
-  });
-  after(this, 1, [] { playSound("splash_on_water.mp3"); });
-  after(this, 1, [this] {
-    splashParticle = eng::ParticleSystem::create("yellowSplash.plist");
-    if (!splashParticle) return;
-    splashParticle->setPosition(dp(797, 159));
-    splashParticle->setScale(designScale());
-    addChild(splashParticle, 2);
-  });
-  lockTouches(kRunning);
-  releaseTouchesAfter(1.3f);
+  dipSwabInBowl(dp(kWetSwab), dp(794, 232), "BackSpine_scissor_cotton_2.png", iodineLayer, dp(797, 159),
+                &splashParticle);
 }
 
 void Back_Spine_View::rub() {

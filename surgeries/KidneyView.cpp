@@ -606,16 +606,12 @@ void KidneyView::carry(int k) {
 }
 
 void KidneyView::fillSyringe() {
-  if (hint) hint->HideAllArrow2(5);
-  fillFromBottle(useTool[1], dp(kSyringeDown),
-                 {"Kidney_UseTool_1.png", "Kidney_bottle_injection_2.png", "Kidney_bottle_injection_3.png"}, bottle,
-                 {"kidney_injection_bottle_ani_1.png", "kidney_injection_bottle_ani_2.png",
-                  "kidney_injection_bottle_ani_3.png"},
-                 [this] { ArrowHand(4); });
-  toolThumb[1]->setOpacity(ThumbStage2);
+  fillInjectionFrom(bottle, dp(kSyringeDown),
+                    {"Kidney_UseTool_1.png", "Kidney_bottle_injection_2.png", "Kidney_bottle_injection_3.png"},
+                    {"kidney_injection_bottle_ani_1.png", "kidney_injection_bottle_ani_2.png",
+                     "kidney_injection_bottle_ani_3.png"},
+                    [this] { ArrowHand(4); });
   stepNo = 0;
-  lockTouches(kRunning);
-  releaseTouchesAfter(2.1f);
 }
 
 void KidneyView::inject() {

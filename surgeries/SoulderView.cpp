@@ -711,17 +711,12 @@ void SoulderView::touchMove() {
 }
 
 void SoulderView::fill() {
-  if (hint) hint->HideAllArrow2(5);
-  fillFromBottle(useTool[1], dp(274, 372),
-                 {"BackSpine_UseTool_1.png", "BackSpine_injection_2.png", "BackSpine_injection_3.png"},
-                 injectionBottle,
-                 {"BackSpine_InjectionBottol_1.png", "BackSpine_InjectionBottol_2.png",
-                  "BackSpine_InjectionBottol_3.png"},
-                 [this] { ArrowHand(4); });
-  toolThumb[1]->setOpacity(ThumbStage2);
+  fillInjectionFrom(injectionBottle, dp(274, 372),
+                    {"BackSpine_UseTool_1.png", "BackSpine_injection_2.png", "BackSpine_injection_3.png"},
+                    {"BackSpine_InjectionBottol_1.png", "BackSpine_InjectionBottol_2.png",
+                     "BackSpine_InjectionBottol_3.png"},
+                    [this] { ArrowHand(4); });
   stepNo = 0;
-  lockTouches(kRunning);
-  releaseTouchesAfter(2.1f);
 }
 
 void SoulderView::inject() {
@@ -737,25 +732,8 @@ void SoulderView::inject() {
 }
 
 void SoulderView::dip() {
-  toolThumb[2]->setOpacity(ThumbStage2);
   stepNo = 3;
-  if (hint) hint->HideAllArrow2(5);
-  place(useTool[2], dp(292, 342));
-  run(useTool[2], eng::Repeat::create(act::seq({act::moveTo(0.3f, dp(292, 226)), act::moveTo(0.3f, dp(292, 342))}), 2));
-  after(this, 1.2f, [this] {
-    if (useTool[2]) useTool[2]->setTexture("BackSpine_scissor_cotton_2.png");
-    if (hint) hint->OneWayMove(posOf(useTool[2]) + dp(100, 0), posOf(iodineLayer), 0, 0.5f, 1, -1);
-  });
-  after(this, 1, [] { playSound("splash_on_water.mp3"); });
-  after(this, 1, [this] {
-    if (auto* splash = eng::ParticleSystem::create("yellowSplash.plist")) {
-      splash->setPosition(dp(292, 153));
-      splash->setScale(designScale());
-      addChild(splash, 2);
-    }
-  });
-  lockTouches(kRunning);
-  releaseTouchesAfter(1.3f);
+  dipSwabInBowl(dp(292, 342), dp(292, 226), "BackSpine_scissor_cotton_2.png", iodineLayer, dp(292, 153));
 }
 
 void SoulderView::rub() {

@@ -232,6 +232,39 @@ void ToolComeScene::fillFromBottle(eng::Sprite* syringe, eng::Vec2 above,
   if (bottle) run(bottle, act::seq({act::delay(0.5f), act::frames(bottleFrames, 0.5f)}));
 }
 
+void ToolComeScene::fillInjectionFrom(eng::Node* bottle, eng::Vec2 above,
+                                      std::initializer_list<const char*> syringeFrames,
+                                      std::initializer_list<const char*> bottleFrames, std::function<void()> then) {
+  if (hint) hint->HideAllArrow2(5);
+  fillFromBottle(useTool.at(1), above, syringeFrames, bottle, bottleFrames, std::move(then));
+  if (toolThumb.at(1)) toolThumb[1]->setOpacity(ThumbStage2);
+  lockTouches(kRunning);
+  releaseTouchesAfter(2.1f);
+}
+
+void ToolComeScene::dipSwabInBowl(eng::Vec2 up, eng::Vec2 down, const char* wetImage, const eng::Node* rubTarget,
+                                  eng::Vec2 splashAt, eng::ParticleSystem** kept) {
+  if (toolThumb.at(2)) toolThumb[2]->setOpacity(ThumbStage2);
+  if (hint) hint->HideAllArrow2(5);
+  eng::Sprite* swab = useTool.at(2);
+  if (swab) swab->setPosition(up);
+  auto* once = static_cast<eng::ActionInterval*>(act::seq({act::moveTo(0.3f, down), act::moveTo(0.3f, up)}));
+  run(swab, eng::Repeat::create(once, 2));
+  after(this, 1.2f, [this, swab, wetImage, rubTarget] {
+    if (swab) swab->setTexture(wetImage);
+    if (hint && swab && rubTarget) {
+      hint->OneWayMove(swab->getPosition() + designPoint(100, 0), rubTarget->getPosition(), 0, 0.5f, 1, -1);
+    }
+  });
+  after(this, 1, [] { playSound("splash_on_water.mp3"); });
+  after(this, 1, [this, splashAt, kept] {
+    eng::ParticleSystem* splash = addBurst(this, "yellowSplash.plist", {.at = splashAt, .z = 2});
+    if (kept) *kept = splash;
+  });
+  lockTouches(kRunning);
+  releaseTouchesAfter(1.3f);
+}
+
 void ToolComeScene::injectAtSite(eng::Node* site, std::initializer_list<const char*> frames,
                                  eng::Node* redDot, std::function<void()> then) {
   if (useTool.at(1)) useTool[1]->setVisible(false);

@@ -184,6 +184,19 @@ class ToolComeScene : public SurgeryScene {
   void fillFromBottle(eng::Sprite* syringe, eng::Vec2 above, std::initializer_list<const char*> syringeFrames,
                       eng::Node* bottle = nullptr, std::initializer_list<const char*> bottleFrames = {},
                       std::function<void()> then = {});
+  // The syringe (tool 1) dipped in `bottle`: the arrows hidden, the syringe
+  // fills on `above` through `syringeFrames` while the bottle shows
+  // `bottleFrames` (fillFromBottle), then `then`; thumb 1 at ThumbStage2 and
+  // touches busy for 2.1 s.
+  void fillInjectionFrom(eng::Node* bottle, eng::Vec2 above, std::initializer_list<const char*> syringeFrames,
+                         std::initializer_list<const char*> bottleFrames, std::function<void()> then);
+  // The swab (tool 2) dipped in its bowl: thumb 2 at ThumbStage2, the arrows
+  // hidden, the swab on `up` dips twice to `down` (0.3 s each way); at 1.2 s it
+  // shows `wetImage` and the hint hand runs from 100 right of it to
+  // `rubTarget`; at 1 s "splash_on_water.mp3" and the "yellowSplash.plist"
+  // splash at `splashAt` (z 2, kept in `*kept` when given). Touches busy for 1.3 s.
+  void dipSwabInBowl(eng::Vec2 up, eng::Vec2 down, const char* wetImage, const eng::Node* rubTarget,
+                     eng::Vec2 splashAt, eng::ParticleSystem** kept = nullptr);
   // The filled syringe put to its site: the syringe in hand (tool 1) gives way
   // to `site`, which from 0.5 s plays `frames` (0.5 s a frame), goes back to
   // homePos over 0.5 s and hides, then runs `then` when given; `redDot` fades in
