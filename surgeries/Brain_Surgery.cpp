@@ -553,13 +553,6 @@ int Brain_Surgery::screwMeetsHole(Vec2 p) {
   return markMetBy(held, 1, 4);
 }
 
-void Brain_Surgery::hitStart(int state, int thumb, int code) {
-  touchState.take(state);
-  if (thumb) toolThumb[thumb]->setOpacity(code);
-  playSound("pop_up_open.mp3");
-  parkProbe();
-}
-
 void Brain_Surgery::hitSyringeFill(int) {
   hitStart(Hit, 1, ThumbStage2);
   hint->HideArrow2(1);
@@ -976,16 +969,8 @@ void Brain_Surgery::touchEnd(Vec2) {
 void Brain_Surgery::releaseTool() {
   touchState.take(kInHand);
   switch (toolNo) {
-    case 1:
-      after(this, 0.5f, [this] { hint->Arrow2Indi(dp(93, 449), 0.1f, 1.0f, -1, 1); });
-      run(medicineBottleTop, act::moveTo(0.5f, dp(kBottleDown.x, kBottleDown.y)));
-      run(medicineBottle, act::moveTo(0.5f, dp(kBottleDown.x, kBottleDown.y)));
-      break;
-    case 2:
-      after(this, 0.5f, [this] { hint->Arrow2Indi(dp(93.5f, 325.5f), 0.1f, 1.0f, -1, 1); });
-      run(iodineFront, act::moveTo(0.5f, dp(kBottleDown.x, kBottleDown.y)));
-      run(iodineBack, act::moveTo(0.5f, dp(kBottleDown.x, kBottleDown.y)));
-      break;
+    case 1: bringDown({medicineBottleTop, medicineBottle}, kBottleDown, {93, 449}); break;
+    case 2: bringDown({iodineFront, iodineBack}, kBottleDown, {93.5f, 325.5f}); break;
     case 3: hint->OneWayMove(dp(187.49f, 80.4f), dp(653.52f, 649.2f), 0, 0.5f, 1.0f, -1); break;
     case 4: hint->OneWayMove(dp(178.48f, 404.4f), dp(650.82f, 664.8f), 0, 0.5f, 1.0f, -1); break;
     case 5: hint->OneWayMove(dp(201.01f, 243.6f), dp(1077.69f, 326.4f), 0, 0.5f, 1.0f, -1); break;

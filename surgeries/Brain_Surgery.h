@@ -95,7 +95,6 @@ class Brain_Surgery : public surgery::ThumbChainScene {
   // touch move
   eng::Node* heldBy(const DragStep& step) const;
   int screwMeetsHole(eng::Vec2 p);
-  void hitStart(int state, int thumb, int code);
   void hitSyringeFill(int mark);
   void hitSyringeInject(int mark);
   void hitIodineDip(int mark);

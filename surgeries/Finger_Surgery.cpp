@@ -384,13 +384,6 @@ bool Finger_Surgery::stepMeets(const DragStep& step, Vec2 p, int& mark) {
   return mark != 0;
 }
 
-void Finger_Surgery::hitStart(int state, int thumb, int code) {
-  touchState.take(state);
-  if (thumb) toolThumb[thumb]->setOpacity(code);
-  playSound("pop_up_open.mp3");
-  parkProbe();
-}
-
 void Finger_Surgery::readyAgainAt(float seconds, int n) {
   after(this, seconds, [this, n] {
     touchState.set(kFree);
@@ -701,16 +694,8 @@ void Finger_Surgery::touchEnd(Vec2) {
 void Finger_Surgery::releaseTool() {
   touchState.take(kInHand);
   switch (toolNo) {
-    case 1:
-      after(this, 0.5f, [this] { hint->Arrow2Indi(dp(kThumb1Arrow), 0.1f, 1.0f, -1, 1); });
-      run(bottleTop, act::moveTo(0.5f, dp(kBottleDown)));
-      run(bottle, act::moveTo(0.5f, dp(kBottleDown)));
-      break;
-    case 2:
-      after(this, 0.5f, [this] { hint->Arrow2Indi(dp(kThumb2Arrow), 0.1f, 1.0f, -1, 1); });
-      run(bowlFront, act::moveTo(0.5f, dp(kBottleDown)));
-      run(bowlBack, act::moveTo(0.5f, dp(kBottleDown)));
-      break;
+    case 1: bringDown({bottleTop, bottle}, kBottleDown, kThumb1Arrow); break;
+    case 2: bringDown({bowlFront, bowlBack}, kBottleDown, kThumb2Arrow); break;
     default:
       break;
   }

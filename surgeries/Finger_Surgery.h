@@ -89,7 +89,6 @@ class Finger_Surgery : public surgery::ThumbChainScene {
 
   // ---- touch move ----
   bool stepMeets(const DragStep& step, eng::Vec2 p, int& mark);
-  void hitStart(int state, int thumb, int code);
   void hitSyringeFill(int mark);
   void hitInjection(int mark);
   void hitIodineDip(int mark);

@@ -564,13 +564,6 @@ bool Liver_Surgery::stepMeets(const DragStep& step, Vec2 p, int& mark) {
   return false;
 }
 
-void Liver_Surgery::hitStart(int state, int thumb, int code) {
-  touchState.take(state);
-  if (thumb) toolThumb[thumb]->setOpacity(code);
-  playSound("pop_up_open.mp3");
-  parkProbe();
-}
-
 void Liver_Surgery::hitSyringeFill(int) {
   hitStart(Hit, 1, ThumbStage2);
   hint->HideArrow2(1);
@@ -904,16 +897,8 @@ void Liver_Surgery::touchEnd(Vec2) {
 void Liver_Surgery::releaseTool() {
   touchState.take(kInHand);
   switch (toolNo) {
-    case 1:
-      after(this, 0.5f, [this] { hint->Arrow2Indi(dp(943.61f, 449), 0.1f, 1.0f, -1, 1); });
-      run(medicineBottleTop, act::moveTo(0.5f, dp(kBottleDown)));
-      run(medicineBottle, act::moveTo(0.5f, dp(kBottleDown)));
-      break;
-    case 2:
-      after(this, 0.5f, [this] { hint->Arrow2Indi(dp(937.46f, 331.2f), 0.1f, 1.0f, -1, 1); });
-      run(iodineFront, act::moveTo(0.5f, dp(kBottleDown)));
-      run(iodineBack, act::moveTo(0.5f, dp(kBottleDown)));
-      break;
+    case 1: bringDown({medicineBottleTop, medicineBottle}, kBottleDown, {943.61f, 449}); break;
+    case 2: bringDown({iodineFront, iodineBack}, kBottleDown, {937.46f, 331.2f}); break;
     case 10: laserSound.stop(); break;
     case 11: soapSound.stop(); break;
     default: break;

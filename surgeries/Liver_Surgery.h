@@ -102,7 +102,6 @@ class Liver_Surgery : public surgery::ThumbChainScene {
 
   // ---- touch move ----
   bool stepMeets(const DragStep& step, eng::Vec2 p, int& mark);
-  void hitStart(int state, int thumb, int code);
   void hitSyringeFill(int mark);
   void hitSyringeInject(int mark);
   void hitIodineDip(int mark);

@@ -548,11 +548,7 @@ void Skin_Surgery::touchEnd(Vec2) {
 void Skin_Surgery::releaseTool() {
   touchState.take(kInHand);
   switch (toolNo) {
-    case 1:
-      after(this, 0.5f, [this] { hint->Arrow2Indi(dp(kSwabThumbArrow), 0.1f, 1.0f, -1, 1); });
-      run(bottleFront, act::moveTo(0.5f, dp(kBottleDown)));
-      run(bottleBack, act::moveTo(0.5f, dp(kBottleDown)));
-      break;
+    case 1: bringDown({bottleFront, bottleBack}, kBottleDown, kSwabThumbArrow); break;
     case 2:
       hint->OneWayMove(dp(kScissorsHandFrom), dp(kScissorsHandTo), 0, 0.5f, 1.0f, -1);
       break;

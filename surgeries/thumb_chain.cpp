@@ -251,6 +251,13 @@ void ThumbChainScene::repeatToolTail(int n, bool last, float glowAt, float ready
   });
 }
 
+void ThumbChainScene::hitStart(int state, int thumb, int code) {
+  touchState.take(state);
+  if (thumb && toolThumb.at(thumb)) toolThumb[thumb]->setOpacity(code);
+  playSound("pop_up_open.mp3");
+  parkProbe();
+}
+
 void ThumbChainScene::parkProbe() {
   if (tipProbe) tipProbe->setPosition(kProbePark);
 }
@@ -358,6 +365,14 @@ void ThumbChainScene::bringUp(std::initializer_list<eng::Node*> nodes, eng::Vec2
                               eng::Vec2 arrow) {
   for (eng::Node* node : nodes) run(node, act::moveTo(0.5f, dp(to)));
   if (hint) hint->Arrow2Indi(dp(arrow), 0.1f, 1.0f, -1, 1);
+}
+
+void ThumbChainScene::bringDown(std::initializer_list<eng::Node*> nodes, eng::Vec2 to,
+                                eng::Vec2 arrow) {
+  after(this, 0.5f, [this, arrow] {
+    if (hint) hint->Arrow2Indi(dp(arrow), 0.1f, 1.0f, -1, 1);
+  });
+  for (eng::Node* node : nodes) run(node, act::moveTo(0.5f, dp(to)));
 }
 
 void ThumbChainScene::showPanelAt(eng::Vec2 backPos) {

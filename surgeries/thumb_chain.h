@@ -176,6 +176,9 @@ class ThumbChainScene : public SurgeryScene {
   void tapForSecondPhase(int n, int state);
 
   // ---- steps ----
+  // The start of a hit: touchState := `state`, thumb `thumb` (none when 0) at
+  // opacity `code`, "pop_up_open.mp3" and the probe parked.
+  void hitStart(int state, int thumb, int code);
   // Moves `held` to the touch point and the probe to p + offset (scaled when
   // `probeScale` > 0); true when the probe meets `target`.
   bool probeMeets(eng::Node* held, eng::Vec2 p, eng::Vec2 offset, float probeScale,
@@ -221,6 +224,10 @@ class ThumbChainScene : public SurgeryScene {
                     eng::Vec2 numberPos, eng::Vec2 percentPos, LoopedSound& rubLoop);
   // `nodes` (a bottle's parts) rise to `to` in 0.5 s and arrow 2 points at `arrow`.
   void bringUp(std::initializer_list<eng::Node*> nodes, eng::Vec2 to, eng::Vec2 arrow);
+  // A released tool's bottle or bowl goes back down with it: at 0.5 s arrow 1
+  // points at `arrow` (the thumb to take it from again), and `nodes` (its parts)
+  // move to `to` over 0.5 s.
+  void bringDown(std::initializer_list<eng::Node*> nodes, eng::Vec2 to, eng::Vec2 arrow);
   // The ProgressPanel stands at `backPos` with its number and "%" sign shown.
   void showPanelAt(eng::Vec2 backPos);
   // `nodes` sink by 500 with "woosh.mp3" (a bottle that has served leaves).
