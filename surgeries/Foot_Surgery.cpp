@@ -125,8 +125,7 @@ bool Foot_Surgery::init() {
   viewScale(this);
   listenForTouches(true);
   callToolIN(1, 0.5f);
-  // Only thumb 4's box would answer, and thumb 4 is still off screen.
-  stepNo = PickMarker;
+  stepNo = Arriving;
   for (const char* effect : {"tool_aayu.mp3", "tool_comesin-1.mp3", "cotton_rubbing_sd.mp3", "drop2.mp3",
                              "taka_levena.mp3", "jump_once.mp3", "welding.mp3", "particalssound2_FINAL.mp3",
                              "oh_no.mp3", "Pen.mp3"}) {
@@ -476,19 +475,14 @@ void Foot_Surgery::touchStart(Vec2 p) {
   purchase(10, p);
 }
 
-// A locked tool is bought at any step once its batch has made it buyable. While
-// the scene waits for a tap, the purchase holds it for 1 s in a state of its
-// own, so that the buying touch is never taken as a tap or a drag.
+// A locked tool is bought at any step once its batch has made it buyable. The
+// purchase leaves stepNo as it is: the pick was tested before it in the same
+// touch, so the bought tool is picked by the next touch, at once.
 bool Foot_Surgery::purchase(int n, Vec2 p) {
   const int enabled = n == 2 ? buyable2 : buyable10;
   if (enabled != 1 || !isLocked(n) || !boxContains(toolThumbs[n], p)) return false;
   playSound("button_touch.mp3");
   stopAndHide(hintArrow);
-  if (stepNo < Building) {
-    const int waiting = stepNo;
-    take(Buying);
-    stepAfter(1.f, waiting);
-  }
   // With too few coins the video pop-up opens and the tool stays locked.
   payForTool(n);
   return true;
@@ -881,7 +875,6 @@ void Foot_Surgery::drawLine(Vec2 p, int tool, eng::ProgressTimer* line) {
   run(pen, act::seq({act::moveTo(3.f, marker ? dp(785, 294) : dp(773, 377)), act::call([this, praise] {
                        penLoop.stop();
                        toolLoop.stop();
-                       eng::AudioEngine::getInstance()->stopAllEffects();
                        praiseAt(praise);
                      }),
                      act::delay(0.5f), act::moveTo(0.5f, homePos), act::hide()}));
@@ -953,7 +946,6 @@ void Foot_Surgery::dragGel(Vec2 p) {
   run(gelLayer, act::progressTo(1.f, 100));
   run(gel, act::seq({act::moveTo(1.f, dp(583, 454)), act::call([this] {
                        toolLoop.stop();
-                       eng::AudioEngine::getInstance()->stopAllEffects();
                        praiseAt({460, 370});
                      }),
                      act::delay(0.5f), act::moveTo(0.5f, homePos), act::hide()}));

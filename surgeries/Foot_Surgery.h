@@ -46,7 +46,7 @@ class Foot_Surgery : public surgery::ToolInScene {
     CottonInHand = 7,     // into the bowl
     TapCotton = 8,        // take it out, soaked
     Rubbing = 9,          // rub the leg until 100 %
-    PickMarker = 10,      // also the value until the first batch is in
+    PickMarker = 10,
     Marking = 11,
     PickScalpel = 12,
     Cutting = 13,
@@ -68,9 +68,11 @@ class Foot_Surgery : public surgery::ToolInScene {
     NeedleInHand = 29,    // its tip onto the ring; then it sews by itself
     PickPlaster = 30,     // buy it first while it is locked
     PlasterInHand = 31,   // the roll onto the foot: the level ends
+    // From creation until the first batch is in. It is PickMarker's value, so
+    // only thumb 4 would answer, and thumb 4 is still off screen.
+    Arriving = PickMarker,
     Building = 1000,
     StepBusy = 2000,      // a sequence runs; a call-back stores the next step
-    Buying = 2200,        // a purchase touch holds the scene for 1 s
     GelBusy = 2400,
     Over = 5000,          // after the rub and at the level end
   };

@@ -299,7 +299,9 @@ void HeartSurgery_View::EnabledKeyBack(float) {
 }
 
 // ---------------------------------------------------------------- stepNo
-bool HeartSurgery_View::toolInHand() const { return tableHasStep(kReleaseRows, stepNo); }
+bool HeartSurgery_View::toolInHand() const {
+  return tableHasStep(kReleaseRows, stepNo) || (stepNo == Buying && buyingHeld);
+}
 
 // The batch is stored first and read when the call runs, so a later store wins.
 void HeartSurgery_View::scheduleIn(int batch, float seconds) {
@@ -624,6 +626,8 @@ bool HeartSurgery_View::purchase(int n, Vec2 p) {
   const bool armed = n == 1 || (n == 6 && tool6Buyable == 1) || (n == 8 && tool8Buyable == 1);
   if (stepNo != waiting || !armed || !isLocked(n) || !boxContains(toolThumbs[n], p)) return false;
   take(Buying);
+  buyingFor = waiting;
+  buyingHeld = true;
   playSound("button_touch.mp3");
   stopAndHide(hintArrow);
   afterUnlessRetaken(1.f, [this, waiting] { stepNo = waiting; });
@@ -1262,6 +1266,14 @@ void HeartSurgery_View::hitStitchRing() {
 
 // ---------------------------------------------------------------- touch end
 void HeartSurgery_View::touchEnd(Vec2) {
+  if (stepNo == Buying && buyingHeld) {
+    // The purchase finger lifts while the syringe's or the laser's drag step
+    // would be waiting: that step's tool is ready again 0.7 s later, as after
+    // a release. The clips' tap step has no release.
+    buyingHeld = false;
+    if (buyingFor != PickClips) afterUnlessRetaken(0.7f, [this, step = buyingFor] { stepNo = step; });
+    return;
+  }
   for (const ReleaseRow& row : kReleaseRows) {
     if (stepNo != row.step) continue;
     eng::Node* tool = nullptr;

@@ -73,7 +73,10 @@ class HeartSurgery_View : public surgery::ToolInScene {
     Sew = 31,            // the needle onto the ring: it sews by itself
     Over = 32,
     StepBusy = 2000,     // a sequence runs; a call-back stores the next step
-    Buying = 2200,       // a purchase touch holds the scene for 1 s
+    // A purchase touch holds the scene for 1 s, or until 0.7 s after the finger
+    // lifts for the syringe and the laser: the step it waits in reads no drag,
+    // tap or release of a tool that was never picked.
+    Buying = 2200,
     BatchBusy = 5000,    // until a batch or a sequence stores the next step
     Closing = 50000,     // after the last weld, until the clamps are offered
   };
@@ -180,6 +183,9 @@ class HeartSurgery_View : public surgery::ToolInScene {
   int clipIndex = 0;
   int oldVesselIndex = 0;
   int newVesselIndex = 0;
+  // The step a purchase returns to, and whether its finger is still down.
+  int buyingFor = 0;
+  bool buyingHeld = false;
   int tool6Buyable = 0;
   int tool8Buyable = 0;
   bool keysEnabled = false;

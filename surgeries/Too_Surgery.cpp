@@ -263,7 +263,9 @@ bool Too_Surgery::buildProgressPanel(NodeBuilder& build) {
 }
 
 // ---------------------------------------------------------------- stepNo
-bool Too_Surgery::toolInHand() const { return tableHasStep(kDragSteps, stepNo); }
+bool Too_Surgery::toolInHand() const {
+  return tableHasStep(kDragSteps, stepNo) || (stepNo == Buying && buyingHeld);
+}
 
 // ---------------------------------------------------------------- small pieces
 void Too_Surgery::hideHints() {
@@ -572,12 +574,14 @@ void Too_Surgery::pickPlaster() {
 }
 
 // The cream tube is bought while its thumb is lit and locked. The purchase holds
-// the scene in a state of its own for 1 s: no drag, tap or release acts on a
-// tube that was never picked.
+// the scene in a state of its own: no drag, tap or release acts on a tube that
+// was never picked. The tube may be picked 0.6 s after the finger lifts (as
+// after a release) or 1 s after the touch, whichever comes first.
 bool Too_Surgery::purchaseCream(Vec2 p) {
   if (purchaseArm != ArmReady || !isLocked(6) || !boxContains(toolThumbs[6], p)) return false;
   purchaseArm = ArmBuying;
   take(Buying);
+  buyingHeld = true;
   playSound("button_touch.mp3");
   stopAndHide(hintArrow);
   afterUnlessRetaken(this, 1.f, [this] {
@@ -860,6 +864,11 @@ void Too_Surgery::hitPlaster() {
 // in the hand while the tool flies back, so every release holds the scene busy
 // until its call-back stores the tap step.
 void Too_Surgery::touchEnd(Vec2) {
+  if (stepNo == Buying && buyingHeld) {
+    buyingHeld = false;
+    afterUnlessRetaken(this, 0.6f, [this] { stepNo = PickCream; });
+    return;
+  }
   for (const ReleaseStep& r : kReleaseSteps) {
     if (stepNo != r.step) continue;
     (this->*r.release)();

@@ -58,7 +58,9 @@ class Too_Surgery : public surgery::ToolInScene {
     PlasterInHand = 20,  // the roll onto the toe: the level ends
     Opening = 100,       // until the first batch is in
     StepBusy = 2000,     // a sequence runs; a call-back stores the next step
-    Buying = 2200,       // a purchase touch holds the scene for 1 s
+    // A purchase touch holds the scene for 1 s, or until 0.6 s after the finger
+    // lifts: no drag, tap or release acts on a tube that was never picked.
+    Buying = 2200,
     CreamBusy = 2400,    // after the cream, until the last batch is in
     Over = 4000,
   };
@@ -167,6 +169,8 @@ class Too_Surgery : public surgery::ToolInScene {
   // ---- state (the scene's own names) ----
   int firstPick = 0;
   int purchaseArm = ArmOff;
+  // The purchase touch is still down.
+  bool buyingHeld = false;
   eng::Vec2 tweezerPos;
   int nailsDone = 0;
   int fileAnimStarted = 0;

@@ -144,25 +144,28 @@ TEST_P(FootPurchaseTest, BuysWithExactlyThePriceAndOffersTheVideoWithOneLess) {
   const int waiting = stepNo();
   TimerManage = false;
   tap(kSlot[c.thumb == 2 ? 1 : 0]);
-  // The buying touch is no pick.
+  // The buying touch is no pick, and it leaves the step as it was.
   EXPECT_EQ(foot->thumbOf(c.thumb)->getTextureFile(), "Buttons_" + std::to_string(c.thumb) + ".png");
-  stepSeconds(2);
   EXPECT_EQ(stepNo(), waiting);
   if (c.enough) {
-    EXPECT_EQ(coins(), 0);
     EXPECT_FALSE(foot->isLocked(c.thumb));
-    EXPECT_FALSE(TimerManage);
-    // The next touch picks the bought tool.
+    // The next touch picks the bought tool, at once, while the coins fly.
+    step();
     down(kSlot[c.thumb == 2 ? 1 : 0]);
     EXPECT_EQ(stepNo(), waiting + 1);
     up(kOffTarget);
+    stepSeconds(2);
+    EXPECT_EQ(coins(), 0);
+    EXPECT_FALSE(TimerManage);
   } else {
+    stepSeconds(2);
+    EXPECT_EQ(stepNo(), waiting);
     EXPECT_EQ(coins(), have);
     EXPECT_TRUE(foot->isLocked(c.thumb));
     EXPECT_TRUE(TimerManage);
     EXPECT_EQ(hud->Video_Popup->getPosition(), Vec2(0, 0));
     tap(kSlot[c.thumb == 2 ? 1 : 0]);
-    EXPECT_EQ(stepNo() == waiting || stepNo() == Step::Buying, true);
+    EXPECT_EQ(stepNo(), waiting);
   }
   TimerManage = false;
 }
@@ -326,6 +329,26 @@ TEST_F(FootTest, TheToolLoopFallsSilentWhenTheSceneGoes) {
   step(2);
   EXPECT_NE(eng::AudioEngine::getInstance()->getEffectState(id), eng::EffectState::PLAYING);
 }
+
+// The marker, the scalpel and the gel end their sequences by stopping their own
+// loop: a sound that plays meanwhile (a praise voice, the coins) plays on.
+class FootToolEndTest : public FootTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FootToolEndTest, TheToolsEndStopsOnlyItsLoop) {
+  open();
+  playUntil(GetParam());
+  ASSERT_FALSE(HasFailure());
+  auto* audio = eng::AudioEngine::getInstance();
+  const unsigned other = audio->playEffect("coin_sound.mp3", true);
+  playStage(GetParam());
+  ASSERT_FALSE(HasFailure());
+  EXPECT_EQ(audio->getEffectState(other), eng::EffectState::PLAYING);
+  EXPECT_EQ(foot->getLoopSoundId(), 0u);
+  audio->stopEffect(other);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, FootToolEndTest, ::testing::Values("marker", "scalpel", "gel"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace foot_test

@@ -251,6 +251,31 @@ TEST_P(HeartPurchaseTest, ExactlyThePriceBuysItAndOneLessOffersTheVideo) {
   EXPECT_EQ(stepNo(), shortBy == 0 ? p.waiting + 1 : int(H::Buying));
 }
 
+// The purchase touch lifted at once: the syringe's and the laser's steps come
+// back 0.7 s later, as after a release of their drag; the clips' tap step has no
+// release and comes back at the end of the purchase's second. A tool picked then
+// stays in the hand when that second is over.
+TEST_P(HeartPurchaseTest, TheStepComesBackTheMomentThePurchaseAllows) {
+  const auto [p, shortBy] = GetParam();
+  open(1500);
+  playUntil(p.before);
+  store()->setIntegerForKey("TotalGameCoin", p.price - shortBy);
+  tap(kThumb[p.tool]);
+  const double back = p.tool == 6 ? 1.0 : 0.7;
+  stepSeconds(back - 0.05);
+  EXPECT_EQ(stepNo(), H::Buying);
+  stepSeconds(0.05);
+  EXPECT_EQ(stepNo(), p.waiting);
+  if (shortBy == 0) {
+    down(kThumb[p.tool]);
+    EXPECT_EQ(stepNo(), p.waiting + 1);
+    stepSeconds(0.4);
+    EXPECT_EQ(stepNo(), p.waiting + 1);
+    up(kThumb[p.tool]);
+  }
+  TimerManage = false;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     LockedTools, HeartPurchaseTest,
     ::testing::Combine(::testing::Values(Purchase{"buySyringe", 1, 320, H::PickSyringe},

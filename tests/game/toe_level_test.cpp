@@ -197,27 +197,32 @@ TEST_P(ToePurchaseTest, ExactlyThePriceBuysOneCoinLessOffersTheVideo) {
   EXPECT_FLOAT_EQ(named("creamTimer")->getScale(), 1);
   EXPECT_EQ(static_cast<eng::ProgressTimer*>(named("creamTimer"))->getPercentage(), 0);
   EXPECT_EQ(glow()->getPosition(), kSlot[2]);
-  if (shortBy == 0) {
-    EXPECT_FALSE(toe->isLocked(6));
-    EXPECT_FALSE(TimerManage);
-  } else {
-    EXPECT_TRUE(toe->isLocked(6));
-    EXPECT_TRUE(TimerManage);
-    stepSeconds(0.6);
-    EXPECT_EQ(hud->Video_Popup->getPosition(), Vec2(0, 0));
-    EXPECT_FLOAT_EQ(hud->Video_Popup->getScale(), 1);
-  }
-  // 1 s after the purchase touch the tube can be taken, or bought again.
-  waitStep(Too_Surgery::PickCream, 1.1);
-  EXPECT_EQ(toe->getPurchaseArm(), Too_Surgery::ArmReady);
-  stepSeconds(0.8);
-  EXPECT_EQ(coins(), shortBy == 0 ? 0 : 69);
+  EXPECT_EQ(toe->isLocked(6), shortBy != 0);
+  EXPECT_EQ(TimerManage, shortBy != 0);
+  // 0.6 s after the finger lifts the tube can be taken, before the purchase's
+  // own second is over; a new purchase waits for the end of that second.
+  stepSeconds(0.55);
+  EXPECT_EQ(stepNo(), Too_Surgery::Buying);
+  stepSeconds(0.05);
+  EXPECT_EQ(stepNo(), Too_Surgery::PickCream);
+  EXPECT_EQ(toe->getPurchaseArm(), Too_Surgery::ArmBuying);
   if (shortBy == 0) {
     down(kSlot[2]);
     EXPECT_EQ(stepNo(), Too_Surgery::CreamInHand);
     EXPECT_TRUE(toe->useToolOf(6)->isVisible()) << "the bought tube is picked";
     EXPECT_EQ(toe->getPurchaseArm(), Too_Surgery::ArmOff);
+    // The end of the purchase's second leaves the tube in hand.
+    stepSeconds(0.6);
+    EXPECT_EQ(stepNo(), Too_Surgery::CreamInHand);
+    EXPECT_EQ(toe->getPurchaseArm(), Too_Surgery::ArmOff);
+    stepSeconds(0.6);
+    EXPECT_EQ(coins(), 0);
   } else {
+    EXPECT_EQ(hud->Video_Popup->getPosition(), Vec2(0, 0));
+    EXPECT_FLOAT_EQ(hud->Video_Popup->getScale(), 1);
+    stepSeconds(0.4);
+    EXPECT_EQ(toe->getPurchaseArm(), Too_Surgery::ArmReady);
+    EXPECT_EQ(coins(), 69);
     // The pop-up takes the touches over the scene until it is closed.
     tap(kSlot[2]);
     EXPECT_EQ(stepNo(), Too_Surgery::PickCream);
