@@ -297,6 +297,7 @@ bool coin_panal::onTouchBegan(Touch* touch, Event*) {
       CoinGetVar = storedCoins();
       if (Total_Coin < kRefillThreshold) {
         Promoly::setPromolyRewardListener(this);
+        Awaits_Reward = true;
         OpenVideoPopup();
       } else {
         playOnce("tapbutton.mp3");
@@ -453,6 +454,7 @@ void coin_panal::videoOnButtonClick(Ref* sender, ui::TouchEventType type) {
   } else if (Video_Tag == 2) {
     playOnce("button_sound.mp3");
     TimerManage = false;
+    Awaits_Reward = false;
     Promoly::removePromolyRewardListener();
     CloseVideoPopup();
   }
@@ -476,5 +478,14 @@ void coin_panal::onUserEarnedReward() {
                                          })));
   CoinGetVar = storedCoins();
   ShowHearts(3);
+  Awaits_Reward = false;
   Promoly::removePromolyRewardListener();
+}
+
+void coin_panal::onEnter() {
+  Layer::onEnter();
+  // A screen pushed over the level (the exit pop-up, the level list) clears the
+  // registration when it is made; the refill's video is still this HUD's to
+  // answer once the level is back on top.
+  if (Awaits_Reward) Promoly::setPromolyRewardListener(this);
 }

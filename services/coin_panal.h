@@ -16,6 +16,7 @@ class coin_panal : public eng::Layer, private PromolyRewardListener {
   static coin_panal* create();
   ~coin_panal() override;
   bool init() override;
+  void onEnter() override;
 
   void onKeyReleased(eng::KeyCode code, eng::Event* event);
   virtual bool onTouchBegan(eng::Touch* touch, eng::Event* event);
@@ -119,6 +120,9 @@ class coin_panal : public eng::Layer, private PromolyRewardListener {
 
   eng::EventListenerKeyboard* keyListener = nullptr;
   int Flying_Reward = 0;
+  // The refill's video pop-up was opened and neither closed nor rewarded: the
+  // HUD is the reward listener whenever its level is on top.
+  bool Awaits_Reward = false;
   // Spent coins launched by Coin_Reduce and not yet charged.
   int Flying_Spend = 0;
 };

@@ -159,6 +159,56 @@ TEST_F(OutOfLivesTest, RefillWith199CoinsOffersTheVideoAndItsRewardRestarts) {
   EXPECT_EQ(storedOnDisk("TotalGameHeart"), 3);
 }
 
+TEST_F(OutOfLivesTest, TheRefillVideoIsStillRewardedAfterAScreenWasPushedOverTheLevel) {
+  // The exit pop-up and the level list clear the registration when they are
+  // made; coming back to the level makes the HUD the listener again, before
+  // the watch (the back key over the open video pop-up) or after it (the level
+  // list, reachable once the video pop-up has closed).
+  for (bool beforeWatch : {true, false}) {
+    SCOPED_TRACE(beforeWatch ? "exit pop-up before the watch" : "level list after the watch");
+    coin_panal* hud = outOfLives(150);
+    tap(hud->Refill_Btn);
+    stepSeconds(0.6);
+    ASSERT_NE(promolyRewardListener, nullptr);
+    if (beforeWatch) {
+      keyRelease(eng::KeyCode::KEY_BACK);
+      step();
+      ASSERT_EQ(runningLayerClass(), "Exit_PopUp_Ad_View");
+      EXPECT_EQ(promolyRewardListener, nullptr);
+      tap(eng::Vec2(512, 248));
+      step(2);
+      ASSERT_EQ(depth(), 1u);
+      // The back key's guard keeps the video buttons for 2 s.
+      stepSeconds(2.1);
+      tap(hud->Watch_Btn);
+    } else {
+      tap(hud->Watch_Btn);
+      stepSeconds(1.1);
+      tap(hud->NewGame_Btn);
+      step();
+      ASSERT_EQ(runningLayerClass(), "PlayArea_NewScreen");
+      EXPECT_EQ(promolyRewardListener, nullptr);
+      tap(eng::Vec2(969, 715));
+      step(2);
+      ASSERT_EQ(depth(), 1u);
+    }
+    ASSERT_EQ(currentHud(), hud);
+    EXPECT_NE(promolyRewardListener, nullptr);
+    EXPECT_EQ(countOf("RewardVideoAD"), 1);
+    java()->sendCallback(
+        [] { Java_com_sdk_promoly_PromolyRewardedAdmob_PromolyOnUserEarnedReward(nullptr, nullptr); }, true);
+    step();
+    EXPECT_EQ(heartsShown(hud), 3);
+    stepSeconds(0.5);
+    coin_panal* again = currentHud();
+    ASSERT_NE(again, hud);
+    EXPECT_EQ(heartsShown(again), 3);
+    EXPECT_EQ(storedOnDisk("TotalGameHeart"), 3);
+    java()->clear();
+    answerEverything();
+  }
+}
+
 TEST_F(OutOfLivesTest, AVideoThatFailsToLoadGivesThePopupItsButtonsBack) {
   coin_panal* hud = outOfLives(150);
   tap(hud->Refill_Btn);
