@@ -233,13 +233,18 @@ void coin_panal::TimeOut() {
   if (h - 1 >= 1) {
     TimeUp_Flash->runAction(Sequence::create(DelayTime::create(3.f), FadeTo::create(1.f, 255),
                                              FadeTo::create(1.f, 0)));
+    // A level finished in the seconds after 0:00 is not thrown back into.
     runAction(Sequence::create(DelayTime::create(4.f), CallFunc::create([this] {
-                                 scheduleOnce(&coin_panal::ToLevel, 0.01f);
+                                 if (Level_Finished) return;
+                                 scheduleOnce([this](float dt) {
+                                   if (!Level_Finished) ToLevel(dt);
+                                 }, 0.01f, "timeOutRestart");
                                })));
     return;
   }
   CoinGetVar = storedCoins();
   runAction(Sequence::create(DelayTime::create(3.f), CallFunc::create([this] {
+                               if (Level_Finished) return;
                                playOnce("open_the_popup.mp3");
                                Life_Blocker->setVisible(true);
                                Life_Popup->runAction(ScaleTo::create(1.f, 1.f));
@@ -367,9 +372,14 @@ void coin_panal::Coin_Reduce(Vec2 to, int count) {
   });
 }
 
-void coin_panal::Money_Get() {
+void coin_panal::FinishLevel() {
   // The level is over: the countdown must not take a heart or restart it now.
+  Level_Finished = true;
   unschedule(&coin_panal::CounterStart);
+}
+
+void coin_panal::Money_Get() {
+  FinishLevel();
   const Vec2 centre = designPoint(512, 384);
   switch (storedHearts()) {
     case 3: Coin_plusEND(centre, 5); break;

@@ -50,8 +50,11 @@ class coin_panal : public eng::Layer, private PromolyRewardListener {
   // it lands; the last lands (count + 1) x 0.15 s after the call.
   void Coin_Reduce(eng::Vec2 to, int count);
   // The level-end reward by the stored hearts: 5, 4 or 3 coins of 200 for 3, 2 or
-  // 1 hearts. It also stops the countdown: a finished level cannot time out.
+  // 1 hearts. It also finishes the level (FinishLevel) if its last hit did not.
   void Money_Get();
+  // The hit that finishes the level: the countdown stops for good, and a restart
+  // or out-of-lives pop-up that a time-out queued before it no longer comes.
+  void FinishLevel();
   void Coin_plusEND(eng::Vec2 from, int count);
   void Coin_plus(eng::Vec2 from, int count);
   void Coin_value_plus();
@@ -123,6 +126,8 @@ class coin_panal : public eng::Layer, private PromolyRewardListener {
   // The refill's video pop-up was opened and neither closed nor rewarded: the
   // HUD is the reward listener whenever its level is on top.
   bool Awaits_Reward = false;
+  // Set by FinishLevel; a finished level cannot time out.
+  bool Level_Finished = false;
   // Spent coins launched by Coin_Reduce and not yet charged.
   int Flying_Spend = 0;
 };

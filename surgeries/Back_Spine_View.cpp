@@ -963,6 +963,7 @@ void Back_Spine_View::sew() {
 
 // The last tool: the level is over and the scene takes no further touches.
 void Back_Spine_View::layClosingTool() {
+  levelWon();
   useTool[10]->setPosition(dp(513, 360));
   burst("clean.plist", useTool[10]->getPosition(), "tool_particle.mp3");
   ToolOut(5);

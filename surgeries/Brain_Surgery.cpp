@@ -913,6 +913,7 @@ void Brain_Surgery::hitNeedle(int) {
 
 // The plaster ends the operation.
 void Brain_Surgery::hitPlaster(int) {
+  levelWon();
   hitStart(kInHand, 11, ThumbStage2);
   run(useTool[11], act::seq({act::jumpTo(1.f, plaster->getPosition(), 100), act::hide()}));
   run(plaster, act::seq({act::delay(1.f), act::show()}));

@@ -507,6 +507,7 @@ void EyeSurgery::tapBottleAgain() {
 }
 
 void EyeSurgery::LevelEnd() {
+  levelWon();
   appreciateAfter(1.f);
   hint->HideAllArrow2(5);
   zoomEye->setVisible(false);

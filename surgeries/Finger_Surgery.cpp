@@ -654,6 +654,7 @@ void Finger_Surgery::hitScrewdriver(int k) {
 // The needle stitches the cut and ends the operation; touches stay locked for
 // the rest of the visit.
 void Finger_Surgery::hitNeedle(int) {
+  levelWon();
   hitStart(Hit, 8, ThumbStage2);
   hint->HideRound1(1);
   after(this, 1.f, [] { playSound("Ouch.mp3"); });

@@ -1007,6 +1007,7 @@ void Foot_Surgery::dragPlaster(Vec2 p) {
   TipProbe->setPosition(dp(605, 354));
   TipProbe->setScale(2 * designScale());
   if (!boxesMeet(roll, TipProbe)) return;
+  levelWon();
   roll->setVisible(false);
   playSound("particalssound2_FINAL.mp3");
   run(plasterRoll, act::backOut(act::scaleTo(0.1f, 1)));

@@ -1304,6 +1304,7 @@ void Hand_Surgery::layBandage() {
   eng::Sprite* bandage = useTool[9];
   bandage->setPosition(touchPos);
   if (!meetsSquare(bandage, kBandageSquare)) return;
+  levelWon();
   lockTouches(kRunning);
   bandage->setPosition(dp(518, 387));
   playSound("velcro.mp3");

@@ -1236,6 +1236,7 @@ void HeartSurgery_View::weld(int k) {
 }
 
 void HeartSurgery_View::hitStitchRing() {
+  levelWon();
   stopAndHide(targetRing);
   toolLoop.resume();
   std::vector<eng::FiniteTimeAction*> moves;

@@ -849,6 +849,7 @@ void KidneyView::sewKidney() {
 }
 
 void KidneyView::sewSkin() {
+  levelWon();
   eng::Sprite* needle = useTool[9];
   needle->setPosition(dp(350, 560));
   toolLoop[9].resume();

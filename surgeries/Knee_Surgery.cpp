@@ -1019,6 +1019,7 @@ void Knee_Surgery::sew() {
   needle->setPosition(touchPos);
   hint->HideHand();
   if (!boxesMeet(needle, stitch[1])) return;
+  levelWon();
   toolThumb[9]->setOpacity(ThumbStage2);
   RingIndicatorHide(1);
   toolLoop[9].start("taka_levena.mp3", false);

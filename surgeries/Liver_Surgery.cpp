@@ -856,6 +856,7 @@ void Liver_Surgery::laserSecondPass(int) {
 
 // The needle ends the operation; touches stay locked for the rest of the visit.
 void Liver_Surgery::hitNeedle(int) {
+  levelWon();
   hitStart(Hit, 12, ThumbStage2);
   run(useTool[12], act::seq({act::jumpTo(1.f, dp(59.49f, 350.4f), 100), act::moveTo(2.f, dp(501.18f, 352.8f)),
                              homeFlight(toolThumb[12]->getPosition())}));

@@ -505,6 +505,7 @@ void Neck_Surgery_View::touchMove() {
 }
 
 void Neck_Surgery_View::hitLastTool() {
+  levelWon();
   lockTouches(kRunning);
   toolThumb[8]->setOpacity(ThumbStage2);
   if (hint) hint->HideAllArrow2(5);

@@ -1150,6 +1150,7 @@ void Ribs_Surgery::bandage() {
   bandageTool->setPosition(touchPos);
   tipProbe->setPosition(touchPos);
   if (!boxesMeet(tipProbe, stitchedWound)) return;
+  levelWon();
   lockTouches(kRunning);
   stepNo = 45;
   playSound("bandage.mp3");

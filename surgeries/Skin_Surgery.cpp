@@ -514,6 +514,7 @@ void Skin_Surgery::layBandage(int) {
 // the moment the next button shows: a player who leaves at once still finds it
 // stored.
 void Skin_Surgery::layPlaster(int) {
+  levelWon();
   touchState.take(kInHand);
   toolThumb[6]->setOpacity(ThumbStage2);
   playSound("pop_up_open.mp3");

@@ -1017,6 +1017,7 @@ void SoulderView::sew() {
 }
 
 void SoulderView::closeCut() {
+  levelWon();
   toolThumb[9]->setOpacity(ThumbRest);
   place(useTool[9], dp(449, 498));
   ToolOut(3);

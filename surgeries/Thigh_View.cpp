@@ -913,6 +913,7 @@ void Thigh_View::turnGroup(int group) {
 }
 
 void Thigh_View::hitNeedle() {
+  levelWon();
   stepNo = 31;
   toolThumb[7]->setOpacity(ThumbRest);
   playSound("button_touch.mp3");

@@ -839,6 +839,7 @@ void Too_Surgery::hitCream() {
 }
 
 void Too_Surgery::hitPlaster() {
+  levelWon();
   after(this, 1.5f, [this] { praiseAt(dp(380, 268)); });
   useTools[7]->setVisible(false);
   run(plasterRoll, act::backOut(act::scaleTo(0.5f, 1)));

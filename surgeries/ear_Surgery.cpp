@@ -716,6 +716,7 @@ void ear_Surgery::takeClamp() {
 }
 
 void ear_Surgery::sew() {
+  levelWon();
   handHide();
   playSound("button_touch.mp3");
   toolState[12] = 4;

@@ -619,6 +619,7 @@ void lungs_Surgery::liftClamp() {
 }
 
 void lungs_Surgery::stitch() {
+  levelWon();
   handHide();
   playSound("button_touch.mp3");
   toolState[Needle] = 4;

@@ -511,6 +511,10 @@ PurchaseOutcome SurgeryScene::payForTool(int n) {
 }
 
 // ---- level end
+void SurgeryScene::levelWon() {
+  if (hud) hud->FinishLevel();
+}
+
 void SurgeryScene::levelEndConfetti() {
   if (hint) hint->Full_Screen_Particle(designPoint(512, 768), 1, 0.01f, "paperparticle.plist");
 }

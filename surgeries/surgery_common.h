@@ -407,6 +407,9 @@ class SurgeryScene : public eng::Layer {
   // where they were put.
   eng::ParticleSystem* praiseBurst(const std::string& plist, float scale, int z,
                                    std::optional<eng::Vec2> at = std::nullopt);
+  // The hit that finishes the level: the HUD's countdown stops here, however
+  // long the level end's show runs before the reward is paid.
+  void levelWon();
   // The hint layer's confetti over the whole screen ("paperparticle.plist").
   void levelEndConfetti();
   // The HUD's next button at (974, 610), the canvas's right edge less 50 and

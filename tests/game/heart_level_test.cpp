@@ -209,6 +209,13 @@ TEST_F(HeartTest, TheLevelPlaysToTheRewardWithTheThreeToolsBought) {
   for (int k = 1; k <= 17; ++k) EXPECT_TRUE(named("stitch" + std::to_string(k))->isVisible()) << k;
 }
 
+// The needle meets the ring 18 s before the level end: the countdown stops there.
+TEST_F(HeartTest, TheNeedleTwoSecondsBeforeZeroFinishesTheLevelForGood) {
+  open();
+  playUntil("sew");
+  finishTwoSecondsBeforeZero(hud, [&] { drag(kThumb[9], kNeedleAtRing, 1); }, 18);
+}
+
 // ---------------------------------------------------------------- purchases
 // Each locked tool with exactly its price (bought) and one coin short (the video
 // pop-up, the tool still locked); the touch holds the scene for 1 s in a state no

@@ -376,5 +376,40 @@ TEST_F(LiverTest, TheNeedleEndsTheLevelWithTheNextButtonAndTheRewardTogether) {
   EXPECT_EQ(coins(), 1350);
 }
 
+// The needle is the hit that finishes the level, and the reward comes 4 s
+// later: the countdown stops at the hit. Finished in the last seconds, no heart
+// is lost; finished in the seconds after 0:00 (the time-out already took its
+// heart and queued the restart), the level is not thrown back into and pays
+// by the hearts left.
+TEST_F(LiverTest, TheNeedleNearTheEndOfTheCountdownFinishesTheLevelForGood) {
+  const struct {
+    const char* name;
+    bool afterTimeOut;
+    int hearts;
+    int coinsAfter;
+  } cases[] = {{"two seconds left", false, 3, 1350}, {"two seconds after 0:00", true, 2, 1150}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open();
+    resetStages();
+    playUntil("needle");
+    waitReady(12);
+    if (c.afterTimeOut) {
+      waitFor([&] { return store()->getIntegerForKey("TotalGameHeart") == 2; }, 360, "the time-out");
+      stepSeconds(2);
+    } else {
+      waitFor([&] { return hud->Min_Count == 0 && hud->Sec_Count == 2; }, 360, "00:2");
+    }
+    carry(thumbAt(12), {97.34f, 318.6f});
+    stepSeconds(8);
+    EXPECT_EQ(layerOf<Liver_Surgery>(), liver);
+    EXPECT_EQ(depth(), 1u);
+    EXPECT_EQ(hud->Next_Btn->getPosition(), Vec2(974, 610));
+    EXPECT_EQ(store()->getIntegerForKey("TotalGameHeart"), c.hearts);
+    EXPECT_EQ(coins(), c.coinsAfter);
+    EXPECT_FALSE(hud->Life_Blocker->isVisible());
+  }
+}
+
 }  // namespace
 }  // namespace liver_test

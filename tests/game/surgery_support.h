@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "menus_support.h"
+#include "services/coin_panal.h"
 
 namespace surgery_test {
 
@@ -99,6 +100,25 @@ class SurgeryTest : public menus_test::MenusTest {
     const std::vector<Stage> all = stages();
     if (next_ < all.size()) all[next_++].play();
   }
+  // Plays the hit that finishes the level (`lastHit`) with two seconds left on
+  // `hud`'s countdown: the countdown stops at that hit, so the level end, which
+  // comes `endShow` seconds later, loses no heart and restarts nothing; the
+  // reward for three hearts is paid.
+  void finishTwoSecondsBeforeZero(coin_panal* hud, const std::function<void()>& lastHit, double endShow) {
+    waitFor([&] { return hud->Min_Count == 0 && hud->Sec_Count == 2; }, 360, "00:2 on the countdown");
+    eng::Scene* scene = director()->getRunningScene();
+    const int before = coins();
+    lastHit();
+    stepSeconds(endShow + 2);
+    EXPECT_EQ(director()->getRunningScene(), scene);
+    EXPECT_EQ(depth(), 1u);
+    EXPECT_EQ(store()->getIntegerForKey("TotalGameHeart"), 3);
+    EXPECT_EQ(coins(), before + 1000);
+    EXPECT_EQ(hud->Min_Label->getString() + ":" + hud->Sec_Label->getString(), "00:2");
+  }
+
+  // Play starts again from the first stage (a test that opens the level anew).
+  void resetStages() { next_ = 0; }
   // The test makes stage `name` itself: play goes on after it.
   void skipStage(const std::string& name) {
     playUntil(name);

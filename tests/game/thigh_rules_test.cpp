@@ -8,6 +8,14 @@
 namespace thigh_test {
 namespace {
 
+// The needle's hit comes 13.9 s before the reward: the countdown stops there.
+TEST_F(ThighTest, TheNeedleTwoSecondsBeforeZeroFinishesTheLevelForGood) {
+  open();
+  playUntil("needle");
+  waitThumb(7, 29);
+  finishTwoSecondsBeforeZero(hud, [&] { carry(thumbAt(7), kNeedleTarget); }, 14);
+}
+
 TEST_F(ThighTest, TouchesAreIgnoredWhileTheInjectionRuns) {
   open();
   playUntil("injection");
