@@ -1,11 +1,20 @@
 // Engine frame costs: one frame of a busy scene, one touch over it, and the heap
 // allocations of a steady frame (counted by replacing the global operator new;
-// the target is none).
+// the target is none). Beside them, the same frame in a naive scene graph and
+// the action step beside a tween library's step, timed in alternating blocks in
+// one benchmark so that the noise of a shared machine falls on both sides; the
+// figure to read is the median of the per-pair ratios (engine / other).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <new>
+#include <tweeny/tweeny.h>
 
 #include "eng/eng.h"
 
@@ -154,6 +163,296 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
   state.counters["allocs_total"] = double(allocations);
 }
 BENCHMARK(BM_SteadyFrameAllocations);
+
+// ---------------------------------------------------------------- side by side
+
+double secondsOf(const std::function<void()>& fn) {
+  auto t0 = std::chrono::steady_clock::now();
+  fn();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  size_t m = v.size() / 2;
+  return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+// Each iteration times one block of `ours` and one of `theirs`, the order
+// swapped every other pair; counters give the median ratio and both sides' mean
+// cost per block divided by `perBlock` (frames or steps).
+void pairUp(benchmark::State& state, const std::function<void()>& ours,
+            const std::function<void()>& theirs, double perBlock) {
+  std::vector<double> ratios;
+  double oursTotal = 0, theirsTotal = 0;
+  bool oursFirst = true;
+  for (auto _ : state) {
+    double a, b;
+    if (oursFirst) {
+      a = secondsOf(ours);
+      b = secondsOf(theirs);
+    } else {
+      b = secondsOf(theirs);
+      a = secondsOf(ours);
+    }
+    oursFirst = !oursFirst;
+    ratios.push_back(a / b);
+    oursTotal += a;
+    theirsTotal += b;
+  }
+  double n = double(ratios.size()) * perBlock;
+  state.counters["ratio"] = median(ratios);
+  state.counters["ours_ns"] = oursTotal / n * 1e9;
+  state.counters["theirs_ns"] = theirsTotal / n * 1e9;
+}
+
+// The busy scene again, as a naive scene graph would hold it: a recursive tree
+// with children owned in vectors of unique_ptr, every world matrix recomputed
+// each frame, actions as virtual objects in a per-node vector and schedules as
+// std::function.
+namespace naive {
+
+struct Matrix {
+  float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+  Matrix operator*(const Matrix& m) const {
+    return {a * m.a + c * m.b, b * m.a + d * m.b, a * m.c + c * m.d, b * m.c + d * m.d,
+            a * m.tx + c * m.ty + tx, b * m.tx + d * m.ty + ty};
+  }
+};
+
+struct Node;
+
+struct Action {
+  virtual ~Action() = default;
+  virtual void start(Node& n) = 0;
+  // Brings the action to `seconds` after its start.
+  virtual void at(Node& n, double seconds) = 0;
+  virtual double duration() const = 0;
+};
+
+struct Node {
+  float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1;
+  float anchorX = 0, anchorY = 0, width = 0, height = 0;
+  int z = 0;
+  Matrix world;
+  std::vector<std::unique_ptr<Node>> children;
+  struct Running {
+    std::unique_ptr<Action> action;
+    double elapsed = 0;
+    bool forever = false;
+  };
+  std::vector<Running> actions;
+  struct Timer {
+    std::function<void(float)> fn;
+    float interval = 0, elapsed = 0;
+  };
+  std::vector<Timer> timers;
+
+  Node* add(std::unique_ptr<Node> child, int zOrder) {
+    child->z = zOrder;
+    auto at = std::upper_bound(children.begin(), children.end(), zOrder,
+                               [](int z, const std::unique_ptr<Node>& c) { return z < c->z; });
+    return children.insert(at, std::move(child))->get();
+  }
+
+  void visit(const Matrix& parent, float dt) {
+    for (Running& r : actions) {
+      r.elapsed += dt;
+      double d = r.action->duration();
+      while (r.forever && d > 0 && r.elapsed >= d) {
+        r.action->at(*this, d);
+        r.action->start(*this);
+        r.elapsed -= d;
+      }
+      r.action->at(*this, r.elapsed);
+    }
+    for (Timer& t : timers) {
+      t.elapsed += dt;
+      if (t.interval <= 0) {
+        t.fn(t.elapsed);
+        t.elapsed = 0;
+      } else {
+        while (t.elapsed >= t.interval) {
+          t.elapsed -= t.interval;
+          t.fn(t.interval);
+        }
+      }
+    }
+    double r = double(rotation) * 3.14159265358979323846 / 180.0;
+    float c = float(std::cos(r)), s = float(std::sin(r));
+    Matrix local{c * scaleX, -s * scaleX, s * scaleY, c * scaleY, 0, 0};
+    float ax = anchorX * width, ay = anchorY * height;
+    local.tx = x - (local.a * ax + local.c * ay);
+    local.ty = y - (local.b * ax + local.d * ay);
+    world = parent * local;
+    for (auto& child : children) child->visit(world, dt);
+  }
+};
+
+struct MoveBy : Action {
+  double d;
+  float dx, dy, sx = 0, sy = 0;
+  MoveBy(double d, float dx, float dy) : d(d), dx(dx), dy(dy) {}
+  void start(Node& n) override { sx = n.x, sy = n.y; }
+  void at(Node& n, double s) override {
+    float t = float(std::min(1.0, s / d));
+    n.x = sx + dx * t;
+    n.y = sy + dy * t;
+  }
+  double duration() const override { return d; }
+};
+
+struct RotateBy : Action {
+  double d;
+  float delta, from = 0;
+  RotateBy(double d, float delta) : d(d), delta(delta) {}
+  void start(Node& n) override { from = n.rotation; }
+  void at(Node& n, double s) override { n.rotation = from + delta * float(std::min(1.0, s / d)); }
+  double duration() const override { return d; }
+};
+
+struct Sequence : Action {
+  std::vector<std::unique_ptr<Action>> parts;
+  size_t current = 0;
+  double total = 0;
+  explicit Sequence(std::vector<std::unique_ptr<Action>> p) : parts(std::move(p)) {
+    for (auto& a : parts) total += a->duration();
+  }
+  void start(Node& n) override {
+    current = 0;
+    parts[0]->start(n);
+  }
+  void at(Node& n, double s) override {
+    double begin = 0;
+    for (size_t i = 0; i < current; ++i) begin += parts[i]->duration();
+    while (current < parts.size()) {
+      double end = begin + parts[current]->duration();
+      if (s < end || current + 1 == parts.size()) {
+        parts[current]->at(n, s - begin);
+        return;
+      }
+      parts[current]->at(n, parts[current]->duration());
+      begin = end;
+      parts[++current]->start(n);
+    }
+  }
+  double duration() const override { return total; }
+};
+
+struct Scene {
+  Node root;
+  uint64_t scheduleRuns = 0;
+
+  Scene() {
+    std::vector<Node*> nodes;
+    Node* layer = root.add(std::make_unique<Node>(), 0);
+    for (int p = 0; p < kNodes / 100; ++p) {
+      auto panelOwned = std::make_unique<Node>();
+      panelOwned->x = float(p % 5) * 200.f;
+      panelOwned->y = float(p / 5) * 380.f;
+      panelOwned->width = 200, panelOwned->height = 380;
+      Node* panel = layer->add(std::move(panelOwned), p % 3);
+      for (int i = 0; i < 100 - (p == 0 ? 10 : 0); ++i) {
+        auto n = std::make_unique<Node>();
+        n->width = n->height = 30;
+        n->anchorX = n->anchorY = 0.5f;
+        n->x = float(i % 10) * 20.f;
+        n->y = float(i / 10) * 38.f;
+        nodes.push_back(panel->add(std::move(n), i % 4));
+      }
+      nodes.push_back(panel);
+    }
+    for (int i = 0; i < kActions; ++i) {
+      Node* n = nodes[size_t(i) * 2 % nodes.size()];
+      std::vector<std::unique_ptr<Action>> parts;
+      parts.push_back(std::make_unique<MoveBy>(0.5 + (i % 7) * 0.1, 5.f, 3.f));
+      parts.push_back(std::make_unique<RotateBy>(0.3, 45.f));
+      parts.push_back(std::make_unique<MoveBy>(0.5, -5.f, -3.f));
+      auto seq = std::make_unique<Sequence>(std::move(parts));
+      seq->start(*n);
+      n->actions.push_back({std::move(seq), 0.0, true});
+    }
+    for (int i = 0; i < kSchedules; ++i) {
+      Node* n = nodes[size_t(i) * 7 % nodes.size()];
+      n->timers.push_back({[this](float) { ++scheduleRuns; }, i % 2 ? 0.f : 0.1f, 0.f});
+    }
+  }
+  void frame(float dt) { root.visit(Matrix{}, dt); }
+};
+
+}  // namespace naive
+
+constexpr int kFramesPerBlock = 20;
+
+void BM_FrameVsNaiveGraph(benchmark::State& state) {
+  BusyScene scene;
+  naive::Scene other;
+  for (int i = 0; i < 120; ++i) other.frame(kDt);
+  pairUp(
+      state,
+      [] {
+        for (int i = 0; i < kFramesPerBlock; ++i) Director::getInstance()->mainLoop(kDt);
+      },
+      [&other] {
+        for (int i = 0; i < kFramesPerBlock; ++i) other.frame(kDt);
+      },
+      kFramesPerBlock);
+  state.counters["naive_schedule_runs"] = double(other.scheduleRuns);
+  state.counters["schedule_runs"] = double(scene.scheduleRuns);
+}
+BENCHMARK(BM_FrameVsNaiveGraph)->Iterations(400);
+
+// N nodes each moving back and forth for ever (a looping move of half a second):
+// the engine's action step against tweeny stepping N looping tweens of the same
+// motion and setting each result on a node of its own, so both sides write the
+// same state. Costs are per running action (per tween) and step.
+void BM_ActionStepVsTweeny(benchmark::State& state) {
+  const int n = int(state.range(0));
+  Director::reset();
+  Scene* s = Scene::create();
+  std::vector<Node*> ours, theirs;
+  for (int i = 0; i < n; ++i) {
+    Node* a = Node::create();
+    a->setPosition(float(i % 100), float(i / 100));
+    s->addChild(a);
+    a->runAction(RepeatForever::create(MoveBy::create(0.5f, Vec2(5, 3))));
+    ours.push_back(a);
+    Node* b = Node::create();
+    b->setPosition(float(i % 100), float(i / 100));
+    s->addChild(b);
+    theirs.push_back(b);
+  }
+  Director::getInstance()->runWithScene(s);
+  Director::getInstance()->mainLoop(kDt);
+  using Tween = tweeny::tween<float, float>;
+  std::vector<Tween> tweens;
+  tweens.reserve(size_t(n));
+  for (Node* b : theirs) {
+    Vec2 p = b->getPosition();
+    tweens.push_back(tweeny::from(p.x, p.y).to(p.x + 5.f, p.y + 3.f).during(500).via(
+        tweeny::easing::linear, tweeny::easing::linear));
+  }
+  constexpr int kStepMs = 16;
+  constexpr int kSteps = 10;
+  pairUp(
+      state,
+      [] {
+        for (int i = 0; i < kSteps; ++i) Director::getInstance()->mainLoop(kDt);
+      },
+      [&] {
+        for (int k = 0; k < kSteps; ++k)
+          for (size_t i = 0; i < tweens.size(); ++i) {
+            Tween& t = tweens[i];
+            if (t.progress() >= 1.f) t.seek(0.f, true);
+            auto v = t.step(kStepMs, true);
+            theirs[i]->setPosition(std::get<0>(v), std::get<1>(v));
+          }
+      },
+      double(kSteps) * n);
+  Director::reset();
+}
+BENCHMARK(BM_ActionStepVsTweeny)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(60);
 
 }  // namespace
 

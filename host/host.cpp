@@ -52,7 +52,7 @@ void openStore(const Options& o) {
 
 }  // namespace
 
-int runHost(const std::vector<std::string>& args, const GameHooks& hooks) {
+int runHost(const std::vector<std::string>& args, const GameHooks& hooks, uint64_t* framesRun) {
   Options options;
   std::string error;
   switch (parseOptions(args, options, error)) {
@@ -120,6 +120,7 @@ int runHost(const std::vector<std::string>& args, const GameHooks& hooks) {
     app->applicationDidFinishLaunching();
     Runner runner(hooks, java, trace, options);
     status = runner.run(script);
+    if (framesRun) *framesRun = runner.framesRun();
     if (runner.failures() > 0)
       std::fprintf(stderr, "surgery: %d check%s failed\n", runner.failures(),
                    runner.failures() == 1 ? "" : "s");

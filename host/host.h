@@ -3,6 +3,7 @@
 // stand-in application.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,9 @@
 
 // args excludes the program name. Returns the exit status: 0 success, 1 a failed
 // check, 2 a bad command line or script (nothing has run then).
-int runHost(const std::vector<std::string>& args, const GameHooks& hooks);
+// `framesRun`, when given, receives the number of frames the script ran.
+int runHost(const std::vector<std::string>& args, const GameHooks& hooks,
+            uint64_t* framesRun = nullptr);
 
 // The script run when none is given: start-up, splash, main menu, level select,
 // the first level's conversation and a few seconds of its surgery.
