@@ -44,9 +44,9 @@ T* build(Init&& init) {
 
 // Brings a child to `seconds` after its start. Intervals get exact time; anything
 // else is an instant and fires once.
-void drive(FiniteTimeAction* a, double seconds) {
-  if (auto* iv = dynamic_cast<ActionInterval*>(a))
-    iv->updateAt(seconds);
+inline void drive(FiniteTimeAction* a, double seconds) {
+  if (a->isInterval())
+    static_cast<ActionInterval*>(a)->updateAt(seconds);
   else if (!a->isDone())
     a->step(0.f);
 }
@@ -66,6 +66,30 @@ class KeepAlive {
   KeepAlive& operator=(const KeepAlive&) = delete;
  private:
   Ref* r_;
+};
+
+// A composite and its node, held across a step only when something inside can
+// run game code: motions alone cannot stop an action or free a node.
+class KeepStepping {
+ public:
+  KeepStepping(FiniteTimeAction* self, Node* target)
+      : self_(self->callsOut() ? self : nullptr), target_(self_ ? target : nullptr) {
+    if (self_) {
+      self_->retain();
+      if (target_) target_->retain();
+    }
+  }
+  ~KeepStepping() {
+    if (self_) {
+      if (target_) target_->release();
+      self_->release();
+    }
+  }
+  KeepStepping(const KeepStepping&) = delete;
+  KeepStepping& operator=(const KeepStepping&) = delete;
+ private:
+  Ref* self_;
+  Ref* target_;
 };
 
 float lerp(float from, float to, float t) { return t == 1.f ? to : from + (to - from) * t; }
@@ -473,6 +497,7 @@ bool Sequence::init(const std::vector<FiniteTimeAction*>& actions) {
     if (!a) continue;
     a->retain();
     actions_.push_back(a);
+    callsOut_ = callsOut_ || a->callsOut();
     total += a->getDuration();
   }
   return initWithDuration(float(total));
@@ -504,7 +529,7 @@ void Sequence::updateAt(double seconds) {
   elapsed_ = seconds;
   firstTick_ = false;
   if (!target_) return;
-  KeepAlive keep(this), keepTarget(target_);
+  KeepStepping keep(this, target_);
   const bool complete = seconds >= double(duration_) - kEps;
   const int n = int(actions_.size());
   double begin = 0.0;
@@ -567,6 +592,7 @@ bool Spawn::init(const std::vector<FiniteTimeAction*>& actions) {
     if (!a) continue;
     a->retain();
     actions_.push_back(a);
+    callsOut_ = callsOut_ || a->callsOut();
     longest = std::max(longest, a->getDuration());
   }
   return initWithDuration(longest);
@@ -598,7 +624,7 @@ void Spawn::updateAt(double seconds) {
   elapsed_ = seconds;
   firstTick_ = false;
   if (!target_) return;
-  KeepAlive keep(this), keepTarget(target_);
+  KeepStepping keep(this, target_);
   const bool complete = seconds >= double(duration_) - kEps;
   for (FiniteTimeAction* a : actions_) {
     if (a->isDone()) continue;
@@ -645,6 +671,7 @@ bool Repeat::init(FiniteTimeAction* action, unsigned times) {
   if (!action) return false;
   action->retain();
   inner_ = action;
+  callsOut_ = action->callsOut();
   times_ = times;
   // 4294967295 turns of a second is about 136 years: the float total is only
   // the outside view; the repetitions themselves are counted.
@@ -685,7 +712,7 @@ void Repeat::updateAt(double seconds) {
   elapsed_ = seconds;
   firstTick_ = false;
   if (!target_ || total_ >= times_) return;
-  KeepAlive keep(this), keepTarget(target_);
+  KeepStepping keep(this, target_);
   const double d = inner_->getDuration();
   if (d <= 0.0) {
     // A zero-length action repeats once per update: running all of them at once
@@ -741,6 +768,7 @@ bool RepeatForever::init(ActionInterval* action) {
   if (!action) return false;
   action->retain();
   inner_ = action;
+  callsOut_ = action->callsOut();
   return initWithDuration(action->getDuration());
 }
 
@@ -760,7 +788,7 @@ void RepeatForever::stop() {
 
 void RepeatForever::step(float dt) {
   if (!target_) return;
-  KeepAlive keep(this), keepTarget(target_);
+  KeepStepping keep(this, target_);
   firstTick_ = false;
   // elapsed_ is the time into the current repetition; it may dip a hair below
   // zero after a boundary taken early, which keeps the next one on time.
@@ -801,6 +829,7 @@ bool ReverseTime::init(FiniteTimeAction* action) {
   if (!action) return false;
   action->retain();
   inner_ = action;
+  callsOut_ = action->callsOut();
   return initWithDuration(action->getDuration());
 }
 
@@ -820,7 +849,7 @@ void ReverseTime::stop() {
 
 void ReverseTime::update(float t) {
   if (!target_) return;
-  if (dynamic_cast<ActionInterval*>(inner_))
+  if (inner_->isInterval())
     inner_->update(1.f - t);
   else if (t >= 1.f && !inner_->isDone())
     inner_->step(0.f);  // an instant has no span to run backwards through
@@ -915,6 +944,7 @@ bool ActionEase::initWithAction(ActionInterval* inner) {
   if (!inner) return false;
   inner->retain();
   inner_ = inner;
+  callsOut_ = inner->callsOut();
   return initWithDuration(inner->getDuration());
 }
 

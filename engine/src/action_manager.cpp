@@ -12,10 +12,19 @@ ActionManager::~ActionManager() { clear(); }
 
 void ActionManager::add(Action* action, Node* target) {
   if (!action || !target) return;
-  for (const Entry& e : entries_)
-    if (e.action == action) return;  // already running
+  if (action->slot_ != Action::kNoSlot) return;  // already running
   action->retain();
+  action->slot_ = uint32_t(entries_.size());
   entries_.push_back({action, target, detail::currentFrame()});
+  ++live_;
+  // Appended to the node's chain, which so stays in the order of starting.
+  action->prevOfTarget_ = target->lastAction_;
+  action->nextOfTarget_ = nullptr;
+  if (target->lastAction_)
+    target->lastAction_->nextOfTarget_ = action;
+  else
+    target->firstAction_ = action;
+  target->lastAction_ = action;
   ++target->actionCount_;
   action->startWithTarget(target);
 }
@@ -25,61 +34,73 @@ void ActionManager::drop(size_t i) {
   Action* a = e.action;
   if (!a) return;
   e.action = nullptr;
-  if (e.target->actionCount_ > 0) --e.target->actionCount_;
-  holes_ = true;
-  a->release();
-  if (!stepping_) compact();
+  Node* target = e.target;
+  if (a->prevOfTarget_)
+    a->prevOfTarget_->nextOfTarget_ = a->nextOfTarget_;
+  else
+    target->firstAction_ = a->nextOfTarget_;
+  if (a->nextOfTarget_)
+    a->nextOfTarget_->prevOfTarget_ = a->prevOfTarget_;
+  else
+    target->lastAction_ = a->prevOfTarget_;
+  a->prevOfTarget_ = a->nextOfTarget_ = nullptr;
+  a->slot_ = Action::kNoSlot;
+  if (target->actionCount_ > 0) --target->actionCount_;
+  --live_;
+  if (a == inStep_)
+    inStepDropped_ = true;
+  else
+    a->release();
+  // Between frames the blanks are swept by the next step, unless they come to
+  // outnumber the live entries (a caller that starts and stops without frames).
+  if (!stepping_ && entries_.size() > 2 * live_ + 64) compact();
 }
 
 void ActionManager::compact() {
-  if (!holes_) return;
-  entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                [](const Entry& e) { return e.action == nullptr; }),
-                 entries_.end());
-  holes_ = false;
+  size_t w = 0;
+  for (size_t r = 0; r < entries_.size(); ++r) {
+    if (!entries_[r].action) continue;
+    entries_[w] = entries_[r];
+    entries_[w].action->slot_ = uint32_t(w);
+    ++w;
+  }
+  entries_.resize(w);
 }
 
 void ActionManager::remove(Action* action) {
-  for (size_t i = 0; i < entries_.size(); ++i)
-    if (entries_[i].action == action) {
-      drop(i);
-      return;
-    }
+  if (!action || action->slot_ == Action::kNoSlot) return;
+  size_t i = action->slot_;
+  if (i < entries_.size() && entries_[i].action == action) drop(i);
 }
 
 void ActionManager::removeAllFromTarget(Node* target) {
-  if (target->actionCount_ == 0) return;
-  bool wasStepping = stepping_;
-  stepping_ = true;  // compact once, at the end
-  for (size_t i = 0; i < entries_.size() && target->actionCount_ > 0; ++i)
-    if (entries_[i].action && entries_[i].target == target) drop(i);
-  stepping_ = wasStepping;
-  if (!stepping_) compact();
+  // Bounded by the count now: a release may run destructors that start more.
+  for (uint32_t k = target->actionCount_; k > 0 && target->firstAction_; --k)
+    drop(target->firstAction_->slot_);
 }
 
 void ActionManager::removeByTag(int tag, Node* target) {
-  if (target->actionCount_ == 0) return;
-  for (size_t i = 0; i < entries_.size(); ++i)
-    if (entries_[i].action && entries_[i].target == target && entries_[i].action->getTag() == tag) {
-      drop(i);
+  for (Action* a = target->firstAction_; a; a = a->nextOfTarget_)
+    if (a->getTag() == tag) {
+      drop(a->slot_);
       return;
     }
 }
 
 Action* ActionManager::getByTag(int tag, const Node* target) const {
-  if (target->actionCount_ == 0) return nullptr;
-  for (const Entry& e : entries_)
-    if (e.action && e.target == target && e.action->getTag() == tag) return e.action;
+  for (Action* a = target->firstAction_; a; a = a->nextOfTarget_)
+    if (a->getTag() == tag) return a;
   return nullptr;
 }
 
 size_t ActionManager::countForTarget(const Node* target) const { return target->actionCount_; }
 
 void ActionManager::rearmTarget(const Node* target) {
-  if (target->actionCount_ == 0) return;
   uint64_t frame = detail::currentFrame();
-  for (Entry& e : entries_)
-    if (e.action && e.target == target) e.armedFrame = std::max(e.armedFrame, frame);
+  for (Action* a = target->firstAction_; a; a = a->nextOfTarget_) {
+    Entry& e = entries_[a->slot_];
+    e.armedFrame = std::max(e.armedFrame, frame);
+  }
 }
 
 void ActionManager::update(float dt) {
@@ -90,21 +111,27 @@ void ActionManager::update(float dt) {
   // next frame, so the bound is fixed now.
   const size_t n = entries_.size();
   for (size_t i = 0; i < n; ++i) {
-    Entry e = entries_[i];
-    if (!e.action || e.armedFrame >= frame) continue;
-    if (!e.target->running_ || e.target->paused_) continue;
-    // The step may remove the target (and so the action) from the tree.
-    Action* a = e.action;
-    a->retain();
+    // By index: a step may start actions and so move the vector.
+    Action* a = entries_[i].action;
+    if (!a || entries_[i].armedFrame >= frame) continue;
+    const Node* target = entries_[i].target;
+    if (!target->running_ || target->paused_) continue;
+    // The step may remove the target (and so the action) from the tree; the
+    // action outlives its own step.
+    inStep_ = a;
     a->step(dt);
     if (entries_[i].action == a && a->isDone()) {
       a->stop();
       if (entries_[i].action == a) drop(i);
     }
-    a->release();
+    inStep_ = nullptr;
+    if (inStepDropped_) {
+      inStepDropped_ = false;
+      a->release();
+    }
   }
   stepping_ = wasStepping;
-  if (!stepping_) compact();
+  if (!stepping_ && live_ != entries_.size()) compact();
 }
 
 void ActionManager::clear() {
@@ -114,7 +141,6 @@ void ActionManager::clear() {
     stepping_ = true;
     for (size_t i = 0; i < entries_.size(); ++i) drop(i);
     stepping_ = wasStepping;
-    holes_ = true;
     compact();
   }
 }

@@ -1,7 +1,9 @@
 // Internal: the director's list of running actions, stepped once per frame in
 // the order they were started. Entries live in one vector that keeps its
-// capacity; removal during a step only blanks the slot and the list is
-// compacted after the step, so nothing allocates in a steady frame.
+// capacity; a removal only blanks its slot, and the blanks are swept once a
+// frame after the step, so nothing allocates in a steady frame and no removal
+// costs more than its own entry. Each node chains its own actions (through the
+// actions themselves), so per-node lookups never walk the whole list.
 #pragma once
 
 #include <cstddef>
@@ -34,7 +36,8 @@ class ActionManager {
   void update(float dt);
   // Releases everything (director reset).
   void clear();
-  size_t size() const { return entries_.size(); }
+  // Actions running now.
+  size_t size() const { return live_; }
 
  private:
   struct Entry {
@@ -46,8 +49,12 @@ class ActionManager {
   void compact();
 
   std::vector<Entry> entries_;
+  size_t live_ = 0;
   bool stepping_ = false;
-  bool holes_ = false;
+  // The action being stepped: when it is removed meanwhile, its release waits
+  // until its step has returned.
+  Action* inStep_ = nullptr;
+  bool inStepDropped_ = false;
 };
 
 }  // namespace eng

@@ -80,8 +80,6 @@ std::string Node::getClassName() const {
 
 // ---------------------------------------------------------------- transform
 
-void Node::markTransformDirty() { transformDirty_ = true; }
-
 void Node::setPosition(const Vec2& p) {
   if (position_ == p) return;
   position_ = p;

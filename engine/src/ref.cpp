@@ -31,16 +31,6 @@ Ref::Ref() { g_live.fetch_add(1, std::memory_order_relaxed); }
 
 Ref::~Ref() { g_live.fetch_sub(1, std::memory_order_relaxed); }
 
-void Ref::retain() {
-  assert(refCount_ > 0 && "retain on a freed object");
-  ++refCount_;
-}
-
-void Ref::release() {
-  assert(refCount_ > 0 && "release on a freed object");
-  if (--refCount_ == 0) delete this;
-}
-
 Ref* Ref::autorelease() {
   pool().pending.push_back(this);
   return this;

@@ -5,6 +5,7 @@
 // exactly.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 namespace eng {
 
 class Node;
+class ActionManager;
 
 // Completion tolerance: 60 steps of 1/60 s complete a 1 s interval.
 inline constexpr double kTimeEpsilon = 1e-5;
@@ -42,6 +44,15 @@ class Action : public Ref {
   Node* target_ = nullptr;
   Node* originalTarget_ = nullptr;
   int tag_ = -1;
+
+ private:
+  // The action manager's bookkeeping while the action runs on a node: its slot in
+  // the manager's list and its neighbours among the same node's actions.
+  static constexpr uint32_t kNoSlot = 0xFFFFFFFFu;
+  uint32_t slot_ = kNoSlot;
+  Action* prevOfTarget_ = nullptr;
+  Action* nextOfTarget_ = nullptr;
+  friend class ActionManager;
 };
 
 class FiniteTimeAction : public Action {
@@ -50,9 +61,16 @@ class FiniteTimeAction : public Action {
   void setDuration(float d) { duration_ = d; }
   FiniteTimeAction* clone() const override = 0;
   FiniteTimeAction* reverse() const override = 0;
+  // An ActionInterval (takes exact time through updateAt) rather than an instant.
+  bool isInterval() const { return interval_; }
+  // The action or one inside it runs game code (a call-back, a removal) that may
+  // stop it or free its node; composites guard only such children.
+  bool callsOut() const { return callsOut_; }
 
  protected:
   float duration_ = 0.f;
+  bool interval_ = false;
+  bool callsOut_ = false;
 };
 
 // Happens at once: step() calls update(1) on its first step.
@@ -70,6 +88,7 @@ class ActionInstant : public FiniteTimeAction {
 
 class ActionInterval : public FiniteTimeAction {
  public:
+  ActionInterval() { interval_ = true; }
   bool initWithDuration(float d);
   void startWithTarget(Node* target) override;
   void step(float dt) override;
@@ -91,6 +110,7 @@ class ActionInterval : public FiniteTimeAction {
 // ---------------------------------------------------------------- instants
 class CallFunc : public ActionInstant {
  public:
+  CallFunc() { callsOut_ = true; }
   static CallFunc* create(std::function<void()> fn);
   bool init(std::function<void()> fn);
   void update(float t) override;
@@ -131,6 +151,7 @@ class Place : public ActionInstant {
 
 class RemoveSelf : public ActionInstant {
  public:
+  RemoveSelf() { callsOut_ = true; }
   static RemoveSelf* create(bool cleanup = true);
   bool init(bool cleanup);
   void update(float t) override;

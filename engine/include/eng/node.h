@@ -195,7 +195,7 @@ class Node : public Ref {
  private:
   void insertChild(Node* child, int z);
   void sortChildren() const;
-  void markTransformDirty();
+  void markTransformDirty() { transformDirty_ = true; }
   void setRunningRecursive(bool entering);
 
   Vec2 position_;
@@ -222,6 +222,10 @@ class Node : public Ref {
   // Registrations held for this node elsewhere, so that lookups and teardown can
   // skip the managers when there are none.
   uint32_t actionCount_ = 0;
+  // This node's running actions in the order they started (chained through the
+  // actions; the action manager keeps the chain).
+  Action* firstAction_ = nullptr;
+  Action* lastAction_ = nullptr;
   uint32_t scheduleCount_ = 0;
   uint32_t listenerCount_ = 0;
   // Position in the running scene's draw order (touch priority cache).

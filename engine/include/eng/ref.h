@@ -4,6 +4,7 @@
 // director, a RefPtr) retained it meanwhile.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <new>
 #include <utility>
@@ -16,9 +17,16 @@ class Ref {
   Ref& operator=(const Ref&) = delete;
   virtual ~Ref();
 
-  void retain();
+  // Inline: composites and the frame loop take and drop references often.
+  void retain() {
+    assert(refCount_ > 0 && "retain on a freed object");
+    ++refCount_;
+  }
   // Deletes the object when the count reaches zero.
-  void release();
+  void release() {
+    assert(refCount_ > 0 && "release on a freed object");
+    if (--refCount_ == 0) delete this;
+  }
   // Hands one reference to the current frame's pool; returns this.
   Ref* autorelease();
   unsigned getReferenceCount() const { return refCount_; }
