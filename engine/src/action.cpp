@@ -46,7 +46,7 @@ T* build(Init&& init) {
 // else is an instant and fires once.
 inline void drive(FiniteTimeAction* a, double seconds) {
   if (a->isInterval())
-    static_cast<ActionInterval*>(a)->updateAt(seconds);
+    static_cast<ActionInterval*>(a)->advanceTo(seconds);
   else if (!a->isDone())
     a->step(0.f);
 }
@@ -143,7 +143,7 @@ void ActionInterval::step(float dt) {
     elapsed_ = 0.0;
   }
   elapsed_ += double(dt);
-  updateAt(elapsed_);
+  advanceTo(elapsed_);
 }
 
 bool ActionInterval::isDone() const {
@@ -153,15 +153,7 @@ bool ActionInterval::isDone() const {
 void ActionInterval::updateAt(double seconds) {
   elapsed_ = seconds;
   firstTick_ = false;
-  double d = duration_;
-  float t;
-  if (seconds >= d - kEps)
-    t = 1.f;
-  else if (seconds <= 0.0)
-    t = 0.f;
-  else
-    t = float(seconds / d);
-  update(t);
+  update(fractionAt(seconds));
 }
 
 // ---------------------------------------------------------------- instants
@@ -803,13 +795,13 @@ void RepeatForever::step(float dt) {
     return;
   }
   while (elapsed_ >= d - kEps) {
-    inner_->updateAt(d);
+    inner_->advanceTo(d);
     if (!target_) return;
     inner_->stop();
     inner_->startWithTarget(target_);
     elapsed_ -= d;
   }
-  inner_->updateAt(std::max(0.0, elapsed_));
+  inner_->advanceTo(std::max(0.0, elapsed_));
 }
 
 RepeatForever* RepeatForever::clone() const { return RepeatForever::create(inner_->clone()); }

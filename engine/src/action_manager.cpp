@@ -110,7 +110,14 @@ void ActionManager::update(float dt) {
   // Actions started by this pass are appended and are not stepped before the
   // next frame, so the bound is fixed now.
   const size_t n = entries_.size();
+  constexpr size_t kAhead = 8;
   for (size_t i = 0; i < n; ++i) {
+    // Actions and nodes lie all over the heap: ask for the ones a few steps on
+    // while this one runs.
+    if (i + kAhead < n) {
+      __builtin_prefetch(entries_[i + kAhead].action);
+      __builtin_prefetch(entries_[i + kAhead].target);
+    }
     // By index: a step may start actions and so move the vector.
     Action* a = entries_[i].action;
     if (!a || entries_[i].armedFrame >= frame) continue;
@@ -120,7 +127,7 @@ void ActionManager::update(float dt) {
     // action outlives its own step.
     inStep_ = a;
     a->step(dt);
-    if (entries_[i].action == a && a->isDone()) {
+    if (!a->endless_ && entries_[i].action == a && a->isDone()) {
       a->stop();
       if (entries_[i].action == a) drop(i);
     }

@@ -44,6 +44,8 @@ class Action : public Ref {
   Node* target_ = nullptr;
   Node* originalTarget_ = nullptr;
   int tag_ = -1;
+  // Never done (the manager need not ask).
+  bool endless_ = false;
 
  private:
   // The action manager's bookkeeping while the action runs on a node: its slot in
@@ -98,13 +100,32 @@ class ActionInterval : public FiniteTimeAction {
   // their boundaries; by default it maps to update(seconds / duration), with 1 once
   // the action is complete.
   virtual void updateAt(double seconds);
+  // updateAt, without the virtual call for actions that keep its default.
+  void advanceTo(double seconds) {
+    if (ownTime_) {
+      updateAt(seconds);
+      return;
+    }
+    elapsed_ = seconds;
+    firstTick_ = false;
+    update(fractionAt(seconds));
+  }
   double getElapsed() const { return elapsed_; }
   ActionInterval* clone() const override = 0;
   ActionInterval* reverse() const override = 0;
 
  protected:
+  // The fraction for `seconds` after the start: 1 once complete, 0 before it.
+  float fractionAt(double seconds) const {
+    const double d = duration_;
+    if (seconds >= d - kTimeEpsilon) return 1.f;
+    if (seconds <= 0.0) return 0.f;
+    return float(seconds / d);
+  }
   double elapsed_ = 0.0;
   bool firstTick_ = true;
+  // Set by composites, which override updateAt to hand time to their children.
+  bool ownTime_ = false;
 };
 
 // ---------------------------------------------------------------- instants
@@ -324,6 +345,7 @@ class TintBy : public ActionInterval {
 // into the next, so several call-backs due in one frame all run in that frame.
 class Sequence : public ActionInterval {
  public:
+  Sequence() { ownTime_ = true; }
   static Sequence* create(const std::vector<FiniteTimeAction*>& actions);
   template <class... A>
   static Sequence* create(A*... actions) {
@@ -345,6 +367,7 @@ class Sequence : public ActionInterval {
 // Runs its actions together; lasts as long as the longest.
 class Spawn : public ActionInterval {
  public:
+  Spawn() { ownTime_ = true; }
   static Spawn* create(const std::vector<FiniteTimeAction*>& actions);
   template <class... A>
   static Spawn* create(A*... actions) {
@@ -365,6 +388,7 @@ class Spawn : public ActionInterval {
 // Runs an action `times` times. 4294967295 lasts for the life of the node.
 class Repeat : public ActionInterval {
  public:
+  Repeat() { ownTime_ = true; }
   static Repeat* create(FiniteTimeAction* action, unsigned times);
   bool init(FiniteTimeAction* action, unsigned times);
   ~Repeat() override;
@@ -386,6 +410,7 @@ class Repeat : public ActionInterval {
 
 class RepeatForever : public ActionInterval {
  public:
+  RepeatForever() { endless_ = true; }
   static RepeatForever* create(ActionInterval* action);
   bool init(ActionInterval* action);
   ~RepeatForever() override;

@@ -204,6 +204,11 @@ class Node : public Ref {
   float scaleX_ = 1.f, scaleY_ = 1.f;
   float rotation_ = 0.f;
   bool ignoreAnchor_ = false;
+  // Beside the transform, so that an action step touches one cache line of
+  // its node.
+  bool running_ = false;
+  bool paused_ = false;
+  mutable bool transformDirty_ = true;
   int opacity_ = 255;
   Color3B color_;
   bool visible_ = true;
@@ -215,10 +220,7 @@ class Node : public Ref {
   Node* parent_ = nullptr;
   mutable std::vector<Node*> children_;
   mutable bool childrenDirty_ = false;
-  bool running_ = false;
-  bool paused_ = false;
   mutable Affine transform_;
-  mutable bool transformDirty_ = true;
   // Registrations held for this node elsewhere, so that lookups and teardown can
   // skip the managers when there are none.
   uint32_t actionCount_ = 0;
