@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <typeinfo>
+#include <unordered_map>
 
 #include "action_manager.h"
 #include "engine_internal.h"
@@ -67,15 +68,22 @@ Node::~Node() {
   if (listenerCount_) detail::eventDispatcher().removeEventListenersForTarget(this);
 }
 
-std::string Node::getClassName() const {
+const std::string& Node::getClassName() const {
+  // Selectors ask for the class of every node they pass, every frame they wait:
+  // demangle each type once. Keyed by the type's name string (one per type in a
+  // program; a second copy of a type would only get a second entry). Never freed,
+  // so nodes destroyed during exit can still ask.
+  static auto& cache = *new std::unordered_map<const char*, std::string>();
   const char* mangled = typeid(*this).name();
+  auto it = cache.find(mangled);
+  if (it != cache.end()) return it->second;
   int status = 0;
   char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
   std::string name = (status == 0 && demangled) ? demangled : mangled;
   std::free(demangled);
   auto colon = name.rfind("::");
   if (colon != std::string::npos) name = name.substr(colon + 2);
-  return name;
+  return cache.emplace(mangled, std::move(name)).first->second;
 }
 
 // ---------------------------------------------------------------- transform

@@ -40,8 +40,9 @@ class Node : public Ref {
   ~Node() override;
 
   // The game's own class name (demangled dynamic type without namespaces), for
-  // traces and dumps: "Brain_Surgery", "coin_panal", "Sprite".
-  std::string getClassName() const;
+  // traces and dumps: "Brain_Surgery", "coin_panal", "Sprite". Worked out once
+  // per type; the reference lives as long as the program.
+  const std::string& getClassName() const;
   // The resource a node shows: image file for sprites, text for labels, else "".
   virtual std::string getDescription() const { return {}; }
 
