@@ -54,8 +54,8 @@ bool Exit_PopUp_Ad_View::init() {
 }
 
 void Exit_PopUp_Ad_View::Yes_touchEvent(Ref*, ui::TouchEventType type) {
-  if (type != ui::TouchEventType::BEGAN || Level_Tapped) return;
-  Level_Tapped = true;
+  if (type != ui::TouchEventType::BEGAN || wayOutTaken()) return;
+  Answered = true;
   AudioEngine* audio = AudioEngine::getInstance();
   audio->stopAllEffects();
   Promoly::hideRectangleBanner();
@@ -68,8 +68,8 @@ void Exit_PopUp_Ad_View::Yes_touchEvent(Ref*, ui::TouchEventType type) {
 }
 
 void Exit_PopUp_Ad_View::No_touchEvent(Ref*, ui::TouchEventType type) {
-  if (type != ui::TouchEventType::BEGAN || Level_Tapped) return;
-  Level_Tapped = true;
+  if (type != ui::TouchEventType::BEGAN || wayOutTaken()) return;
+  Answered = true;
   AudioEngine* audio = AudioEngine::getInstance();
   // Only what a pause-all paused comes back, never a loop the surgery paused itself.
   audio->resumeAllEffects();
@@ -91,6 +91,7 @@ void Exit_PopUp_Ad_View::More_touchEvent(Ref*, ui::TouchEventType type) {
 }
 
 void Exit_PopUp_Ad_View::OnButtonClick(Ref* sender, ui::TouchEventType eventType) {
+  if (Answered) return;
   levels::onLevelButton(sender, eventType, Level_Tapped,
                         {Promoly::showInterstitialAds, Promoly::hideIconAd,
                          Promoly::hideRectangleBanner, Promoly::showBannerAdsTop});

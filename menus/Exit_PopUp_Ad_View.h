@@ -34,8 +34,12 @@ class Exit_PopUp_Ad_View : public eng::Layer {
   eng::ui::Button* MoreGame_Btn = nullptr;
   eng::ui::ScrollView* strip = nullptr;
   std::vector<levels::LevelButton> levelButtons;  // by level
-  // One way out per pop-up: yes, no or a level start, whichever comes first.
+  // A level has been started from the strip.
   bool Level_Tapped = false;
+  // Yes or no has been answered.
+  bool Answered = false;
+  // One way out per pop-up: yes, no or a level start, whichever comes first.
+  bool wayOutTaken() const { return Level_Tapped || Answered; }
 
  private:
   eng::Size winSize;

@@ -80,7 +80,7 @@ bool Level_Screen::init() {
 }
 
 bool Level_Screen::onTouchBegan(Touch* touch, Event*) {
-  if (Level_Tapped) return true;
+  if (wayOutTaken()) return true;
   Vec2 p = convertToNodeSpace(touch->getLocation());
   AudioEngine* audio = AudioEngine::getInstance();
 
@@ -88,7 +88,7 @@ bool Level_Screen::onTouchBegan(Touch* touch, Event*) {
   menus::pressMoreGames(moreGames, p);
   if (backButton->getBoundingBox().containsPoint(p)) {
     audio->playEffect("button_touch123k.mp3");
-    Level_Tapped = true;
+    Back_Tapped = true;
     Director::getInstance()->replaceScene(main_screen::createScene());
     return true;
   }
@@ -129,8 +129,8 @@ void Level_Screen::flipPage() {
 }
 
 void Level_Screen::onKeyReleased(KeyCode, Event*) {
-  if (Level_Tapped) return;
-  Level_Tapped = true;
+  if (wayOutTaken()) return;
+  Back_Tapped = true;
   Director::getInstance()->replaceScene(main_screen::createScene());
 }
 

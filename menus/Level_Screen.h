@@ -26,5 +26,10 @@ class Level_Screen : public eng::Layer {
   std::vector<eng::Sprite*> panels;  // by level
   std::vector<eng::Sprite*> titles;  // by level
   int page = 1;
+  // A level's panel has been tapped.
   bool Level_Tapped = false;
+  // The back button or the back key has been answered.
+  bool Back_Tapped = false;
+  // One way out: a level or back to the main screen, once.
+  bool wayOutTaken() const { return Level_Tapped || Back_Tapped; }
 };

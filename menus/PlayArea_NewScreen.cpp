@@ -89,6 +89,7 @@ bool PlayArea_NewScreen::init() {
 }
 
 void PlayArea_NewScreen::OnButtonClick(Ref* sender, ui::TouchEventType eventType) {
+  if (Closed) return;
   levels::onLevelButton(sender, eventType, Level_Tapped,
                         {PMYNativeJNI::hideNativeAds, Promoly::showBannerAdsTop,
                          Promoly::showInterstitialAds, Promoly::hideIconAd,
@@ -97,8 +98,8 @@ void PlayArea_NewScreen::OnButtonClick(Ref* sender, ui::TouchEventType eventType
 }
 
 void PlayArea_NewScreen::CloseButton_OnButtonClick(Ref*, ui::TouchEventType eventType) {
-  if (eventType != ui::TouchEventType::ENDED || Level_Tapped) return;
-  Level_Tapped = true;
+  if (eventType != ui::TouchEventType::ENDED || wayOutTaken()) return;
+  Closed = true;
   // Brings back only what the list paused, not a loop the surgery paused itself.
   AudioEngine::getInstance()->resumeAllEffects();
   Director::getInstance()->popScene();

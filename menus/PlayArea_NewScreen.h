@@ -28,8 +28,12 @@ class PlayArea_NewScreen : public eng::Layer {
   eng::Sprite* MoreGame_Btn = nullptr;
   eng::ui::Button* closeButton = nullptr;
   eng::Sprite* iconPlaceholder = nullptr;
-  // One way out: a level start or the close button, once.
+  // A level has been started from the list.
   bool Level_Tapped = false;
+  // The close button has been tapped.
+  bool Closed = false;
+  // One way out: a level start or the close button, once.
+  bool wayOutTaken() const { return Level_Tapped || Closed; }
 
  private:
   eng::Vec2 touchPoint;

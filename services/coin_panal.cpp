@@ -20,7 +20,7 @@ using services::playOnce;
 
 namespace {
 
-const Color3B kCountdownColour{204, 246, 250};
+const Color3B kHudLabelColour{204, 246, 250};
 const Vec2 kNextParked{1474, 610};
 const Vec2 kNextShown{974, 610};
 const Vec2 kCoinPanelTarget{260, 716.5f};
@@ -59,9 +59,11 @@ Sprite* hudSprite(Node* parent, const std::string& file, Vec2 pos, int z = 0) {
   return s;
 }
 
-Label* addCountdownLabel(Node* parent, const std::string& text, float size, Vec2 pos, int z) {
+// A label in the HUD's own style (the countdown's font, colour and bold): the
+// countdown's three labels and the coin counter.
+Label* addHudLabel(Node* parent, const std::string& text, float size, Vec2 pos, int z) {
   Label* label = Label::createWithSystemFont(text, "Arial Rounded Bold.ttf", size);
-  paint(label, kCountdownColour);
+  paint(label, kHudLabelColour);
   label->enableBold();
   label->setPosition(designPoint(pos.x, pos.y));
   parent->addChild(label, z);
@@ -124,13 +126,13 @@ bool coin_panal::init() {
   }
   Money_Panel = hudSprite(this, "money-panel.png", {300, 731}, 105);
 
-  Min_Label = addCountdownLabel(this, "06", 25, {514.5f, 729.5f}, 0);
-  Colon_Label = addCountdownLabel(this, ":", 20, {538, 730}, 0);
-  Sec_Label = addCountdownLabel(this, "00", 25, {560.5f, 729.5f}, 0);
+  Min_Label = addHudLabel(this, "06", 25, {514.5f, 729.5f}, 0);
+  Colon_Label = addHudLabel(this, ":", 20, {538, 730}, 0);
+  Sec_Label = addHudLabel(this, "00", 25, {560.5f, 729.5f}, 0);
   setNumber(Min_Label, "0%d", Min_Count);
   setNumber(Sec_Label, "%d", Sec_Count);
 
-  Coin_Label = addCountdownLabel(this, "3000", 28, {330, 732}, 105);
+  Coin_Label = addHudLabel(this, "3000", 28, {330, 732}, 105);
   setNumber(Coin_Label, "%d", Total_Coin);
 
   for (Sprite*& coin : Coin_Pool) {
@@ -228,7 +230,7 @@ void coin_panal::TimeOut() {
                                Laser_Particle->setVisible(true);
                                addChild(Laser_Particle, 2);
                              })));
-  paint(Sec_Label, kCountdownColour);
+  paint(Sec_Label, kHudLabelColour);
 
   if (h - 1 >= 1) {
     TimeUp_Flash->runAction(Sequence::create(DelayTime::create(3.f), FadeTo::create(1.f, 255),

@@ -725,7 +725,7 @@ void Brain_Surgery::hitSpray(int i) {
   if (!last) return;
   // The fifth spot: the machine is done and the laser is lit.
   sprayCount = 6;
-  touchState.take(WaitTap);
+  touchState.take(ToolDone);
   toolThumb[7]->setOpacity(ThumbStage3);
   for (int k = 1; k <= 5; ++k) run(sprayDrop[k], act::seq({act::delay(1.f), act::fadeTo(2.f, 0)}));
   after(this, 4.25f, [this] {
@@ -765,7 +765,7 @@ void Brain_Surgery::hitLaser(int j) {
   if (!last) return;
   // The fifth spot: the tray brings the plate up.
   laserCount = 6;
-  touchState.take(WaitTap);
+  touchState.take(ToolDone);
   toolThumb[8]->setOpacity(ThumbStage3);
   for (int k = 1; k <= 5; ++k) run(laserSpot[k], act::seq({act::delay(1.f), act::fadeTo(2.f, 0)}));
   run(tray, act::seq({act::delay(4.2f), act::moveBy(1.f, dp(0, 500))}));
@@ -862,7 +862,7 @@ void Brain_Surgery::hitScrewdriver(int j) {
   if (!last) return;
   // The fourth screw: page 4 comes and the tray brings the stitch patch.
   screwCount = 5;
-  touchState.take(WaitTap);
+  touchState.take(ToolDone);
   toolThumb[9]->setOpacity(ThumbStage3);
   slidePage(3.f, 7, 9, false);
   slidePage(3.f, 10, 11, true);
@@ -875,7 +875,7 @@ void Brain_Surgery::hitScrewdriver(int j) {
   });
   hint->OneWayMove(dp(382.2f, 69.6f), dp(665.24f, 432), 0, 6.0f, 1.0f, -1);
   after(this, 3.2f, [this] {
-    touchState.set(WaitTap);
+    touchState.set(ToolDone);
     toolThumb[9]->setOpacity(ThumbStage3);
   });
   after(this, 6.1f, [this] { touchState.set(WaitStitchPatch); });

@@ -32,6 +32,10 @@ class Brain_Surgery : public surgery::ThumbChainScene {
   enum State : int {
     Hit = 2,              // a drag reached its target; the step's sequence runs
     WaitTap = 3,          // the tool lies in the scene and waits for a tap on it
+    // The spray, laser or screwdriver has made its last spot and its thumb is
+    // done (ThumbStage3): a plain lock while the next tool comes. It is stored as
+    // 3 too, and no tap answers it: every tap wants its thumb at ThumbStage2.
+    ToolDone = 3,
     SecondPhase = 4,      // the tapped tool is dragged again, or the tap's sequence runs
     WaitSecondTap = 5,    // waits for the second tap, or a second drag's sequence runs
     SecondTapRuns = 6,

@@ -202,7 +202,7 @@ void Finger_Surgery::touchStart(Vec2 p) {
     case kFree:
       touchTray(p);
       return;
-    case WaitTap:
+    case WaitTap:  // also HolesDone and ScrewsTight, whose thumbs 1 and 2 are done
       if (thumbIs(toolThumb[1], ThumbStage2) && boxContains(useTool[1], p) && liesStill(useTool[1])) {
         tapSyringe();
       } else if (thumbIs(toolThumb[2], ThumbStage2) && boxContains(useTool[2], p) && liesStill(useTool[2])) {
@@ -680,7 +680,7 @@ void Finger_Surgery::touchEnd(Vec2) {
   const int state = touchState.value();
   if (state == kInHand && toolNo >= 1 && toolNo <= toolCount() && thumbIs(toolThumb[toolNo], ThumbInHand)) {
     releaseTool();
-  } else if (state == SecondPhase && thumbIs(toolThumb[1], ThumbStage3)) {
+  } else if (state == SecondPhase && thumbIs(toolThumb[1], ThumbStage3)) {  // not WoundOpens
     giveUpSyringe();
   } else if (state == SecondPhase && thumbIs(toolThumb[2], ThumbStage3)) {
     interruptIodineRub();

@@ -34,6 +34,9 @@ class Finger_Surgery : public surgery::ThumbChainScene {
   // two things, told apart by the thumbs' codes.
   enum State : int {
     Hit = 2,            // a drag reached its target; the step's sequence runs
+    // Three meanings share the stored 3 and two share 4. Where the scene reads
+    // them, the thumbs of the syringe and the forceps tell them apart: at
+    // ThumbStage2 only in WaitTap, at ThumbStage3 only in SecondPhase.
     WaitTap = 3,        // the filled syringe or the dipped forceps wait for a tap where they lie
     HolesDone = 3,      // both holes are drilled; the tray is coming
     ScrewsTight = 3,    // both screws are tightened; the wound is about to wait

@@ -208,7 +208,7 @@ void Skin_Surgery::touchStart(Vec2 p) {
     case kFree:
       touchTray(p);
       break;
-    case WaitSwabTap:
+    case WaitSwabTap:  // also PartsDone, the same stored value: the thumb tells them apart
       if (thumbIs(toolThumb[1], ThumbStage2) && boxContains(useTool[1], p) && liesStill(useTool[1])) {
         tapWetSwab();
       }
@@ -446,9 +446,8 @@ void Skin_Surgery::takeBurntPart(int i) {
     return;
   }
   tweezerCount = 5;
-  // A short lock until 3.1 s: the swab is done (its thumb is no longer at
-  // ThumbStage2), so no tap answers it.
-  touchState.set(WaitSwabTap);
+  // A short lock until 3.1 s.
+  touchState.set(PartsDone);
   toolThumb[4]->setOpacity(ThumbStage3);
   after(this, 3.1f, [this] { touchState.set(kFree); });
   after(this, 3.f, [this] {

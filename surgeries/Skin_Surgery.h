@@ -33,7 +33,10 @@ class Skin_Surgery : public surgery::ThumbChainScene {
   // touchState values of this scene beyond kFree and kInHand.
   enum State : int {
     Hit = 2,             // a step reached its target; its sequence runs
-    WaitSwabTap = 3,     // the wet swab waits for a tap; also a short lock after the last burnt part
+    WaitSwabTap = 3,     // the wet swab waits for a tap
+    // A short lock after the last burnt part, stored as 3 too; no tap answers
+    // it, as the swab's thumb is no longer at ThumbStage2.
+    PartsDone = 3,
     IodineRub = 4,       // the tapped swab is rubbed over the wound
     RubEnded = 5,        // a rub has just ended
     NextComes = 6,       // the next tool is being lit or the pages change

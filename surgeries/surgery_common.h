@@ -37,7 +37,9 @@ class Sprite;
 namespace surgery {
 
 // ---------------------------------------------------------------- thumb states
-// A tool thumb's opacity is its state. Only ThumbReady can be picked or bought.
+// A tool thumb's opacity is its state. A scene that picks by that state picks or
+// buys only a ThumbReady thumb; the thigh, lungs and toe pick by their own step
+// number instead, whatever code the thumb shows.
 inline constexpr int ThumbReady = 255;
 inline constexpr int ThumbInHand = 254;
 inline constexpr int ThumbStage2 = 253;

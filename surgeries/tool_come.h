@@ -68,7 +68,10 @@ class ToolComeScene : public SurgeryScene {
  public:
   // touchLock values every tool-come scene gives the same meaning.
   static constexpr int kFree = 0;     // a ready thumb may be picked or bought
-  static constexpr int kInHand = 1;   // creation, or a tool or piece in the hand
+  // Touches locked until a scheduled touchmanage frees them: from creation, while
+  // a tool or piece is in the hand, and, in most scenes, while a released tool
+  // flies back or a step's own sequence runs.
+  static constexpr int kInHand = 1;
   static constexpr int kRunning = 2;  // a step's action sequence runs
   // A purchase runs (2 s); no drag, tap or release reads it.
   static constexpr int kBuying = -1;
