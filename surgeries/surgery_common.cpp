@@ -411,7 +411,11 @@ void SurgeryScene::listenForTouches(bool swallow) {
   auto* touches = eng::EventListenerTouchOneByOne::create();
   touches->setSwallowTouches(swallow);
   touches->onTouchBegan = [this](eng::Touch* touch, eng::Event*) {
-    fingerDown(touch, convertToNodeSpace(touch->getLocation()));
+    const eng::Vec2 p = convertToNodeSpace(touch->getLocation());
+    starting_ = touch;
+    fingerDown(p);
+    starting_ = nullptr;
+    if (holder.isHolder(touch)) heldAt_ = p;
     return true;
   };
   touches->onTouchMoved = [this](eng::Touch* touch, eng::Event*) {
@@ -420,12 +424,11 @@ void SurgeryScene::listenForTouches(bool swallow) {
       if (holder.active() || !waitsForAnyFinger()) return;
       holder.grab(touch);
     }
-    fingerMoved(convertToNodeSpace(touch->getLocation()));
+    heldAt_ = convertToNodeSpace(touch->getLocation());
+    fingerMoved(heldAt_);
   };
   touches->onTouchEnded = [this](eng::Touch* touch, eng::Event*) {
-    if (!holder.isHolder(touch)) return;
-    holder.drop();
-    fingerUp(convertToNodeSpace(touch->getLocation()));
+    if (holder.isHolder(touch)) letGo(convertToNodeSpace(touch->getLocation()));
   };
   touches->onTouchCancelled = touches->onTouchEnded;
   auto* dispatcher = eng::Director::getInstance()->getEventDispatcher();
@@ -433,6 +436,15 @@ void SurgeryScene::listenForTouches(bool swallow) {
   auto* keys = eng::EventListenerKeyboard::create();
   keys->onKeyReleased = [](eng::KeyCode, eng::Event*) {};
   dispatcher->addEventListenerWithSceneGraphPriority(keys, this);
+}
+
+void SurgeryScene::holdTouch() {
+  if (starting_) holder.grab(starting_);
+}
+
+void SurgeryScene::letGo(eng::Vec2 p) {
+  holder.drop();
+  fingerUp(p);
 }
 
 // ---- looped sounds
@@ -446,6 +458,9 @@ void SurgeryScene::onEnter() {
 }
 
 void SurgeryScene::onExit() {
+  // A finger on a tool cannot lift it while another scene runs (its end goes
+  // to that scene): the tool is let go here, where the finger last was.
+  if (holder.active()) letGo(heldAt_);
   // A tool's loop must not go on under a pop-up or into the next scene.
   for (LoopedSound* loop : loops_) loop->silence();
   eng::Layer::onExit();

@@ -355,16 +355,21 @@ class SurgeryScene : public eng::Layer {
 
   // ---- touches ----
   // The one-by-one touch listener and a key listener whose release does nothing.
-  // Every touch start reaches fingerDown, which decides (with `holder`) whether
-  // the finger now holds what it took. Moves reach fingerMoved and the release
-  // fingerUp only from the holding finger, or from the next finger that moves
-  // while waitsForAnyFinger(); a cancelled touch lets go as a lifted one does,
-  // else the tool would stay in a hand that no longer exists. The points are in
-  // the layer's space; every touch is claimed, also while touches are locked.
+  // The rule of the holding finger, for every template: a touch start reaches
+  // fingerDown, and the finger holds what that touch took when the template
+  // (or the scene) calls holdTouch() meanwhile. Moves reach fingerMoved and the
+  // release fingerUp only from the holding finger, or from the next finger that
+  // moves while waitsForAnyFinger(). A cancelled touch lets go as a lifted one
+  // does, and so does covering or leaving the scene (onExit), where the finger
+  // is let go where it last was: else the tool would stay in a hand that no
+  // longer exists. The points are in the layer's space; every touch is
+  // claimed, also while touches are locked.
   void listenForTouches(bool swallow);
-  virtual void fingerDown(eng::Touch* touch, eng::Vec2 p) = 0;
+  virtual void fingerDown(eng::Vec2 p) = 0;
   virtual void fingerMoved(eng::Vec2 p) = 0;
   virtual void fingerUp(eng::Vec2 p) = 0;
+  // From fingerDown: the finger of the touch being started holds what it took.
+  void holdTouch();
   // True while something lies waiting for whichever finger moves next (a tool
   // left loaded in the scene): that finger becomes its holder.
   virtual bool waitsForAnyFinger() const { return false; }
@@ -434,9 +439,16 @@ class SurgeryScene : public eng::Layer {
   coin_panal* hud = nullptr;
 
  private:
+  // The holding finger is lifted at `p`: fingerUp runs for it.
+  void letGo(eng::Vec2 p);
+
   std::string thumbImage_;
   std::string blankImage_;
   std::vector<LoopedSound*> loops_;
+  // The touch fingerDown is handling, for holdTouch.
+  eng::Touch* starting_ = nullptr;
+  // Where the holding finger was last seen, in the layer's space.
+  eng::Vec2 heldAt_;
 };
 
 }  // namespace surgery

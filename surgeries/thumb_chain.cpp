@@ -116,11 +116,11 @@ void ThumbChainScene::buildProgressPanel(NodeBuilder& build, eng::Vec2 backPos,
 }
 
 // ---------------------------------------------------------------- touches
-void ThumbChainScene::fingerDown(eng::Touch* touch, eng::Vec2 p) {
+void ThumbChainScene::fingerDown(eng::Vec2 p) {
   const unsigned before = touchState.generation();
   touchStart(p);
   // The finger that took something into the hand is the one that may drag it.
-  if (touchState.generation() != before) holder.grab(touch);
+  if (touchState.generation() != before) holdTouch();
 }
 
 // ---------------------------------------------------------------- touch lock

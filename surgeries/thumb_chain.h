@@ -259,7 +259,7 @@ class ThumbChainScene : public SurgeryScene {
   eng::ParticleSystem* splashParticle = nullptr;
 
  private:
-  void fingerDown(eng::Touch* touch, eng::Vec2 p) override;
+  void fingerDown(eng::Vec2 p) override;
   void fingerMoved(eng::Vec2 p) override { touchMove(p); }
   void fingerUp(eng::Vec2 p) override { touchEnd(p); }
 

@@ -88,11 +88,9 @@ void ToolComeScene::giveNames(std::span<const std::pair<eng::Node*, const char*>
 }
 
 // ---------------------------------------------------------------- touches
-void ToolComeScene::fingerDown(eng::Touch* touch, eng::Vec2 p) {
+void ToolComeScene::fingerDown(eng::Vec2 p) {
   touchPos = p;
-  starting_ = touch;
   touchStart();
-  starting_ = nullptr;
 }
 
 void ToolComeScene::fingerMoved(eng::Vec2 p) {
@@ -103,20 +101,6 @@ void ToolComeScene::fingerMoved(eng::Vec2 p) {
 void ToolComeScene::fingerUp(eng::Vec2 p) {
   touchPos = p;
   touchEnd();
-}
-
-void ToolComeScene::holdTouch() {
-  if (starting_) holder.grab(starting_);
-}
-
-void ToolComeScene::onExit() {
-  // A finger on a tool cannot lift it while another scene runs: the tool is let
-  // go here, as if the finger had been lifted where it last was.
-  if (holder.active()) {
-    holder.drop();
-    touchEnd();
-  }
-  SurgeryScene::onExit();
 }
 
 // ---------------------------------------------------------------- touch lock

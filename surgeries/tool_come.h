@@ -127,11 +127,6 @@ class ToolComeScene : public SurgeryScene {
   virtual void touchStart() = 0;
   virtual void touchMove() = 0;
   virtual void touchEnd() = 0;
-  // From touch start: the finger of this touch holds what the touch took, and
-  // only its moves and its release reach the scene's move and end handlers.
-  void holdTouch();
-
-  void onExit() override;
 
   // ---- touch lock ----
   // Taken by a touch handler (a pick, a purchase, a tap, a hit or a release).
@@ -229,13 +224,11 @@ class ToolComeScene : public SurgeryScene {
   RubPanel panel;
 
  private:
-  void fingerDown(eng::Touch* touch, eng::Vec2 p) override;
+  void fingerDown(eng::Vec2 p) override;
   void fingerMoved(eng::Vec2 p) override;
   void fingerUp(eng::Vec2 p) override;
 
   ComeRail rail_{0, 0};
-  // The touch being handled by touch start, for holdTouch.
-  eng::Touch* starting_ = nullptr;
 };
 
 }  // namespace surgery

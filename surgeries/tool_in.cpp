@@ -73,12 +73,12 @@ PercentPanel ToolInScene::buildPercentPanel(NodeBuilder& build, const PercentPan
 }
 
 // ---------------------------------------------------------------- touches
-void ToolInScene::fingerDown(eng::Touch* touch, eng::Vec2 p) {
+void ToolInScene::fingerDown(eng::Vec2 p) {
   const bool heldBefore = toolInHand();
   touchPos = p;
   touchStart(touchPos);
   // This touch took a tool into the hand, or finds one there that no finger holds.
-  if (toolInHand() && (!heldBefore || !holder.active())) holder.grab(touch);
+  if (toolInHand() && (!heldBefore || !holder.active())) holdTouch();
 }
 
 void ToolInScene::fingerMoved(eng::Vec2 p) {

@@ -162,7 +162,7 @@ class ToolInScene : public SurgeryScene {
   std::vector<int>& prices = price;
 
  private:
-  void fingerDown(eng::Touch* touch, eng::Vec2 p) override;
+  void fingerDown(eng::Vec2 p) override;
   void fingerMoved(eng::Vec2 p) override;
   void fingerUp(eng::Vec2 p) override;
 

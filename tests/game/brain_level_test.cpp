@@ -243,7 +243,7 @@ TEST_F(BrainTest, OnlyTheFingerThatTookTheToolMovesOrDropsIt) {
   up({282, 388}, 3);
 }
 
-TEST_F(BrainTest, TheSawLoopPausesUnderAPoppedUpSceneAndStopsWhenTheLevelIsLeft) {
+TEST_F(BrainTest, TheSawLoopEndsWithTheSawLetGoUnderAPushedScene) {
   open();
   playUntil("saw: cut");
   waitReady(6);
@@ -254,12 +254,13 @@ TEST_F(BrainTest, TheSawLoopPausesUnderAPoppedUpSceneAndStopsWhenTheLevelIsLeft)
     if (audio->getEffectFile(id) == "cutter_1.mp3") saw = id;
   ASSERT_NE(saw, 0u);
   EXPECT_EQ(audio->getEffectState(saw), eng::EffectState::PLAYING);
+  // The pushed scene lets the saw go, as a lifted finger would.
   director()->pushScene(eng::Scene::create());
   step();
-  EXPECT_EQ(audio->getEffectState(saw), eng::EffectState::PAUSED);
+  EXPECT_NE(audio->getEffectState(saw), eng::EffectState::PLAYING);
   director()->popScene();
   step();
-  EXPECT_EQ(audio->getEffectState(saw), eng::EffectState::PLAYING);
+  EXPECT_NE(audio->getEffectState(saw), eng::EffectState::PLAYING);
   director()->replaceScene(eng::Scene::create());
   step(2);
   EXPECT_EQ(audio->getEffectState(saw), eng::EffectState::STOPPED);

@@ -189,12 +189,12 @@ TEST_F(FingerTest, AnInterruptedRubStopsItsLoopAndKeepsItsProgressAndSpots) {
   up(kOffTarget);
 }
 
-TEST_F(FingerTest, TheRubLoopPausesUnderAPushedSceneAndStopsWhenTheLevelIsLeft) {
+TEST_F(FingerTest, TheRubLoopEndsWithTheSwabLetGoUnderAPushedScene) {
   open();
   playUntil("forceps: rub");
   down(kForcepsInBowl);
   rubAt(kRubFinger, 3);
-  expectLoopPausesThenStops("rubbing_soap.mp3");
+  expectHeldLoopEndsUnderAPushedScene("rubbing_soap.mp3");
 }
 
 // ---------------------------------------------------------------- busy and held

@@ -350,13 +350,13 @@ TEST_F(LiverTest, APieceFlyingHomeIsTakenAgainOnlyOnceItHasLanded) {
   up(kOffTarget);
 }
 
-TEST_F(LiverTest, TheLaserLoopPausesUnderAPushedSceneAndStopsWhenTheLevelIsLeft) {
+TEST_F(LiverTest, TheLaserLoopEndsWithTheLaserLetGoUnderAPushedScene) {
   open();
   playUntil("laser");
   waitReady(10);
   down(thumbAt(10));
   move(kLaserFinger);
-  expectLoopPausesThenStops("RW_9_laser_sound.mp3");
+  expectHeldLoopEndsUnderAPushedScene("RW_9_laser_sound.mp3");
 }
 
 TEST_F(LiverTest, TheNeedleEndsTheLevelWithTheNextButtonAndTheRewardTogether) {

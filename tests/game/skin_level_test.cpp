@@ -360,13 +360,13 @@ TEST_F(SkinTest, TheSwabAndTheBandageAreTakenAgainOnlyOnceTheyHaveLanded) {
   up(node("bandage")->getPosition());
 }
 
-TEST_F(SkinTest, TheCleaningLoopPausesUnderAPushedSceneAndStopsWhenTheLevelIsLeft) {
+TEST_F(SkinTest, TheCleaningLoopEndsWithTheToolLetGoUnderAPushedScene) {
   open();
   playUntil("cleaning");
   waitReady(3, 4);
   down(thumbAt(3));
   rubAt(kCleanFinger, 3);
-  expectLoopPausesThenStops("rubbing_soap.mp3");
+  expectHeldLoopEndsUnderAPushedScene("rubbing_soap.mp3");
 }
 
 TEST_F(SkinTest, ThePlasterEndsTheLevelWithTheNextButtonAndTheRewardTogether) {

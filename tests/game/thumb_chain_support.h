@@ -97,16 +97,18 @@ class ThumbChainTest : public SurgeryTest {
     }
   }
 
-  // The looped effect `file`, playing now, pauses under a pushed scene, plays
-  // again when it is popped and is gone once the level is left.
-  void expectLoopPausesThenStops(const std::string& file) {
+  // The looped effect `file` of the tool in hand, playing now: a scene pushed
+  // over the level lets the tool go as a lifted finger would, so the loop falls
+  // silent there, stays silent when the scene is popped and is gone once the
+  // level is left.
+  void expectHeldLoopEndsUnderAPushedScene(const std::string& file) {
     EXPECT_EQ(effect(file), eng::EffectState::PLAYING);
     director()->pushScene(eng::Scene::create());
     step();
-    EXPECT_EQ(effect(file), eng::EffectState::PAUSED);
+    EXPECT_NE(effect(file), eng::EffectState::PLAYING);
     director()->popScene();
     step();
-    EXPECT_EQ(effect(file), eng::EffectState::PLAYING);
+    EXPECT_NE(effect(file), eng::EffectState::PLAYING);
     director()->replaceScene(eng::Scene::create());
     step(2);
     EXPECT_EQ(effect(file), eng::EffectState::NONE);

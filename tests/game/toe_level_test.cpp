@@ -435,7 +435,7 @@ TEST_F(ToeTest, OneStrokeFilesOnlyOneNailWhereTheTipCoversTwo) {
   up(kFileOnNails3And4);
 }
 
-TEST_F(ToeTest, TheRubbingLoopFallsSilentWhenTheLevelIsLeft) {
+TEST_F(ToeTest, TheRubbingLoopEndsWithTheFileLetGoUnderAPushedScene) {
   auto* audio = eng::AudioEngine::getInstance();
   open();
   playUntil("file");
@@ -447,12 +447,14 @@ TEST_F(ToeTest, TheRubbingLoopFallsSilentWhenTheLevelIsLeft) {
   EXPECT_EQ(audio->getEffectState(loop), eng::EffectState::PAUSED);
   move(kFileOnNail[0]);
   EXPECT_EQ(audio->getEffectState(loop), eng::EffectState::PLAYING);
+  // A scene pushed over the level lets the file go, as a lifted finger would:
+  // its rub's loop ends and does not come back with the level.
   director()->pushScene(eng::Scene::create());
   step();
-  EXPECT_EQ(audio->getEffectState(loop), eng::EffectState::PAUSED);
+  EXPECT_NE(audio->getEffectState(loop), eng::EffectState::PLAYING);
   director()->popScene();
   step();
-  EXPECT_EQ(audio->getEffectState(loop), eng::EffectState::PLAYING);
+  EXPECT_NE(audio->getEffectState(loop), eng::EffectState::PLAYING);
   director()->replaceScene(eng::Scene::create());
   step(2);
   EXPECT_EQ(audio->getEffectState(loop), eng::EffectState::STOPPED);
