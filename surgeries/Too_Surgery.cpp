@@ -101,42 +101,44 @@ struct Too_Surgery::DragStep {
   enum class Carried { None, NailPiece, Dirt };
   enum class Probe { ToolBox, CarriedBox, Tip, Fixed };
   enum class Target { BrokenNail, NailPiece, Tray, Bowl, Leg, Nails, Dirt, CreamDrop, TipProbe };
-  int step;
-  int tool;
-  int toolZ;     // 0: as it is
-  bool handOff;  // the hint hand stops and hides on every move
-  bool jaw;
-  Carried carried;
-  Vec2 carryAt;
-  Probe probe;
-  Vec2 probeAt;      // offset from the finger, or the fixed design point
-  float probeScale;  // 0: as it is
-  Target target;
-  void (Too_Surgery::*hit)();
+  int step = 0;
+  int tool = 0;
+  int toolZ = 0;         // 0: as it is
+  bool handOff = false;  // the hint hand stops and hides on every move
+  bool jaw = false;
+  Carried carried = Carried::None;
+  Vec2 carryAt = {};
+  Probe probe = Probe::ToolBox;
+  Vec2 probeAt = {};     // offset from the finger, or the fixed design point
+  float probeScale = 0;  // 0: as it is
+  Target target = Target::BrokenNail;
+  void (Too_Surgery::*hit)() = nullptr;
 };
 
 const Too_Surgery::DragStep Too_Surgery::kDragSteps[] = {
-    {DropperInHand, 1, 0, true, false, DragStep::Carried::None, {}, DragStep::Probe::ToolBox, {}, 0,
-     DragStep::Target::BrokenNail, &Too_Surgery::hitDrop},
-    {TweezersInHand, 2, 0, false, true, DragStep::Carried::None, {}, DragStep::Probe::Tip, {-120, -59}, 0,
-     DragStep::Target::NailPiece, &Too_Surgery::hitNailPiece},
-    {PieceHeld, 2, 0, false, true, DragStep::Carried::NailPiece, {-130, -10}, DragStep::Probe::CarriedBox, {}, 0,
-     DragStep::Target::Tray, &Too_Surgery::hitPieceOnTray},
-    {CottonInHand, 3, 100, false, false, DragStep::Carried::None, {}, DragStep::Probe::Tip, {10, -150}, 1.2f,
-     DragStep::Target::Bowl, &Too_Surgery::hitBowl},
-    {Rubbing, 3, 100, false, false, DragStep::Carried::None, {}, DragStep::Probe::Tip, {10, -140}, 0,
-     DragStep::Target::Leg, &Too_Surgery::hitRub},
-    {Filing, 4, 0, false, false, DragStep::Carried::None, {}, DragStep::Probe::Tip, {-162, 40}, 0,
-     DragStep::Target::Nails, &Too_Surgery::fileNails},
-    {LifterInHand, 5, 200, false, false, DragStep::Carried::None, {}, DragStep::Probe::Tip, {105, 170}, 1.5f,
-     DragStep::Target::Dirt, &Too_Surgery::hitDirt},
-    {DirtHeld, 5, 0, true, false, DragStep::Carried::Dirt, {70, 170}, DragStep::Probe::CarriedBox, {}, 0,
-     DragStep::Target::Tray, &Too_Surgery::hitDirtOnTray},
-    {CreamInHand, 6, 2000, false, false, DragStep::Carried::None, {}, DragStep::Probe::Tip, {-197, 10}, 0,
-     DragStep::Target::CreamDrop, &Too_Surgery::hitCream},
+    {.step = DropperInHand, .tool = 1, .handOff = true, .probe = DragStep::Probe::ToolBox,
+     .target = DragStep::Target::BrokenNail, .hit = &Too_Surgery::hitDrop},
+    {.step = TweezersInHand, .tool = 2, .jaw = true, .probe = DragStep::Probe::Tip, .probeAt = {-120, -59},
+     .target = DragStep::Target::NailPiece, .hit = &Too_Surgery::hitNailPiece},
+    {.step = PieceHeld, .tool = 2, .jaw = true, .carried = DragStep::Carried::NailPiece,
+     .carryAt = {-130, -10}, .probe = DragStep::Probe::CarriedBox, .target = DragStep::Target::Tray,
+     .hit = &Too_Surgery::hitPieceOnTray},
+    {.step = CottonInHand, .tool = 3, .toolZ = 100, .probe = DragStep::Probe::Tip, .probeAt = {10, -150},
+     .probeScale = 1.2f, .target = DragStep::Target::Bowl, .hit = &Too_Surgery::hitBowl},
+    {.step = Rubbing, .tool = 3, .toolZ = 100, .probe = DragStep::Probe::Tip, .probeAt = {10, -140},
+     .target = DragStep::Target::Leg, .hit = &Too_Surgery::hitRub},
+    {.step = Filing, .tool = 4, .probe = DragStep::Probe::Tip, .probeAt = {-162, 40},
+     .target = DragStep::Target::Nails, .hit = &Too_Surgery::fileNails},
+    {.step = LifterInHand, .tool = 5, .toolZ = 200, .probe = DragStep::Probe::Tip, .probeAt = {105, 170},
+     .probeScale = 1.5f, .target = DragStep::Target::Dirt, .hit = &Too_Surgery::hitDirt},
+    {.step = DirtHeld, .tool = 5, .handOff = true, .carried = DragStep::Carried::Dirt, .carryAt = {70, 170},
+     .probe = DragStep::Probe::CarriedBox, .target = DragStep::Target::Tray,
+     .hit = &Too_Surgery::hitDirtOnTray},
+    {.step = CreamInHand, .tool = 6, .toolZ = 2000, .probe = DragStep::Probe::Tip, .probeAt = {-197, 10},
+     .target = DragStep::Target::CreamDrop, .hit = &Too_Surgery::hitCream},
     // The probe, still at scale 1.5, marks the toe; the roll's own box meets it.
-    {PlasterInHand, 7, 0, false, false, DragStep::Carried::None, {}, DragStep::Probe::Fixed, {385, 280}, 0,
-     DragStep::Target::TipProbe, &Too_Surgery::hitPlaster},
+    {.step = PlasterInHand, .tool = 7, .probe = DragStep::Probe::Fixed, .probeAt = {385, 280},
+     .target = DragStep::Target::TipProbe, .hit = &Too_Surgery::hitPlaster},
 };
 
 // A drag let go off target.
