@@ -86,31 +86,44 @@ eng::ActionInterval* interval(eng::FiniteTimeAction* a) { return static_cast<eng
 // tray tool also hides, and its thumb and the glow come back pulsing after
 // 0.7 s), touches wait, and the tap that took the tool is offered again.
 struct HeartSurgery_View::ReleaseRow {
-  int step;
-  int thumb;  // 0: a part, which stays where it lands
-  bool stopsLoop;
-  float seconds;
-  bool linear;
-  bool toHome;  // else to `at`
-  Vec2 at;
-  int restored;
-  float restoreAfter;
+  int step = 0;
+  int thumb = 0;  // 0: a part, which stays where it lands
+  bool stopsLoop = false;
+  float seconds = 0;  // the flight back
+  bool linear = false;
+  bool toHome = false;  // else to `at`
+  Vec2 at = {};
+  int restored = 0;  // the step offered again
+  float restoreAfter = 0;
 };
 
 const HeartSurgery_View::ReleaseRow HeartSurgery_View::kReleaseRows[] = {
-    {FillSyringe, 1, false, 0.7f, false, true, {}, PickSyringe, 0.7f},
-    {Inject, 1, false, 0.5f, false, false, {79, 401}, TapFilled, 0.5f},
-    {DipSwab, 2, false, 0.5f, false, false, {81, 353}, PickSwab, 0.7f},
-    {RubIodine, 2, true, 0.5f, false, false, {94, 250}, TapSwab, 0.5f},
-    {DrawLine, 3, true, 0.5f, false, true, {}, PickMarker, 0.6f},
-    {CutLine, 4, true, 0.5f, false, true, {}, PickScalpel, 0.5f},
-    {ClampTrayInHand, 0, false, 0.5f, false, false, kClampTrayAt, TapClampTray, 0.5f},
-    {ClipInHand, 0, false, 0.7f, true, true, {}, TapClip, 0.7f},
-    {CutVessel, 7, false, 0.7f, false, true, {}, PickCutter, 0.7f},
-    {OldVesselInHand, 0, false, 0.7f, false, true, {}, TapOldVessel, 0.7f},
-    {NewVesselInHand, 0, false, 0.7f, false, true, {}, TapNewVessel, 0.7f},
-    {Weld, 8, true, 0.7f, false, true, {}, PickLaser, 0.7f},
-    {Sew, 9, false, 0.7f, true, true, {}, PickNeedle, 0.7f},
+    {.step = FillSyringe, .thumb = 1, .seconds = 0.7f, .toHome = true, .restored = PickSyringe,
+     .restoreAfter = 0.7f},
+    {.step = Inject, .thumb = 1, .seconds = 0.5f, .at = {79, 401}, .restored = TapFilled,
+     .restoreAfter = 0.5f},
+    {.step = DipSwab, .thumb = 2, .seconds = 0.5f, .at = {81, 353}, .restored = PickSwab,
+     .restoreAfter = 0.7f},
+    {.step = RubIodine, .thumb = 2, .stopsLoop = true, .seconds = 0.5f, .at = {94, 250}, .restored = TapSwab,
+     .restoreAfter = 0.5f},
+    {.step = DrawLine, .thumb = 3, .stopsLoop = true, .seconds = 0.5f, .toHome = true, .restored = PickMarker,
+     .restoreAfter = 0.6f},
+    {.step = CutLine, .thumb = 4, .stopsLoop = true, .seconds = 0.5f, .toHome = true, .restored = PickScalpel,
+     .restoreAfter = 0.5f},
+    {.step = ClampTrayInHand, .seconds = 0.5f, .at = kClampTrayAt, .restored = TapClampTray,
+     .restoreAfter = 0.5f},
+    {.step = ClipInHand, .seconds = 0.7f, .linear = true, .toHome = true, .restored = TapClip,
+     .restoreAfter = 0.7f},
+    {.step = CutVessel, .thumb = 7, .seconds = 0.7f, .toHome = true, .restored = PickCutter,
+     .restoreAfter = 0.7f},
+    {.step = OldVesselInHand, .seconds = 0.7f, .toHome = true, .restored = TapOldVessel,
+     .restoreAfter = 0.7f},
+    {.step = NewVesselInHand, .seconds = 0.7f, .toHome = true, .restored = TapNewVessel,
+     .restoreAfter = 0.7f},
+    {.step = Weld, .thumb = 8, .stopsLoop = true, .seconds = 0.7f, .toHome = true, .restored = PickLaser,
+     .restoreAfter = 0.7f},
+    {.step = Sew, .thumb = 9, .seconds = 0.7f, .linear = true, .toHome = true, .restored = PickNeedle,
+     .restoreAfter = 0.7f},
 };
 
 // ---------------------------------------------------------------- creation
