@@ -87,23 +87,29 @@ constexpr Vec2 kWoundArrow{319.1f, 345.6f};
 // height. The first two taps of each three point at clamp 1 again and wait for
 // the next; the third ends the phase.
 struct Liver_Surgery::ClampTap {
-  int state;
-  int runs;
-  int next;  // 0: the third tap
-  Vec2 clamp3;
-  Vec2 clamp4;
-  float openingY;
-  Vec2 arrow;
-  void (Liver_Surgery::*done)();
+  int state = 0;
+  int runs = 0;
+  int next = 0;  // 0: the third tap
+  Vec2 clamp3 = {};
+  Vec2 clamp4 = {};
+  float openingY = 0;
+  Vec2 arrow = {};
+  void (Liver_Surgery::*done)() = nullptr;
 };
 
 const Liver_Surgery::ClampTap Liver_Surgery::kClampTaps[] = {
-    {OpenTap1, OpenTap1Runs, OpenTap2, {526.42f, 498}, {528.23f, 152.4f}, 0.3f, {404.25f, 440.4f}, nullptr},
-    {OpenTap2, OpenTap2Runs, OpenTap3, {529.13f, 535.2f}, {529.13f, 106.8f}, 0.6f, {405.15f, 469.2f}, nullptr},
-    {OpenTap3, OpenTap3Runs, 0, {529.13f, 589.2f}, {529.13f, 44.4f}, 1.f, {}, &Liver_Surgery::woundOpened},
-    {CloseTap1, CloseTap1Runs, CloseTap2, {529.13f, 535.2f}, {529.13f, 106.8f}, 0.6f, {403.35f, 458.4f}, nullptr},
-    {CloseTap2, CloseTap2Runs, CloseTap3, {526.42f, 498}, {528.23f, 152.4f}, 0.3f, {415.07f, 414}, nullptr},
-    {CloseTap3, CloseTap3Runs, 0, {528.23f, 446.4f}, {528.23f, 177.6f}, 0.f, {}, &Liver_Surgery::woundClosed},
+    {.state = OpenTap1, .runs = OpenTap1Runs, .next = OpenTap2, .clamp3 = {526.42f, 498},
+     .clamp4 = {528.23f, 152.4f}, .openingY = 0.3f, .arrow = {404.25f, 440.4f}},
+    {.state = OpenTap2, .runs = OpenTap2Runs, .next = OpenTap3, .clamp3 = {529.13f, 535.2f},
+     .clamp4 = {529.13f, 106.8f}, .openingY = 0.6f, .arrow = {405.15f, 469.2f}},
+    {.state = OpenTap3, .runs = OpenTap3Runs, .clamp3 = {529.13f, 589.2f}, .clamp4 = {529.13f, 44.4f},
+     .openingY = 1.f, .done = &Liver_Surgery::woundOpened},
+    {.state = CloseTap1, .runs = CloseTap1Runs, .next = CloseTap2, .clamp3 = {529.13f, 535.2f},
+     .clamp4 = {529.13f, 106.8f}, .openingY = 0.6f, .arrow = {403.35f, 458.4f}},
+    {.state = CloseTap2, .runs = CloseTap2Runs, .next = CloseTap3, .clamp3 = {526.42f, 498},
+     .clamp4 = {528.23f, 152.4f}, .openingY = 0.3f, .arrow = {415.07f, 414}},
+    {.state = CloseTap3, .runs = CloseTap3Runs, .clamp3 = {528.23f, 446.4f}, .clamp4 = {528.23f, 177.6f},
+     .openingY = 0.f, .done = &Liver_Surgery::woundClosed},
 };
 
 enum class Held { Tool, IntroItem, NewSkin };
@@ -114,37 +120,61 @@ enum class Target { DropMark, RubSpots, WoundCut, WoundDirt, WoundCut2 };
 // it is tested against, and how many times one move is tested (the laser's
 // passes count three times a move). The new skin is tested by its own box.
 struct Liver_Surgery::DragStep {
-  int state;
-  int thumb;  // 0: no thumb is tested
-  int code;
-  int tool;   // the UseTool in hand
-  Held held;
-  Vec2 probeOffset;
-  float probeScale;
-  Target target;
-  int passes;
-  void (Liver_Surgery::*hit)(int mark);
+  int state = 0;
+  int thumb = 0;  // 0: no thumb is tested
+  int code = 0;
+  int tool = 0;   // the UseTool in hand
+  Held held = Held::Tool;
+  Vec2 probeOffset = {};
+  float probeScale = 0;
+  Target target = Target::DropMark;
+  int passes = 1;
+  void (Liver_Surgery::*hit)(int mark) = nullptr;
 };
 
 // In the order touch move checks them.
 const Liver_Surgery::DragStep Liver_Surgery::kDragSteps[] = {
-    {IntroInHand, 0, 0, 0, Held::IntroItem, {60, 150}, 2, Target::DropMark, 1, &Liver_Surgery::dropIntroItem},
-    {kInHand, 1, ThumbInHand, 1, Held::Tool, {0, -170}, 0, Target::DropMark, 1, &Liver_Surgery::hitSyringeFill},
-    {SecondPhase, 1, ThumbStage3, 1, Held::Tool, {-100, -140}, 2, Target::DropMark, 1, &Liver_Surgery::hitSyringeInject},
-    {kInHand, 2, ThumbInHand, 2, Held::Tool, {0, -170}, 0, Target::DropMark, 1, &Liver_Surgery::hitIodineDip},
-    {SecondPhase, 2, ThumbStage3, 2, Held::Tool, {-100, 105}, 1, Target::RubSpots, 1, &Liver_Surgery::rubIodine},
-    {kInHand, 3, ThumbInHand, 3, Held::Tool, {-120, -75}, 2, Target::DropMark, 1, &Liver_Surgery::hitMarker},
-    {kInHand, 4, ThumbInHand, 4, Held::Tool, {-130, -80}, 2, Target::DropMark, 1, &Liver_Surgery::hitScalpel},
-    {kInHand, 5, ThumbInHand, 5, Held::Tool, {0, 0}, 1, Target::DropMark, 1, &Liver_Surgery::hitClamps},
-    {kInHand, 6, ThumbInHand, 6, Held::Tool, {0, 0}, 1, Target::DropMark, 1, &Liver_Surgery::hitXray},
-    {kInHand, 7, ThumbInHand, 7, Held::Tool, {-130, -80}, 2, Target::DropMark, 1, &Liver_Surgery::hitSecondCutter},
-    {kInHand, 8, ThumbInHand, 8, Held::Tool, {-90, 150}, 2, Target::DropMark, 1, &Liver_Surgery::hitSuction},
-    {kInHand, 9, ThumbInHand, 9, Held::Tool, {-215, -50}, 2, Target::DropMark, 1, &Liver_Surgery::hitGel},
-    {kInHand, 10, ThumbInHand, 10, Held::Tool, {-145, -60}, 1, Target::WoundCut, 3, &Liver_Surgery::laserFirstPass},
-    {kInHand, 11, ThumbInHand, 11, Held::Tool, {-45, 60}, 2, Target::WoundDirt, 1, &Liver_Surgery::rubSoap},
-    {NewSkinInHand, 0, 0, 0, Held::NewSkin, {0, 0}, 0, Target::WoundCut, 1, &Liver_Surgery::hitNewSkin},
-    {LaserAgainInHand, 0, 0, 10, Held::Tool, {-145, -60}, 1, Target::WoundCut2, 3, &Liver_Surgery::laserSecondPass},
-    {kInHand, 12, ThumbInHand, 12, Held::Tool, {55, 15}, 2, Target::DropMark, 1, &Liver_Surgery::hitNeedle},
+    {.state = IntroInHand, .held = Held::IntroItem, .probeOffset = {60, 150}, .probeScale = 2,
+     .target = Target::DropMark, .hit = &Liver_Surgery::dropIntroItem},
+    {.state = kInHand, .thumb = 1, .code = ThumbInHand, .tool = 1, .held = Held::Tool,
+     .probeOffset = {0, -170}, .target = Target::DropMark, .hit = &Liver_Surgery::hitSyringeFill},
+    {.state = SecondPhase, .thumb = 1, .code = ThumbStage3, .tool = 1, .held = Held::Tool,
+     .probeOffset = {-100, -140}, .probeScale = 2, .target = Target::DropMark,
+     .hit = &Liver_Surgery::hitSyringeInject},
+    {.state = kInHand, .thumb = 2, .code = ThumbInHand, .tool = 2, .held = Held::Tool,
+     .probeOffset = {0, -170}, .target = Target::DropMark, .hit = &Liver_Surgery::hitIodineDip},
+    {.state = SecondPhase, .thumb = 2, .code = ThumbStage3, .tool = 2, .held = Held::Tool,
+     .probeOffset = {-100, 105}, .probeScale = 1, .target = Target::RubSpots,
+     .hit = &Liver_Surgery::rubIodine},
+    {.state = kInHand, .thumb = 3, .code = ThumbInHand, .tool = 3, .held = Held::Tool,
+     .probeOffset = {-120, -75}, .probeScale = 2, .target = Target::DropMark,
+     .hit = &Liver_Surgery::hitMarker},
+    {.state = kInHand, .thumb = 4, .code = ThumbInHand, .tool = 4, .held = Held::Tool,
+     .probeOffset = {-130, -80}, .probeScale = 2, .target = Target::DropMark,
+     .hit = &Liver_Surgery::hitScalpel},
+    {.state = kInHand, .thumb = 5, .code = ThumbInHand, .tool = 5, .held = Held::Tool,
+     .probeScale = 1, .target = Target::DropMark, .hit = &Liver_Surgery::hitClamps},
+    {.state = kInHand, .thumb = 6, .code = ThumbInHand, .tool = 6, .held = Held::Tool,
+     .probeScale = 1, .target = Target::DropMark, .hit = &Liver_Surgery::hitXray},
+    {.state = kInHand, .thumb = 7, .code = ThumbInHand, .tool = 7, .held = Held::Tool,
+     .probeOffset = {-130, -80}, .probeScale = 2, .target = Target::DropMark,
+     .hit = &Liver_Surgery::hitSecondCutter},
+    {.state = kInHand, .thumb = 8, .code = ThumbInHand, .tool = 8, .held = Held::Tool,
+     .probeOffset = {-90, 150}, .probeScale = 2, .target = Target::DropMark,
+     .hit = &Liver_Surgery::hitSuction},
+    {.state = kInHand, .thumb = 9, .code = ThumbInHand, .tool = 9, .held = Held::Tool,
+     .probeOffset = {-215, -50}, .probeScale = 2, .target = Target::DropMark, .hit = &Liver_Surgery::hitGel},
+    {.state = kInHand, .thumb = 10, .code = ThumbInHand, .tool = 10, .held = Held::Tool,
+     .probeOffset = {-145, -60}, .probeScale = 1, .target = Target::WoundCut, .passes = 3,
+     .hit = &Liver_Surgery::laserFirstPass},
+    {.state = kInHand, .thumb = 11, .code = ThumbInHand, .tool = 11, .held = Held::Tool,
+     .probeOffset = {-45, 60}, .probeScale = 2, .target = Target::WoundDirt, .hit = &Liver_Surgery::rubSoap},
+    {.state = NewSkinInHand, .held = Held::NewSkin, .target = Target::WoundCut,
+     .hit = &Liver_Surgery::hitNewSkin},
+    {.state = LaserAgainInHand, .tool = 10, .held = Held::Tool, .probeOffset = {-145, -60}, .probeScale = 1,
+     .target = Target::WoundCut2, .passes = 3, .hit = &Liver_Surgery::laserSecondPass},
+    {.state = kInHand, .thumb = 12, .code = ThumbInHand, .tool = 12, .held = Held::Tool,
+     .probeOffset = {55, 15}, .probeScale = 2, .target = Target::DropMark, .hit = &Liver_Surgery::hitNeedle},
 };
 
 // ---------------------------------------------------------------- creation
