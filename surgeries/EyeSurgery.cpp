@@ -172,14 +172,8 @@ void EyeSurgery::stopBlink() {
 void EyeSurgery::touchmanage(float) { touchLock.set(Free); }
 
 void EyeSurgery::releaseTouchesAfter(float seconds) {
-  afterUnlessRetaken(seconds, [this] { touchmanage(0); });
-}
-
-void EyeSurgery::afterUnlessRetaken(float seconds, std::function<void()> fn) {
-  const unsigned generation = touchLock.generation();
-  after(this, seconds, [this, generation, fn = std::move(fn)] {
-    if (touchLock.generation() == generation) fn();
-  });
+  // Each release stands on its own: a later one does not replace it.
+  releaseLockAfter(touchLock.generation(), seconds, [this] { touchmanage(0); }, false);
 }
 
 void EyeSurgery::appreciate_sound(float) { playRandomPraise(); }

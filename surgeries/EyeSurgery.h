@@ -86,8 +86,8 @@ class EyeSurgery : public surgery::ToolInScene {
   void stopBlink();
   // Frees touches after `seconds` unless a newer lock was taken meanwhile.
   void releaseTouchesAfter(float seconds);
-  // Runs fn after `seconds` unless a newer lock was taken meanwhile.
-  void afterUnlessRetaken(float seconds, std::function<void()> fn);
+  // A newer lock taken is what makes a call-back stale here.
+  const surgery::Generation& retakes() const override { return touchLock.generation(); }
   void appreciateAfter(float seconds);
   // particleTouch, placed on `at`.
   void praiseAt(eng::Vec2 at);

@@ -969,10 +969,10 @@ void HeartSurgery_View::hitBottle() {
                                                                0.5f)}));
   after(this, 2.1f, [this] { toolLoop.stop(); });
   take(StepBusy);
-  const unsigned generation = stepGeneration;
+  const unsigned generation = stepGeneration.value();
   after(this, 3.f, [this, generation] {
     turnForever(targetRing);
-    if (stepGeneration == generation) stepNo = TapFilled;
+    if (stepGeneration.value() == generation) stepNo = TapFilled;
   });
 }
 
@@ -1002,10 +1002,10 @@ void HeartSurgery_View::hitBowl() {
   run(cottonSwab, eng::Repeat::create(act::seq({act::moveTo(0.5f, dp(295, 213)), act::moveTo(0.5f, dp(295, 253))}), 2));
   after(this, 1.f, [this] { handoneway(4); });
   take(StepBusy);
-  const unsigned generation = stepGeneration;
+  const unsigned generation = stepGeneration.value();
   after(this, 1.f, [this, generation] {
     turnForever(targetRing);
-    if (stepGeneration == generation) stepNo = TapSwab;
+    if (stepGeneration.value() == generation) stepNo = TapSwab;
   });
 }
 

@@ -263,8 +263,8 @@ bool Ribs_Surgery::probeAtRaw(Vec2 offset, const eng::Node* target) {
 }
 
 std::function<bool()> Ribs_Surgery::lockStillMine() {
-  const unsigned generation = touchLock.generation();
-  return [this, generation] { return touchLock.generation() == generation; };
+  const unsigned generation = touchLock.generation().value();
+  return [this, generation] { return touchLock.generation().value() == generation; };
 }
 
 void Ribs_Surgery::StepPraise(Vec2 at) {

@@ -350,10 +350,10 @@ void Skin_Surgery::rubIodine(int) {
   lightThumbAt(1.f, 2);
   // The next tool is lit and then touches are free, in one call-back, so that
   // the free state cannot come before the one it follows.
-  const unsigned lock = touchState.generation();
+  const unsigned lock = touchState.generation().value();
   after(this, 1.1f, [this, lock] {
     touchState.set(NextComes);
-    if (touchState.generation() == lock) touchmanage(0);
+    if (touchState.generation().value() == lock) touchmanage(0);
   });
   hint->OneWayMove(dp(kScissorsHandFrom), dp(kScissorsHandTo), 0, 1.0f, 1.0f, -1);
   placeMark(kDropMark, {303.21f, 325.63f}, 2.f);

@@ -17,15 +17,13 @@
 
 namespace surgery {
 
-// ---------------------------------------------------------------- touch lock
-void scheduleTouchmanage(eng::Node* host, const TouchGate& gate, float seconds,
-                         std::function<void(float)> touchmanage) {
-  const unsigned generation = gate.generation();
-  host->scheduleOnce(
-      [&gate, generation, touchmanage = std::move(touchmanage)](float dt) {
-        if (gate.generation() == generation) touchmanage(dt);
-      },
-      seconds, "touchmanage");
+// ---------------------------------------------------------------- stale call-backs
+void afterUnlessRetaken(eng::Node* host, const Generation& generation, float seconds,
+                        std::function<void()> fn) {
+  const unsigned scheduled = generation.value();
+  after(host, seconds, [&generation, scheduled, fn = std::move(fn)] {
+    if (generation.value() == scheduled) fn();
+  });
 }
 
 // ---------------------------------------------------------------- looped sounds
@@ -444,7 +442,40 @@ void SurgeryScene::holdTouch() {
 
 void SurgeryScene::letGo(eng::Vec2 p) {
   holder.drop();
+  const unsigned scheduledBefore = releasesScheduled_;
   fingerUp(p);
+  WaitingRelease waiting = std::move(waitingRelease_);
+  waitingRelease_ = {};
+  if (!waiting.release || releasesScheduled_ != scheduledBefore) return;
+  releaseNow(*waiting.generation, waiting.scheduled, std::move(waiting.release));
+}
+
+void SurgeryScene::releaseLockAfter(const Generation& generation, float seconds,
+                                    std::function<void()> release, bool replace) {
+  ++releasesScheduled_;
+  const unsigned scheduled = generation.value();
+  if (replace) {
+    // A later release replaces one still pending, also one that waits for a let-go.
+    waitingRelease_ = {};
+    scheduleOnce([this, &generation, scheduled, release = std::move(release)](
+                     float) mutable { releaseNow(generation, scheduled, std::move(release)); },
+                 seconds, "touchmanage");
+  } else {
+    after(this, seconds, [this, &generation, scheduled, release = std::move(release)]() mutable {
+      releaseNow(generation, scheduled, std::move(release));
+    });
+  }
+}
+
+void SurgeryScene::releaseNow(const Generation& generation, unsigned scheduled,
+                              std::function<void()> release) {
+  if (generation.value() != scheduled) return;
+  if (holder.active()) {
+    // Never the lock of a tool in hand: it waits for the finger to let go.
+    waitingRelease_ = {&generation, scheduled, std::move(release)};
+    return;
+  }
+  release();
 }
 
 // ---- looped sounds

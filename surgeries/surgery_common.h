@@ -53,34 +53,45 @@ inline bool thumbIs(const eng::Node* thumb, int code) {
   return thumb && thumb->getOpacity() == code;
 }
 
+// ---------------------------------------------------------------- stale call-backs
+// How a call-back knows that a touch handler has taken over since it was
+// scheduled: every write of a handler's own (a pick, a purchase, a tap, a hit
+// or a release) advances the generation, and a call-back scheduled under one
+// generation does nothing once it has moved on. A release scheduled before a
+// later pick would otherwise free that newer lock while the tool is in hand.
+class Generation {
+ public:
+  void advance() { ++value_; }
+  unsigned value() const { return value_; }
+
+ private:
+  unsigned value_ = 0;
+};
+
+// `fn` after `seconds` on `host` (a delay action of the host), unless
+// `generation` has advanced meanwhile.
+void afterUnlessRetaken(eng::Node* host, const Generation& generation, float seconds,
+                        std::function<void()> fn);
+
 // ---------------------------------------------------------------- touch lock
-// A scene's touch lock and sub-step in one value, as every template keeps it, plus
-// a generation that each lock taken from a touch handler advances. A release that
-// was scheduled before a later pick or purchase would otherwise free that newer
-// lock while the tool is in hand; the release remembers the generation it was
-// scheduled under and does nothing once the generation has moved on.
+// A scene's touch lock and sub-step in one value, as the thumb-chain and
+// tool-come templates keep it, with the generation its takes advance.
 class TouchGate {
  public:
   int value() const { return value_; }
   // Taken by a touch handler (a pick, a purchase, a tap, a hit or a release).
   void take(int value) {
     value_ = value;
-    ++generation_;
+    generation_.advance();
   }
   // Set by a step's call-back; the generation stays, so pending releases stand.
   void set(int value) { value_ = value; }
-  unsigned generation() const { return generation_; }
+  const Generation& generation() const { return generation_; }
 
  private:
   int value_ = 0;
-  unsigned generation_ = 0;
+  Generation generation_;
 };
-
-// The scheduled `touchmanage` of a scene's lock: `touchmanage` runs on `host`
-// after `seconds` unless `gate` was taken again meanwhile. It is scheduled under
-// the key "touchmanage", so a later call replaces one still pending.
-void scheduleTouchmanage(eng::Node* host, const TouchGate& gate, float seconds,
-                         std::function<void(float)> touchmanage);
 
 // ---------------------------------------------------------------- held touch
 // The finger whose touch start took a tool or piece into the hand. Moves and the
@@ -370,6 +381,17 @@ class SurgeryScene : public eng::Layer {
   virtual void fingerUp(eng::Vec2 p) = 0;
   // From fingerDown: the finger of the touch being started holds what it took.
   void holdTouch();
+
+  // ---- the touch lock's delayed release ----
+  // `release` (the scene's touchmanage) after `seconds`, unless `generation`
+  // has advanced meanwhile (a newer lock was taken). With `replace` it is
+  // scheduled under the key "touchmanage", so a later one replaces it while it
+  // is pending; else it is a delay action of the layer. When it comes while a
+  // finger holds a tool or piece, it does not free the lock under that tool:
+  // it waits for the finger to let go, and is dropped if the let-go takes the
+  // lock or schedules a release of its own.
+  void releaseLockAfter(const Generation& generation, float seconds, std::function<void()> release,
+                        bool replace = true);
   // True while something lies waiting for whichever finger moves next (a tool
   // left loaded in the scene): that finger becomes its holder.
   virtual bool waitsForAnyFinger() const { return false; }
@@ -439,8 +461,22 @@ class SurgeryScene : public eng::Layer {
   coin_panal* hud = nullptr;
 
  private:
-  // The holding finger is lifted at `p`: fingerUp runs for it.
+  // The holding finger is lifted at `p`: fingerUp runs for it, then a release
+  // that waited for it.
   void letGo(eng::Vec2 p);
+  // A delayed release whose time has come.
+  void releaseNow(const Generation& generation, unsigned scheduled, std::function<void()> release);
+
+  // A release that came while a tool was held, waiting for the let-go.
+  struct WaitingRelease {
+    const Generation* generation = nullptr;
+    unsigned scheduled = 0;
+    std::function<void()> release;
+  };
+  WaitingRelease waitingRelease_;
+  // Counts the releases scheduled, so that a let-go that schedules its own
+  // drops the one waiting.
+  unsigned releasesScheduled_ = 0;
 
   std::string thumbImage_;
   std::string blankImage_;

@@ -117,15 +117,16 @@ void ThumbChainScene::buildProgressPanel(NodeBuilder& build, eng::Vec2 backPos,
 
 // ---------------------------------------------------------------- touches
 void ThumbChainScene::fingerDown(eng::Vec2 p) {
-  const unsigned before = touchState.generation();
+  const unsigned before = touchState.generation().value();
   touchStart(p);
-  // The finger that took something into the hand is the one that may drag it.
-  if (touchState.generation() != before) holdTouch();
+  // The finger that took something into the hand is the one that may drag it;
+  // a purchase takes nothing into the hand.
+  if (touchState.generation().value() != before && touchState.value() != kBuying) holdTouch();
 }
 
 // ---------------------------------------------------------------- touch lock
 void ThumbChainScene::releaseTouchesAfter(float seconds) {
-  scheduleTouchmanage(this, touchState, seconds, [this](float dt) { touchmanage(dt); });
+  releaseLockAfter(touchState.generation(), seconds, [this] { touchmanage(0); });
 }
 
 // ---------------------------------------------------------------- tray

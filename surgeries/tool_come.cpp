@@ -105,7 +105,7 @@ void ToolComeScene::fingerUp(eng::Vec2 p) {
 
 // ---------------------------------------------------------------- touch lock
 void ToolComeScene::releaseTouchesAfter(float seconds) {
-  scheduleTouchmanage(this, touchLock, seconds, [this](float dt) { touchmanage(dt); });
+  releaseLockAfter(touchLock.generation(), seconds, [this] { touchmanage(0); });
 }
 
 // ---------------------------------------------------------------- tray

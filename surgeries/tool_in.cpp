@@ -115,14 +115,11 @@ int ToolInScene::thumbAt(eng::Vec2 p) const {
 // ---------------------------------------------------------------- stepNo
 void ToolInScene::take(int step) {
   stepNo = step;
-  ++stepGeneration;
+  stepGeneration.advance();
 }
 
 void ToolInScene::afterUnlessRetaken(eng::Node* host, float seconds, std::function<void()> fn) {
-  const unsigned generation = stepGeneration;
-  after(host, seconds, [this, generation, fn = std::move(fn)] {
-    if (stepGeneration == generation) fn();
-  });
+  surgery::afterUnlessRetaken(host, retakes(), seconds, std::move(fn));
 }
 
 // ---------------------------------------------------------------- level end

@@ -128,8 +128,11 @@ class ToolInScene : public SurgeryScene {
   // ---- stepNo and the call-backs that write it (toe, foot, heart) ----
   // A handler's own write: call-backs scheduled before it no longer act.
   void take(int step);
+  // What a handler's own write advances: stepGeneration (through take), or
+  // the generation of a scene's own touch lock (the eye).
+  virtual const Generation& retakes() const { return stepGeneration; }
   // fn after `seconds` on `host` (the scene by default), unless a handler has
-  // written stepNo through take meanwhile.
+  // written since (retakes() has advanced).
   void afterUnlessRetaken(eng::Node* host, float seconds, std::function<void()> fn);
   void afterUnlessRetaken(float seconds, std::function<void()> fn) {
     afterUnlessRetaken(this, seconds, std::move(fn));
@@ -151,7 +154,7 @@ class ToolInScene : public SurgeryScene {
   // ---- shared state (the scenes' own names) ----
   int stepNo = 0;
   // Advanced by every handler that writes stepNo.
-  unsigned stepGeneration = 0;
+  Generation stepGeneration;
   eng::Vec2 touchPos;
   // The tool-in scenes' names for the tray's tables.
   std::vector<eng::Sprite*>& toolThumbs = toolThumb;

@@ -33,6 +33,40 @@ TEST_F(ThighTest, TouchesAreIgnoredWhileTheInjectionRuns) {
   EXPECT_EQ(stepNo(), 7);
 }
 
+// The injection frees touches at 2.2 s and the swab may be taken from then on;
+// tray stage 2 comes at 3.7 s and schedules its own release 0.5 s later. That
+// release must not free the lock of the swab in hand: let go off target, the
+// swab goes home and is taken again, whatever the order of pick and stage.
+TEST_F(ThighTest, ASwabTakenBeforeTheTraysReleaseStillGoesHomeWhenLetGo) {
+  const struct {
+    const char* name;
+    double pickAt, letGoAt;
+  } cases[] = {{"taken at 2.3 s, let go at 4.5 s", 2.3, 4.5},
+               {"taken at 3.8 s, let go at 4.5 s", 3.8, 4.5},
+               {"taken at 2.3 s, let go at 3 s", 2.3, 3.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open();
+    resetStages();
+    skipStage("injection");
+    waitStep(5);
+    tap(kSyringeOnThigh);
+    ASSERT_EQ(stepNo(), 6);
+    const double tapped = now();
+    stepSeconds(c.pickAt - (now() - tapped));
+    down(thumbAt(2));
+    ASSERT_EQ(stepNo(), 7);
+    move(kOffTarget);
+    stepSeconds(c.letGoAt - (now() - tapped));
+    up(kOffTarget);
+    // Home again and free to be taken; then the step is made.
+    waitStep(6, 3);
+    stepSeconds(1.5);
+    playStage("swab: into the bottle");
+    waitStep(8, 5);
+  }
+}
+
 TEST_F(ThighTest, LockedScrewdriverIsBoughtOnlyWhenTheSceneAwaitsIt) {
   open();
   playUntil("scalpel");
