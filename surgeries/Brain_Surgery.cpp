@@ -126,6 +126,8 @@ struct Brain_Surgery::DragStep {
   int firstMark;
   int lastMark;
   void (Brain_Surgery::*hit)(int mark);
+  // A rub: every mark the probe meets counts, not only the first.
+  bool eachMark = false;
 };
 
 // In the order touch move checks them.
@@ -134,7 +136,7 @@ const Brain_Surgery::DragStep Brain_Surgery::kDragSteps[] = {
     {kInHand, 1, ThumbInHand, Held::Tool, {0, -170}, 0, 1, 1, &B::hitSyringeFill},
     {SecondPhase, 1, ThumbStage3, Held::Tool, {0, -220}, 2, 1, 1, &B::hitSyringeInject},
     {kInHand, 2, ThumbInHand, Held::Tool, {0, -170}, 0, 1, 1, &B::hitIodineDip},
-    {SecondPhase, 2, ThumbStage3, Held::Tool, {-100, 105}, 1, 1, 3, &B::rubIodine},
+    {SecondPhase, 2, ThumbStage3, Held::Tool, {-100, 105}, 1, 1, 3, &B::rubIodine, true},
     {kInHand, 3, ThumbInHand, Held::Tool, {10, 170}, 2, 1, 1, &B::hitMarker},
     {kInHand, 4, ThumbInHand, Held::Tool, {10, 170}, 2, 1, 1, &B::hitScalpel},
     {kInHand, 5, ThumbInHand, Held::Tool, {120, -150}, 2, 1, 1, &B::hitSkinLifterLift},
@@ -526,6 +528,12 @@ void Brain_Surgery::touchMove(Vec2 p) {
   for (const DragStep& step : kDragSteps) {
     if (touchState.value() != step.state) continue;
     if (step.thumb && !thumbIs(toolThumb[step.thumb], step.code)) continue;
+    if (step.eachMark) {
+      auto still = [&] { return touchState.value() == step.state && thumbIs(toolThumb[step.thumb], step.code); };
+      rubOverMarks(heldBy(step), p, step.probeOffset, step.probeScale, step.firstMark, step.lastMark, still,
+                   [&](int mark) { (this->*step.hit)(mark); });
+      return;
+    }
     const int mark = step.held == Held::Screw
                          ? screwMeetsHole(p)
                          : probeMeetsMark(heldBy(step), p, step.probeOffset, step.probeScale, step.firstMark,

@@ -564,6 +564,12 @@ void Liver_Surgery::touchMove(Vec2 p) {
   for (const DragStep& step : kDragSteps) {
     if (touchState.value() != step.state) continue;
     if (step.thumb && !thumbIs(toolThumb[step.thumb], step.code)) continue;
+    if (step.target == Target::RubSpots) {
+      auto still = [&] { return touchState.value() == step.state && thumbIs(toolThumb[step.thumb], step.code); };
+      rubOverMarks(useTool[step.tool], p, step.probeOffset, step.probeScale, 1, 3, still,
+                   [&](int mark) { (this->*step.hit)(mark); });
+      return;
+    }
     for (int pass = 0; pass < step.passes && touchState.value() == step.state; ++pass) {
       int mark = 0;
       if (stepMeets(step, p, mark)) (this->*step.hit)(mark);
@@ -580,10 +586,7 @@ bool Liver_Surgery::stepMeets(const DragStep& step, Vec2 p, int& mark) {
   }
   eng::Node* held = step.held == Held::IntroItem ? static_cast<eng::Node*>(introItem) : useTool[step.tool];
   switch (step.target) {
-    case Target::RubSpots:
-      // One move counts on one spot, even where the probe covers two.
-      mark = probeMeetsMark(held, p, step.probeOffset, step.probeScale, 1, 3);
-      return mark != 0;
+    case Target::RubSpots: return false;  // counted on every spot by touchMove
     case Target::DropMark:
       mark = kDropMark;
       return probeMeets(held, p, step.probeOffset, step.probeScale, targetMark[kDropMark]);

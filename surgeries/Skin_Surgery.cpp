@@ -80,7 +80,7 @@ constexpr int kDropMark = 1;
 
 // ---------------------------------------------------------------- the drag steps
 enum class Held { Tool, Bandage };
-enum class Target { DropMark, ThreeMarks, CreamLayer };
+enum class Target { DropMark, RubMarks, ThreeMarks, CreamLayer };
 
 // A block of touch move: what is held while touchState (and the thumb) say so,
 // where the probe sits from the finger and at what scale (0 keeps it), or the
@@ -100,9 +100,9 @@ struct Skin_Surgery::DragStep {
 // In the order touch move checks them.
 const Skin_Surgery::DragStep Skin_Surgery::kDragSteps[] = {
     {kInHand, 1, ThumbInHand, Held::Tool, false, {0, -170}, 0, Target::DropMark, &Skin_Surgery::dipSwab},
-    {IodineRub, 1, ThumbStage3, Held::Tool, false, {-100, 105}, 1, Target::ThreeMarks, &Skin_Surgery::rubIodine},
+    {IodineRub, 1, ThumbStage3, Held::Tool, false, {-100, 105}, 1, Target::RubMarks, &Skin_Surgery::rubIodine},
     {kInHand, 2, ThumbInHand, Held::Tool, true, {0, 0}, 0, Target::DropMark, &Skin_Surgery::openBlister},
-    {kInHand, 3, ThumbInHand, Held::Tool, false, {-100, 105}, 1, Target::ThreeMarks, &Skin_Surgery::rubClean},
+    {kInHand, 3, ThumbInHand, Held::Tool, false, {-100, 105}, 1, Target::RubMarks, &Skin_Surgery::rubClean},
     {kInHand, 4, ThumbInHand, Held::Tool, false, {-15, -110}, 1, Target::ThreeMarks, &Skin_Surgery::takeBurntPart},
     {kInHand, 5, ThumbInHand, Held::Tool, false, {-85, -105}, 1, Target::CreamLayer, &Skin_Surgery::rubCream},
     {BandageInHand, 0, 0, Held::Bandage, false, {0, 0}, 2, Target::DropMark, &Skin_Surgery::layBandage},
@@ -270,6 +270,12 @@ void Skin_Surgery::touchMove(Vec2 p) {
   for (const DragStep& step : kDragSteps) {
     if (touchState.value() != step.state) continue;
     if (step.thumb && !thumbIs(toolThumb[step.thumb], step.code)) continue;
+    if (step.target == Target::RubMarks) {
+      auto still = [&] { return touchState.value() == step.state && thumbIs(toolThumb[step.thumb], step.code); };
+      rubOverMarks(useTool[step.thumb], p, step.probeOffset, step.probeScale, 1, 3, still,
+                   [&](int mark) { (this->*step.hit)(mark); });
+      return;
+    }
     int mark = 0;
     if (stepMeets(step, p, mark)) (this->*step.hit)(mark);
     // Only one block holds at a time: one thumb is in hand, or the bandage.
@@ -285,8 +291,9 @@ bool Skin_Surgery::stepMeets(const DragStep& step, Vec2 p, int& mark) {
     return mark != 0;
   }
   switch (step.target) {
+    case Target::RubMarks: return false;  // counted on every mark by touchMove
     case Target::ThreeMarks:
-      // One move acts on one mark, even where the probe covers two.
+      // The tweezers take one part, even where the probe covers two.
       mark = probeMeetsMark(held, p, step.probeOffset, step.probeScale, 1, 3);
       return mark != 0;
     case Target::DropMark:

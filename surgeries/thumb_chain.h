@@ -188,6 +188,16 @@ class ThumbChainScene : public SurgeryScene {
                      int last);
   // The first of targetMark first..last whose box meets `box`'s, or 0.
   int markMetBy(const eng::Node* box, int first, int last) const;
+  // A rub over targetMark first..last: the frame runs once more for each mark
+  // in turn while `still()` holds, and `count(i)` runs for every mark i that the
+  // probe meets, so one move over two marks counts twice.
+  template <class Still, class Count>
+  void rubOverMarks(eng::Node* held, eng::Vec2 p, eng::Vec2 offset, float probeScale, int first,
+                    int last, Still still, Count count) {
+    for (int i = first; i <= last && still(); ++i) {
+      if (probeMeetsMark(held, p, offset, probeScale, i, i) != 0) count(i);
+    }
+  }
   // A tool used once per target (one pick per spot). After a hit that is not its
   // last, the glow comes back to its thumb at `glowAt` and, at `readyAt`, touches
   // are free with the thumb ready for the next pick. After the last hit neither

@@ -276,5 +276,13 @@ TEST_F(BrainTest, NextAtOnceAfterThePlasterStillStoresTheWholeReward) {
   EXPECT_EQ(coins(), 1350);
 }
 
+TEST_F(BrainTest, ARubMoveOverTwoSpotsCountsOnBoth) {
+  open();
+  playUntil("iodine: rub");
+  down({276.5f, 282.5f});
+  expectRubCountsOnBothSpots({545, 391.5f}, 2);
+  up({545, 391.5f});
+}
+
 }  // namespace
 }  // namespace brain_test

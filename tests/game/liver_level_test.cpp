@@ -411,5 +411,13 @@ TEST_F(LiverTest, TheNeedleNearTheEndOfTheCountdownFinishesTheLevelForGood) {
   }
 }
 
+TEST_F(LiverTest, ARubMoveOverTwoSpotsCountsOnBoth) {
+  open();
+  playUntil("iodine: rub");
+  down(kSwabInBowl);
+  expectRubCountsOnBothSpots(kRubFinger, 2);
+  up(kRubFinger);
+}
+
 }  // namespace
 }  // namespace liver_test

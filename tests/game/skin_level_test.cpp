@@ -227,16 +227,16 @@ TEST_F(SkinTest, TouchesActOnlyWhereTheStepWaitsForThem) {
 }
 
 // ---------------------------------------------------------------- the rubs
-TEST_F(SkinTest, AnIodineMoveOverTwoSpotsCountsOnceAndTheNumberSkipsNinetySevenToNinetyNine) {
+TEST_F(SkinTest, AnIodineMoveOverTwoSpotsCountsTwiceAndTheNumberSkipsNinetySevenToNinetyNine) {
   open();
   playUntil("swab: rub");
   down(kWetSwab);
   // The tip half-way between spots 1 and 3 covers both.
   move({367.9f, 191.45f});
-  EXPECT_FLOAT_EQ(ring(), 1);
-  EXPECT_EQ(opacityOf("iodineLayer"), 2);
+  EXPECT_FLOAT_EQ(ring(), 2);
+  EXPECT_EQ(opacityOf("iodineLayer"), 4);
   EXPECT_EQ(effect("rubbing_soap.mp3"), eng::EffectState::PLAYING);
-  rubAt(kIodineFinger, 95);
+  rubAt(kIodineFinger, 94);
   EXPECT_FLOAT_EQ(ring(), 96);
   EXPECT_EQ(percentText(), "95");
   move(kIodineFinger);

@@ -12,6 +12,7 @@
 #include "eng/audio.h"
 #include "eng/director.h"
 #include "eng/scene.h"
+#include "eng/ui.h"
 #include "services/coin_panal.h"
 #include "surgeries/thumb_chain.h"
 #include "surgery_support.h"
@@ -69,6 +70,18 @@ class ThumbChainTest : public SurgeryTest {
   void rubAt(Vec2 at, int moves, int id = 1) {
     for (int i = 0; i < moves; ++i) move(at + Vec2(float(i % 2) * 10.f, 0), id);
   }
+
+  // With spot `other` laid over spot 1, one rub move at `finger` (the probe on
+  // spot 1) covers both and counts on both: the ring rises by 2.
+  void expectRubCountsOnBothSpots(Vec2 finger, int other) {
+    node("targetMark" + std::to_string(other))->setPosition(node("targetMark1")->getPosition());
+    const float before = ringPercent();
+    move(finger);
+    EXPECT_FLOAT_EQ(ringPercent(), before + 2);
+    move(finger + Vec2(10, 0));
+    EXPECT_FLOAT_EQ(ringPercent(), before + 4);
+  }
+  float ringPercent() const { return static_cast<const eng::ProgressTimer*>(node("progressRing"))->getPercentage(); }
 
   void waitState(int s, double seconds = 8) {
     waitFor([&] { return chainState() == s; }, seconds, "touchState " + std::to_string(s));
