@@ -820,32 +820,36 @@ void Knee_Surgery::cleanPool() {
   cleaner->setPosition(touchPos);
   cleanerProbe->setPosition(touchPos + dp(kCleanerNozzle));
   hint->HideHand();
-  // One pool per move: the first that the nozzle meets and that is still there.
-  int k = 0;
-  for (int i = 1; i <= 2 && !k; ++i) {
-    if (bloodPool[i]->getScale() > 0 && boxesMeet(cleanerProbe, bloodPool[i])) k = i;
+  // Every pool the nozzle meets in this move and that is still there is cleaned.
+  std::array<int, 2> hits{};
+  int hitCount = 0;
+  for (int k = 1; k <= 2; ++k) {
+    if (bloodPool[k]->getScale() <= 0 || !boxesMeet(cleanerProbe, bloodPool[k])) continue;
+    hits[hitCount++] = k;
+    bloodStep = 2;
+    toolThumb[4]->setOpacity(ThumbRest);
+    ++bloodCount;
+    RingIndicatorHide(k);
+    injectLoopId = playSound("ZJ_Injection.mp3");
+    if (cleanerMist) cleanerMist->setVisible(true);
+    cleaner->setPosition(dp(kCleanerAt[k]));
+    run(bloodPool[k], act::seq({act::delay(0.2f), act::scaleTo(2, 0)}));
   }
-  if (!k) return;
-  bloodStep = 2;
-  toolThumb[4]->setOpacity(ThumbRest);
-  ++bloodCount;
-  RingIndicatorHide(k);
-  injectLoopId = playSound("ZJ_Injection.mp3");
-  if (cleanerMist) cleanerMist->setVisible(true);
+  if (hitCount == 0) return;
   const bool last = bloodCount >= 2;
   if (last) bloodCount = 3;
   targetDone(
       4, last,
-      [this, k] {
-        if (cleanerMist) cleanerMist->setVisible(false);
-        hint->Appriciation();
-        GenralParticleLarge(kPoolAt[k]);
-        eng::AudioEngine::getInstance()->stopEffect(injectLoopId);
-        run(useTool[4], act::seq({act::moveTo(0.5f, homePos), act::hide()}));
+      [this, hits, hitCount] {
+        for (int h = 0; h < hitCount; ++h) {
+          if (cleanerMist) cleanerMist->setVisible(false);
+          hint->Appriciation();
+          GenralParticleLarge(kPoolAt[hits[h]]);
+          eng::AudioEngine::getInstance()->stopEffect(injectLoopId);
+          run(useTool[4], act::seq({act::moveTo(0.5f, homePos), act::hide()}));
+        }
       },
       [this] { bloodStep = 0; }, [this] { ToolCome(5); });
-  cleaner->setPosition(dp(kCleanerAt[k]));
-  run(bloodPool[k], act::seq({act::delay(0.2f), act::scaleTo(2, 0)}));
 }
 
 void Knee_Surgery::layRetractor() {
@@ -928,27 +932,33 @@ void Knee_Surgery::cement() {
   gun->setPosition(touchPos);
   cementProbe->setPosition(touchPos + dp(kGunMuzzle));
   hint->HideHand();
-  // One spot per move: the first that the muzzle meets and that is not filled.
-  int i = 0;
-  for (int k = 1; k <= 3 && !i; ++k) {
-    if (cementFill[k]->getScale() < 0.5f && boxesMeet(cementProbe, spotMark[k])) i = k;
+  // Every unfilled spot the muzzle meets in this move is filled.
+  std::array<int, 3> hits{};
+  int hitCount = 0;
+  for (int i = 1; i <= 3; ++i) {
+    if (cementFill[i]->getScale() >= 0.5f || !boxesMeet(cementProbe, spotMark[i])) continue;
+    hits[hitCount++] = i;
+    cementStep = 2;
+    toolThumb[7]->setOpacity(ThumbRest);
+    ++cementCount;
+    RingIndicatorHide(i);
+    injectLoopId = playSound("ZJ_Injection.mp3");
+    after(this, 0.5f, [this] { useTool[7]->setTexture("cement_gun_2_kneeS.png"); });
+    gun->setPosition(dp(kGunAt[i]));
+    run(cementFill[i], act::seq({act::delay(0.2f), act::scaleTo(2, 1)}));
   }
-  if (!i) return;
-  cementStep = 2;
-  toolThumb[7]->setOpacity(ThumbRest);
-  ++cementCount;
-  RingIndicatorHide(i);
-  injectLoopId = playSound("ZJ_Injection.mp3");
-  after(this, 0.5f, [this] { useTool[7]->setTexture("cement_gun_2_kneeS.png"); });
+  if (hitCount == 0) return;
   const bool last = cementCount >= 3;
   if (last) cementCount = 4;
   targetDone(
       7, last,
-      [this, i] {
-        hint->Appriciation();
-        GenralParticleLarge(kFillAt[i]);
-        eng::AudioEngine::getInstance()->stopEffect(injectLoopId);
-        run(useTool[7], act::seq({act::moveTo(0.5f, homePos), act::hide()}));
+      [this, hits, hitCount] {
+        for (int h = 0; h < hitCount; ++h) {
+          hint->Appriciation();
+          GenralParticleLarge(kFillAt[hits[h]]);
+          eng::AudioEngine::getInstance()->stopEffect(injectLoopId);
+          run(useTool[7], act::seq({act::moveTo(0.5f, homePos), act::hide()}));
+        }
       },
       [this] {
         cementStep = 0;
@@ -959,8 +969,6 @@ void Knee_Surgery::cement() {
         cementStep = 3;
         ToolCome(8);
       });
-  gun->setPosition(dp(kGunAt[i]));
-  run(cementFill[i], act::seq({act::delay(0.2f), act::scaleTo(2, 1)}));
 }
 
 // A plate goes only onto its own mark.

@@ -146,32 +146,39 @@ TEST_F(KneeTest, ACleanedPoolOrAFilledSpotIsNoTargetAgain) {
   up(kSpot[2]);
 }
 
-// Where two targets lie under one probe, one move takes one of them.
-TEST_F(KneeTest, OneMoveTakesOneTargetEvenWhereTwoOverlap) {
+// Where two pools or two spots lie under one probe, one move cleans or fills
+// both; the tool is then retired or ready again as after two moves.
+TEST_F(KneeTest, OneMoveServesEveryTargetItCovers) {
   open();
   playUntil("cleaner: pool 1");
   waitReady(4);
   ASSERT_FALSE(HasFailure());
   node("bloodPool2")->setPosition(node("bloodPool1")->getPosition() + Vec2(20, 0));
   carry(thumbAt(4), kPool[1]);
-  EXPECT_EQ(knee->getBloodCount(), 1);
+  EXPECT_EQ(knee->getBloodCount(), 3);
   stepSeconds(2.3);
   EXPECT_EQ(node("bloodPool1")->getScale(), 0.f);
-  EXPECT_EQ(node("bloodPool2")->getScale(), 1.f);
-  // The other pool is the cleaner's next target, and the last.
-  waitReady(4);
-  carry(thumbAt(4), kPool[1]);
-  EXPECT_EQ(knee->getBloodCount(), 3);
+  EXPECT_EQ(node("bloodPool2")->getScale(), 0.f);
+  // Both pools are clean: the cleaner is retired, never ready in between.
+  for (int i = 0; i < 40; ++i) {
+    step();
+    EXPECT_NE(code(4), 255);
+  }
+  EXPECT_EQ(code(4), 250);
 
   play("retractor", "cement: spot 1");
   waitReady(7);
   ASSERT_FALSE(HasFailure());
   node("spotMark3")->setPosition(node("spotMark1")->getPosition());
   carry(thumbAt(7), kSpot[1]);
-  EXPECT_EQ(knee->getCementCount(), 1);
+  EXPECT_EQ(knee->getCementCount(), 2);
   stepSeconds(2.3);
   EXPECT_EQ(node("cementFill1")->getScale(), 1.f);
-  EXPECT_EQ(node("cementFill3")->getScale(), 0.f);
+  EXPECT_EQ(node("cementFill3")->getScale(), 1.f);
+  // Spot 2 is left: the gun is ready for it at 2.7 s.
+  waitReady(7, 0.5);
+  carry(thumbAt(7), kSpot[2]);
+  EXPECT_EQ(knee->getCementCount(), 4);
 }
 
 TEST_F(KneeTest, OneTouchTakesOnePlate) {
