@@ -809,50 +809,51 @@ void lungs_Surgery::placeClamp() {
 void lungs_Surgery::burnSpot(bool laser) {
   auto& burning = laser ? pusSpots : bloodSpots;
   auto& left = laser ? bloodSpots : boilSpots;
-  // One spot a move, and a finished spot never counts again.
-  int i = -1;
-  for (int k = 0; k < 5 && i < 0; ++k) {
-    if (burning[k] && burning[k]->getScale() > 0.01f && boxesMeet(tipProbe, burning[k])) i = k;
+  // Every spot the probe covers counts in this move; a finished spot never
+  // counts again.
+  for (int i = 0; i < 5; ++i) {
+    eng::Sprite* spot = burning[i];
+    if (!spot || spot->getScale() <= 0.01f || !boxesMeet(tipProbe, spot)) continue;
+    const float scale = static_cast<float>(double(spot->getScale()) - 0.05);
+    spot->setScale(scale);
+    if (laser) loopSoundId.resume();
+    if (laserBurn) {
+      laserBurn->setVisible(true);
+      laserBurn->setPosition(spot->getPosition());
+    }
+    if (scale > 0.01f) continue;
+    ++stepCount;
+    blastParticle(spot->getPosition());
+    showNode(indicators[i], false);
+    showNode(left[i], true);
+    showNode(laserBurn, false);
+    place(laserBurn, dp(kBurnPark));
+    toolEndParticle(spot->getPosition());
+    playSound("its hurting.mp3");
+    if (stepCount < 5) continue;
+    toolState[laser ? Laser : Bovie] = 3;
+    stepCount = 0;
+    loopSoundId.stop();
+    if (!laser) showNode(bovieSmoke, false);
+    ToolOut(laser ? 7 : 8);
   }
-  if (i < 0) return;
-  eng::Sprite* spot = burning[i];
-  const float scale = static_cast<float>(double(spot->getScale()) - 0.05);
-  spot->setScale(scale);
-  if (laser) loopSoundId.resume();
-  if (laserBurn) {
-    laserBurn->setVisible(true);
-    laserBurn->setPosition(spot->getPosition());
-  }
-  if (scale > 0.01f) return;
-  ++stepCount;
-  blastParticle(spot->getPosition());
-  showNode(indicators[i], false);
-  showNode(left[i], true);
-  showNode(laserBurn, false);
-  place(laserBurn, dp(kBurnPark));
-  toolEndParticle(spot->getPosition());
-  playSound("its hurting.mp3");
-  if (stepCount < 5) return;
-  toolState[laser ? Laser : Bovie] = 3;
-  stepCount = 0;
-  loopSoundId.stop();
-  if (!laser) showNode(bovieSmoke, false);
-  ToolOut(laser ? 7 : 8);
 }
 
 void lungs_Surgery::dabCream() {
-  int i = -1;
-  for (int k = 0; k < 5 && i < 0; ++k) {
-    if (creamDabs[k] && creamDabs[k]->getScale() <= 0 && boxesMeet(tipProbe, boilSpots[k])) i = k;
+  // Every bare spot the probe covers takes its dab in this move.
+  bool hit = false;
+  for (int i = 0; i < 5; ++i) {
+    if (!creamDabs[i] || creamDabs[i]->getScale() > 0 || !boxesMeet(tipProbe, boilSpots[i])) continue;
+    hit = true;
+    toolState[Cream] = 3;
+    ++stepCount;
+    showNode(indicators[i], false);
+    playSound("cream_squeez.mp3");
+    run(creamDabs[i], act::seq({act::scaleTo(0.4f, 1), act::call([this, i] { toolEndParticle(posOf(creamDabs[i])); })}));
+    run(boilSpots[i], act::scaleTo(0.4f, 0));
   }
-  if (i < 0) return;
-  toolState[Cream] = 3;
-  ++stepCount;
-  showNode(indicators[i], false);
-  playSound("cream_squeez.mp3");
-  run(creamDabs[i], act::seq({act::scaleTo(0.4f, 1), act::call([this, i] { toolEndParticle(posOf(creamDabs[i])); })}));
+  if (!hit) return;
   run(useTool[8], act::seq({act::scaleTo(0.2f, 0.9f), act::scaleTo(0.2f, 1)}));
-  run(boilSpots[i], act::scaleTo(0.4f, 0));
   if (stepCount <= 4) {
     // The tube is back and hidden before it can be taken again.
     run(useTool[8], act::seq({act::delay(0.5f), act::moveTo(0.5f, slotPos(2)), act::hide(), act::call([this] {
@@ -869,21 +870,23 @@ void lungs_Surgery::dabCream() {
 }
 
 void lungs_Surgery::lightSpot() {
-  int i = -1;
-  for (int k = 0; k < 5 && i < 0; ++k) {
-    if (creamDabs[k] && creamDabs[k]->isVisible() && boxesMeet(tipProbe, creamDabs[k])) i = k;
-  }
-  if (i < 0) return;
-  toolState[UvLight] = 3;
-  ++stepCount;
-  showNode(indicators[i], false);
-  showNode(creamDabs[i], false);
-  playSound("x_ray_scan.mp3");
+  // Every dab the light covers is set in this move.
+  bool hit = false;
   eng::Sprite* light = useTool[9];
-  run(light, framesOnce({"uv_light_1_lungs.png", "uv_light_2_lungs.png"}, 0.25f, 5));
-  const Vec2 dab = posOf(creamDabs[i]);
-  run(light, act::seq({eng::JumpTo::create(1.f, dab, 40, 3), act::call([this, dab] { toolEndParticle(dab); })}));
-  playSound("its hurting.mp3");
+  for (int i = 0; i < 5; ++i) {
+    if (!creamDabs[i] || !creamDabs[i]->isVisible() || !boxesMeet(tipProbe, creamDabs[i])) continue;
+    if (!hit) run(light, framesOnce({"uv_light_1_lungs.png", "uv_light_2_lungs.png"}, 0.25f, 5));
+    hit = true;
+    toolState[UvLight] = 3;
+    ++stepCount;
+    showNode(indicators[i], false);
+    showNode(creamDabs[i], false);
+    playSound("x_ray_scan.mp3");
+    const Vec2 dab = posOf(creamDabs[i]);
+    run(light, act::seq({eng::JumpTo::create(1.f, dab, 40, 3), act::call([this, dab] { toolEndParticle(dab); })}));
+    playSound("its hurting.mp3");
+  }
+  if (!hit) return;
   if (stepCount > 4) {
     stepCount = 0;
     ToolOut(10);

@@ -190,6 +190,42 @@ TEST_F(LungsTest, ABurntSpotTakesTwentyHitsAndCountsOnce) {
   EXPECT_EQ(lungs->getStepCount(), 1);
 }
 
+// Two spots under the probe: one move counts on both, as two moves would.
+struct TwoSpotCase {
+  const char* stage;
+  T::Tool tool;
+  int icon;
+  const char* spot;  // spot 2 of this kind is laid over spot 1
+  Vec2 finger;       // the probe on spot 1
+  int moves;         // moves that finish a spot
+};
+
+const TwoSpotCase kTwoSpotCases[] = {
+    {"laser", T::Laser, 6, "pusSpot", kSpots[0] + kLaserTip, 20},
+    {"bovie", T::Bovie, 7, "bloodSpot", kSpots[0] + kBovieTip, 20},
+    {"cream", T::Cream, 8, "boilSpot", kSpots[0] + kCreamTip, 1},
+    {"uv light", T::UvLight, 9, "creamDab", kSpots[0] - Vec2(0, 20), 1},
+};
+
+class LungsTwoSpots : public LungsTest, public ::testing::WithParamInterface<TwoSpotCase> {};
+
+TEST_P(LungsTwoSpots, OneMoveCountsOnEverySpotItCovers) {
+  const TwoSpotCase& c = GetParam();
+  open();
+  playUntil(c.stage);
+  waitState(c.tool, 1);
+  ASSERT_FALSE(HasFailure());
+  const std::string spot = c.spot;
+  node(spot + "2")->setPosition(node(spot + "1")->getPosition());
+  if (spot == "boilSpot") node("creamDab2")->setPosition(node("creamDab1")->getPosition());
+  down(iconAt(c.icon));
+  rubAt(c.finger, c.moves);
+  EXPECT_EQ(lungs->getStepCount(), 2);
+  up(c.finger);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spots, LungsTwoSpots, ::testing::ValuesIn(kTwoSpotCases), tool_state_test::StageName());
+
 TEST_F(LungsTest, TheLaserLoopStopsWhenTheSceneIsLeft) {
   open();
   playUntil("laser");
