@@ -631,7 +631,7 @@ void Too_Surgery::touchMove(Vec2 p) {
       case DragStep::Target::CreamDrop: target = creamTimer; break;
       case DragStep::Target::TipProbe: target = tipProbe; break;
       case DragStep::Target::Nails:
-        // Every stroke files the nail under the tip, if any.
+        // Every stroke files the nails under the tip, if any.
         (this->*d.hit)();
         return;
     }
@@ -750,8 +750,7 @@ void Too_Surgery::hitRub() {
   take(StepBusy);
 }
 
-// A stroke files the first nail under the tip that still has dirt: one nail a
-// stroke, whatever else the tip covers.
+// A stroke files every nail under the tip that still has dirt.
 void Too_Surgery::fileNails() {
   for (int i = 0; i < 5; ++i) {
     eng::Sprite* dirt = nailDirt[i];
@@ -771,7 +770,6 @@ void Too_Surgery::fileNails() {
       praiseAt(nails[i]->getPosition());
       dirt->setOpacity(0);
     }
-    break;
   }
   if (nailsDone != 5) return;
 

@@ -417,21 +417,23 @@ TEST_F(ToeTest, ALateCallBackOfAReleaseLeavesTheCottonTakenAgainInTheHand) {
   up(kCottonOnLeg);
 }
 
-TEST_F(ToeTest, OneStrokeFilesOnlyOneNailWhereTheTipCoversTwo) {
+TEST_F(ToeTest, OneStrokeFilesEveryNailTheTipCovers) {
   open();
   playUntil("file");
   waitStep(Too_Surgery::PickFile);
   down(kSlot[0]);
   move(kFileOnNails3And4);
   EXPECT_EQ(named("nailDirt3")->getOpacity(), 252);
-  EXPECT_EQ(named("nailDirt4")->getOpacity(), 255);
+  EXPECT_EQ(named("nailDirt4")->getOpacity(), 252);
   EXPECT_FALSE(named("nailRing3")->isVisible());
-  EXPECT_TRUE(named("nailRing4")->isVisible());
-  // Once nail 3 is clean the same spot files nail 4.
+  EXPECT_FALSE(named("nailRing4")->isVisible());
+  auto* meter = static_cast<eng::ProgressTimer*>(named("progressPanel")->getChildByName("progressTimer"));
+  ASSERT_NE(meter, nullptr);
+  EXPECT_FLOAT_EQ(meter->getPercentage(), 0.48f);
+  // Both are clean on the same stroke.
   strokes(kFileOnNails3And4, 81);
   EXPECT_EQ(named("nailDirt3")->getOpacity(), 0);
-  move(kFileOnNails3And4);
-  EXPECT_EQ(named("nailDirt4")->getOpacity(), 252);
+  EXPECT_EQ(named("nailDirt4")->getOpacity(), 0);
   up(kFileOnNails3And4);
 }
 
