@@ -465,8 +465,8 @@ void EyeSurgery::tapLens() {
   splinter->setVisible(true);
   eyeSplinter->setVisible(false);
   stepNo = StepBusy;
-  // The magnifier has done its work: its thumb is not picked again.
-  toolThumbs[2]->setOpacity(ThumbRest);
+  // Thumb 2 stays ready until the cut sends it away; picking it again shows
+  // the magnifier and waits for this tap once more.
   appreciateAfter(0.5f);
   // Touches stay locked until toolIN(3) frees them: nothing is in the hand here.
   after(this, 0.5f, [this] {
@@ -669,9 +669,9 @@ void EyeSurgery::hitInjection() {
 // The tweezers take the splinter; the finger may stay down and carry it on.
 void EyeSurgery::hitSplinter() {
   cutLine->setScale(0);
-  // Not ready: the tweezers are still in the hand, and a release must not send
-  // them home while they hold the splinter.
-  toolThumbs[5]->setOpacity(ThumbStage2);
+  // Ready, not in hand: a release from here on leaves the tweezers where they
+  // are, and the next touch drags them on with the splinter.
+  toolThumbs[5]->setOpacity(ThumbReady);
   playSound("tool_comes.mp3");
   run(tray, act::moveTo(0.5f, dp(kTrayAt.x, kTrayAt.y)));
   useTools[5]->setPosition(dp(855, 458));
@@ -690,8 +690,8 @@ void EyeSurgery::hitSplinter() {
 }
 
 void EyeSurgery::hitTray() {
-  // The tweezers are done for good: their thumb is never picked again.
-  toolThumbs[5]->setOpacity(ThumbRest);
+  // Picked again at step 10, the tweezers play steps 8 and 9 once more.
+  toolThumbs[5]->setOpacity(ThumbReady);
   eng::Sprite* tweezers = useTools[5];
   tweezers->setTexture("usetool_5_EyeSurgery.png");
   heldSplinter->setVisible(false);

@@ -385,23 +385,37 @@ TEST_F(EyeTest, OnlyTheFingerThatTookTheToolMovesOrDropsIt) {
   up(kCutterOnSplinter, 1);
 }
 
-TEST_F(EyeTest, PlacedToolsAreNotPickedAgain) {
+// The magnifier's and the tweezers' thumbs stay ready after their steps: taken
+// again when touches are free, they play their steps once more, and the level
+// goes on from there.
+TEST_F(EyeTest, ToolsDoneStayReadyAndPlayTheirStepsAgain) {
   open();
   playUntil("magnifier");
-  // The frame is tapped without the magnifier picked: its thumb is done all the same.
+  // The frame is tapped without the magnifier picked.
   tap(kLens);
-  EXPECT_EQ(code(2), 250);
+  EXPECT_EQ(code(2), 255);
   waitReady(3, 2);
   tap(kSlot[1]);
+  EXPECT_EQ(stepNo(), EyeSurgery::TapLens);
+  EXPECT_TRUE(eye->useToolOf(2)->isVisible());
+  tap(kLens);
   EXPECT_EQ(stepNo(), EyeSurgery::StepBusy);
-  EXPECT_FALSE(eye->useToolOf(2)->isVisible());
+  waitReady(3, 2);
   playUntil("second drops", "cutter");
-  stepSeconds(0.6);
-  // The splinter is on the tray: the tweezers' thumb stays out of play.
-  EXPECT_EQ(code(5), 250);
-  tap(kSlot[1]);
+  ASSERT_FALSE(HasFailure());
+  // The splinter is on the tray and thumb 1 lit: thumb 5 is still ready.
+  EXPECT_EQ(code(5), 255);
   EXPECT_EQ(stepNo(), EyeSurgery::PickSecondDrops);
-  EXPECT_FALSE(eye->useToolOf(5)->isVisible());
+  down(kSlot[1]);
+  EXPECT_EQ(stepNo(), EyeSurgery::TweezersInHand);
+  EXPECT_TRUE(eye->useToolOf(5)->isVisible());
+  move(kTweezersOnEye);
+  up(kTweezersOnEye);
+  waitFor([&] { return stepNo() == EyeSurgery::SplinterHeld; }, 1, "the splinter held again");
+  carry(kTweezersHeld, kTweezersOnTray);
+  waitFor([&] { return stepNo() == EyeSurgery::PickSecondDrops && lock() == 0; }, 3, "step 10 again");
+  playUntil("", "second drops");
+  EXPECT_EQ(stepNo(), EyeSurgery::StepBusy) << "the last tap ends the level";
 }
 
 TEST_F(EyeTest, TheDropAndPenLoopsStopWhenTheLevelIsLeft) {
