@@ -68,15 +68,15 @@ enum class Piece { UseTool, BonePiece, Plate, Screw, StitchSkin };
 // A tap or touch branch of touch start: its test, the thumb code and touchState it
 // stores, the hint it clears and the sound it plays, then the rest of the branch.
 struct Brain_Surgery::TapBranch {
-  int state;
-  int thumb;  // 0: no thumb is tested or changed
-  int code;
-  Piece piece;
-  int newCode;
-  int newState;
-  bool clearsArrow;  // HideArrow2(1); otherwise the hint hand
-  const char* sound;
-  void (Brain_Surgery::*rest)();
+  int state = 0;
+  int thumb = 0;  // 0: no thumb is tested or changed
+  int code = 0;
+  Piece piece = Piece::UseTool;
+  int newCode = 0;
+  int newState = 0;
+  bool clearsArrow = false;  // HideArrow2(1); otherwise the hint hand
+  const char* sound = nullptr;
+  void (Brain_Surgery::*rest)() = nullptr;
 };
 
 // In the order touch start tests them.
@@ -88,27 +88,38 @@ constexpr const char* kTouch = "button_touch.mp3";
 }  // namespace
 
 const Brain_Surgery::TapBranch Brain_Surgery::kTaps[] = {
-    // test: state, thumb, code, what is touched; then the new code and state
-    {WaitTap, 1, ThumbStage2, Piece::UseTool, ThumbStage3, SecondPhase, kHand, kTouch, &B::tapSyringe},
-    {WaitTap, 2, ThumbStage2, Piece::UseTool, ThumbStage3, SecondPhase, kHand, kTouch, &B::tapIodineSwab},
-    {WaitTap, 3, ThumbStage2, Piece::UseTool, ThumbStage3, SecondPhase, kArrow, kTouch, &B::tapMarkerFirst},
-    {WaitSecondTap, 3, ThumbStage3, Piece::UseTool, ThumbStage4, SecondTapRuns, kArrow, kTouch,
-     &B::tapMarkerSecond},
-    {WaitTap, 4, ThumbStage2, Piece::UseTool, ThumbStage3, SecondPhase, kArrow, kTouch, &B::tapScalpelFirst},
-    {WaitSecondTap, 4, ThumbStage3, Piece::UseTool, ThumbStage4, SecondTapRuns, kArrow, kTouch,
-     &B::tapScalpelSecond},
-    {WaitTap, 5, ThumbStage2, Piece::UseTool, ThumbStage3, SecondPhase, kHand, kTouch, &B::tapSkinLifter},
-    {WaitTap, 6, ThumbStage2, Piece::UseTool, ThumbStage3, SecondPhase, kArrow, kTouch, &B::tapBoneSawFirst},
-    {WaitSecondTap, 6, ThumbStage3, Piece::UseTool, ThumbStage4, SecondTapRuns, kArrow, kTouch,
-     &B::tapBoneSawSecond},
-    {WaitBonePiece, 6, ThumbStage4, Piece::BonePiece, ThumbRest, SecondPhase, kArrow, "button_touch_Wood.mp3",
-     &B::tapBonePiece},
-    {WaitPlate, 0, 0, Piece::Plate, 0, PlateInHand, kHand, kTouch, &B::tapPlate},
-    {WaitScrew, 0, 0, Piece::Screw, 0, ScrewInHand, kHand, kTouch, &B::tapScrew},
-    {WaitStitchPatch, 0, 0, Piece::StitchSkin, 0, StitchPatchInHand, kHand, kTouch, &B::tapStitchPatch},
-    {WaitTap, 10, ThumbStage2, Piece::UseTool, ThumbStage3, SecondPhase, kArrow, kTouch, &B::tapNeedleFirst},
-    {WaitSecondTap, 10, ThumbStage3, Piece::UseTool, ThumbStage4, SecondTapRuns, kArrow, kTouch,
-     &B::tapNeedleSecond},
+    {.state = WaitTap, .thumb = 1, .code = ThumbStage2, .piece = Piece::UseTool, .newCode = ThumbStage3,
+     .newState = SecondPhase, .clearsArrow = kHand, .sound = kTouch, .rest = &B::tapSyringe},
+    {.state = WaitTap, .thumb = 2, .code = ThumbStage2, .piece = Piece::UseTool, .newCode = ThumbStage3,
+     .newState = SecondPhase, .clearsArrow = kHand, .sound = kTouch, .rest = &B::tapIodineSwab},
+    {.state = WaitTap, .thumb = 3, .code = ThumbStage2, .piece = Piece::UseTool, .newCode = ThumbStage3,
+     .newState = SecondPhase, .clearsArrow = kArrow, .sound = kTouch, .rest = &B::tapMarkerFirst},
+    {.state = WaitSecondTap, .thumb = 3, .code = ThumbStage3, .piece = Piece::UseTool, .newCode = ThumbStage4,
+     .newState = SecondTapRuns, .clearsArrow = kArrow, .sound = kTouch, .rest = &B::tapMarkerSecond},
+    {.state = WaitTap, .thumb = 4, .code = ThumbStage2, .piece = Piece::UseTool, .newCode = ThumbStage3,
+     .newState = SecondPhase, .clearsArrow = kArrow, .sound = kTouch, .rest = &B::tapScalpelFirst},
+    {.state = WaitSecondTap, .thumb = 4, .code = ThumbStage3, .piece = Piece::UseTool, .newCode = ThumbStage4,
+     .newState = SecondTapRuns, .clearsArrow = kArrow, .sound = kTouch, .rest = &B::tapScalpelSecond},
+    {.state = WaitTap, .thumb = 5, .code = ThumbStage2, .piece = Piece::UseTool, .newCode = ThumbStage3,
+     .newState = SecondPhase, .clearsArrow = kHand, .sound = kTouch, .rest = &B::tapSkinLifter},
+    {.state = WaitTap, .thumb = 6, .code = ThumbStage2, .piece = Piece::UseTool, .newCode = ThumbStage3,
+     .newState = SecondPhase, .clearsArrow = kArrow, .sound = kTouch, .rest = &B::tapBoneSawFirst},
+    {.state = WaitSecondTap, .thumb = 6, .code = ThumbStage3, .piece = Piece::UseTool, .newCode = ThumbStage4,
+     .newState = SecondTapRuns, .clearsArrow = kArrow, .sound = kTouch, .rest = &B::tapBoneSawSecond},
+    {.state = WaitBonePiece, .thumb = 6, .code = ThumbStage4, .piece = Piece::BonePiece, .newCode = ThumbRest,
+     .newState = SecondPhase, .clearsArrow = kArrow, .sound = "button_touch_Wood.mp3",
+     .rest = &B::tapBonePiece},
+    {.state = WaitPlate, .piece = Piece::Plate, .newState = PlateInHand, .clearsArrow = kHand,
+     .sound = kTouch, .rest = &B::tapPlate},
+    {.state = WaitScrew, .piece = Piece::Screw, .newState = ScrewInHand, .clearsArrow = kHand,
+     .sound = kTouch, .rest = &B::tapScrew},
+    {.state = WaitStitchPatch, .piece = Piece::StitchSkin, .newState = StitchPatchInHand,
+     .clearsArrow = kHand, .sound = kTouch, .rest = &B::tapStitchPatch},
+    {.state = WaitTap, .thumb = 10, .code = ThumbStage2, .piece = Piece::UseTool, .newCode = ThumbStage3,
+     .newState = SecondPhase, .clearsArrow = kArrow, .sound = kTouch, .rest = &B::tapNeedleFirst},
+    {.state = WaitSecondTap, .thumb = 10, .code = ThumbStage3, .piece = Piece::UseTool,
+     .newCode = ThumbStage4, .newState = SecondTapRuns, .clearsArrow = kArrow, .sound = kTouch,
+     .rest = &B::tapNeedleSecond},
 };
 
 enum class Held { Tool, Plate, Screw, StitchSkin };
@@ -117,39 +128,55 @@ enum class Held { Tool, Plate, Screw, StitchSkin };
 // so, where the probe sits from the finger and at what scale (0 keeps it), and
 // which marks it is tested against. The screw is tested by its own box.
 struct Brain_Surgery::DragStep {
-  int state;
-  int thumb;
-  int code;
-  Held held;
-  Vec2 probeOffset;
-  float probeScale;
-  int firstMark;
-  int lastMark;
-  void (Brain_Surgery::*hit)(int mark);
+  int state = 0;
+  int thumb = 0;
+  int code = 0;
+  Held held = Held::Tool;
+  Vec2 probeOffset = {};
+  float probeScale = 0;
+  int firstMark = 0;
+  int lastMark = 0;
+  void (Brain_Surgery::*hit)(int mark) = nullptr;
   // A rub: every mark the probe meets counts, not only the first.
   bool eachMark = false;
 };
 
 // In the order touch move checks them.
 const Brain_Surgery::DragStep Brain_Surgery::kDragSteps[] = {
-    // state, thumb, code, what follows the finger, probe offset and scale, marks, hit
-    {kInHand, 1, ThumbInHand, Held::Tool, {0, -170}, 0, 1, 1, &B::hitSyringeFill},
-    {SecondPhase, 1, ThumbStage3, Held::Tool, {0, -220}, 2, 1, 1, &B::hitSyringeInject},
-    {kInHand, 2, ThumbInHand, Held::Tool, {0, -170}, 0, 1, 1, &B::hitIodineDip},
-    {SecondPhase, 2, ThumbStage3, Held::Tool, {-100, 105}, 1, 1, 3, &B::rubIodine, true},
-    {kInHand, 3, ThumbInHand, Held::Tool, {10, 170}, 2, 1, 1, &B::hitMarker},
-    {kInHand, 4, ThumbInHand, Held::Tool, {10, 170}, 2, 1, 1, &B::hitScalpel},
-    {kInHand, 5, ThumbInHand, Held::Tool, {120, -150}, 2, 1, 1, &B::hitSkinLifterLift},
-    {SecondPhase, 5, ThumbStage3, Held::Tool, {120, -150}, 2, 1, 1, &B::hitSkinLifterLay},
-    {kInHand, 6, ThumbInHand, Held::Tool, {10, 170}, 2, 1, 1, &B::hitBoneSaw},
-    {kInHand, 7, ThumbInHand, Held::Tool, {-130, -90}, 1, 1, 5, &B::hitSpray},
-    {kInHand, 8, ThumbInHand, Held::Tool, {-110, -65}, 1, 1, 5, &B::hitLaser},
-    {PlateInHand, 0, 0, Held::Plate, {0, 0}, 2, 1, 1, &B::hitPlate},
-    {ScrewInHand, 0, 0, Held::Screw, {0, 0}, 0, 1, 4, &B::hitScrew},
-    {kInHand, 9, ThumbInHand, Held::Tool, {-15, -110}, 1, 1, 4, &B::hitScrewdriver},
-    {StitchPatchInHand, 0, 0, Held::StitchSkin, {0, 0}, 2, 1, 1, &B::hitStitchPatch},
-    {kInHand, 10, ThumbInHand, Held::Tool, {40, -30}, 2, 1, 1, &B::hitNeedle},
-    {kInHand, 11, ThumbInHand, Held::Tool, {0, 0}, 2, 1, 1, &B::hitPlaster},
+    {.state = kInHand, .thumb = 1, .code = ThumbInHand, .held = Held::Tool, .probeOffset = {0, -170},
+     .firstMark = 1, .lastMark = 1, .hit = &B::hitSyringeFill},
+    {.state = SecondPhase, .thumb = 1, .code = ThumbStage3, .held = Held::Tool, .probeOffset = {0, -220},
+     .probeScale = 2, .firstMark = 1, .lastMark = 1, .hit = &B::hitSyringeInject},
+    {.state = kInHand, .thumb = 2, .code = ThumbInHand, .held = Held::Tool, .probeOffset = {0, -170},
+     .firstMark = 1, .lastMark = 1, .hit = &B::hitIodineDip},
+    {.state = SecondPhase, .thumb = 2, .code = ThumbStage3, .held = Held::Tool, .probeOffset = {-100, 105},
+     .probeScale = 1, .firstMark = 1, .lastMark = 3, .hit = &B::rubIodine, .eachMark = true},
+    {.state = kInHand, .thumb = 3, .code = ThumbInHand, .held = Held::Tool, .probeOffset = {10, 170},
+     .probeScale = 2, .firstMark = 1, .lastMark = 1, .hit = &B::hitMarker},
+    {.state = kInHand, .thumb = 4, .code = ThumbInHand, .held = Held::Tool, .probeOffset = {10, 170},
+     .probeScale = 2, .firstMark = 1, .lastMark = 1, .hit = &B::hitScalpel},
+    {.state = kInHand, .thumb = 5, .code = ThumbInHand, .held = Held::Tool, .probeOffset = {120, -150},
+     .probeScale = 2, .firstMark = 1, .lastMark = 1, .hit = &B::hitSkinLifterLift},
+    {.state = SecondPhase, .thumb = 5, .code = ThumbStage3, .held = Held::Tool, .probeOffset = {120, -150},
+     .probeScale = 2, .firstMark = 1, .lastMark = 1, .hit = &B::hitSkinLifterLay},
+    {.state = kInHand, .thumb = 6, .code = ThumbInHand, .held = Held::Tool, .probeOffset = {10, 170},
+     .probeScale = 2, .firstMark = 1, .lastMark = 1, .hit = &B::hitBoneSaw},
+    {.state = kInHand, .thumb = 7, .code = ThumbInHand, .held = Held::Tool, .probeOffset = {-130, -90},
+     .probeScale = 1, .firstMark = 1, .lastMark = 5, .hit = &B::hitSpray},
+    {.state = kInHand, .thumb = 8, .code = ThumbInHand, .held = Held::Tool, .probeOffset = {-110, -65},
+     .probeScale = 1, .firstMark = 1, .lastMark = 5, .hit = &B::hitLaser},
+    {.state = PlateInHand, .held = Held::Plate, .probeScale = 2, .firstMark = 1,
+     .lastMark = 1, .hit = &B::hitPlate},
+    {.state = ScrewInHand, .held = Held::Screw, .firstMark = 1, .lastMark = 4,
+     .hit = &B::hitScrew},
+    {.state = kInHand, .thumb = 9, .code = ThumbInHand, .held = Held::Tool, .probeOffset = {-15, -110},
+     .probeScale = 1, .firstMark = 1, .lastMark = 4, .hit = &B::hitScrewdriver},
+    {.state = StitchPatchInHand, .held = Held::StitchSkin, .probeScale = 2,
+     .firstMark = 1, .lastMark = 1, .hit = &B::hitStitchPatch},
+    {.state = kInHand, .thumb = 10, .code = ThumbInHand, .held = Held::Tool, .probeOffset = {40, -30},
+     .probeScale = 2, .firstMark = 1, .lastMark = 1, .hit = &B::hitNeedle},
+    {.state = kInHand, .thumb = 11, .code = ThumbInHand, .held = Held::Tool,
+     .probeScale = 2, .firstMark = 1, .lastMark = 1, .hit = &B::hitPlaster},
 };
 
 // ---------------------------------------------------------------- creation

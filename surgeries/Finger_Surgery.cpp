@@ -74,31 +74,43 @@ enum class Held { Tool, Plate, Screw };
 // which target marks it is tested against (none: the screwdriver is tested
 // against the screws). A screw is tested by its own box.
 struct Finger_Surgery::DragStep {
-  int state;
-  int thumb;  // 0: no thumb is tested
-  int code;
-  Held held;
-  Vec2 probeOffset;
-  float probeScale;
-  int firstMark;
-  int lastMark;
-  void (Finger_Surgery::*hit)(int mark);
+  int state = 0;
+  int thumb = 0;  // 0: no thumb is tested
+  int code = 0;
+  Held held = Held::Tool;
+  Vec2 probeOffset = {};
+  float probeScale = 0;
+  int firstMark = 0;
+  int lastMark = 0;
+  void (Finger_Surgery::*hit)(int mark) = nullptr;
 };
 
 // In the order touch move checks them.
 const Finger_Surgery::DragStep Finger_Surgery::kDragSteps[] = {
-    {kInHand, 1, ThumbInHand, Held::Tool, {0, -170}, 0, 1, 1, &Finger_Surgery::hitSyringeFill},
-    {SecondPhase, 1, ThumbStage3, Held::Tool, {0, -220}, 2, 1, 1, &Finger_Surgery::hitInjection},
-    {kInHand, 2, ThumbInHand, Held::Tool, {0, -170}, 0, 1, 1, &Finger_Surgery::hitIodineDip},
-    {SecondPhase, 2, ThumbStage3, Held::Tool, {-100, 105}, 1, 1, 3, &Finger_Surgery::rubIodine},
-    {kInHand, 3, ThumbInHand, Held::Tool, {-180, -45}, 2, 1, 1, &Finger_Surgery::hitMarker},
-    {kInHand, 4, ThumbInHand, Held::Tool, {-215, -50}, 2, 1, 1, &Finger_Surgery::hitBlade},
-    {kInHand, 5, ThumbInHand, Held::Tool, {0, 0}, 1, 1, 1, &Finger_Surgery::hitClamp},
-    {kInHand, 6, ThumbInHand, Held::Tool, {-30, -160}, 1, 1, 2, &Finger_Surgery::hitDrill},
-    {PlateInHand, 0, 0, Held::Plate, {0, 0}, 2, 1, 1, &Finger_Surgery::hitPlate},
-    {ScrewInHand, 0, 0, Held::Screw, {0, 0}, 0, 1, 2, &Finger_Surgery::hitScrew},
-    {kInHand, 7, ThumbInHand, Held::Tool, {-15, -210}, 1, 0, 0, &Finger_Surgery::hitScrewdriver},
-    {kInHand, 8, ThumbInHand, Held::Tool, {-40, -140}, 2, 1, 1, &Finger_Surgery::hitNeedle},
+    {.state = kInHand, .thumb = 1, .code = ThumbInHand, .held = Held::Tool, .probeOffset = {0, -170},
+     .firstMark = 1, .lastMark = 1, .hit = &Finger_Surgery::hitSyringeFill},
+    {.state = SecondPhase, .thumb = 1, .code = ThumbStage3, .held = Held::Tool, .probeOffset = {0, -220},
+     .probeScale = 2, .firstMark = 1, .lastMark = 1, .hit = &Finger_Surgery::hitInjection},
+    {.state = kInHand, .thumb = 2, .code = ThumbInHand, .held = Held::Tool, .probeOffset = {0, -170},
+     .firstMark = 1, .lastMark = 1, .hit = &Finger_Surgery::hitIodineDip},
+    {.state = SecondPhase, .thumb = 2, .code = ThumbStage3, .held = Held::Tool, .probeOffset = {-100, 105},
+     .probeScale = 1, .firstMark = 1, .lastMark = 3, .hit = &Finger_Surgery::rubIodine},
+    {.state = kInHand, .thumb = 3, .code = ThumbInHand, .held = Held::Tool, .probeOffset = {-180, -45},
+     .probeScale = 2, .firstMark = 1, .lastMark = 1, .hit = &Finger_Surgery::hitMarker},
+    {.state = kInHand, .thumb = 4, .code = ThumbInHand, .held = Held::Tool, .probeOffset = {-215, -50},
+     .probeScale = 2, .firstMark = 1, .lastMark = 1, .hit = &Finger_Surgery::hitBlade},
+    {.state = kInHand, .thumb = 5, .code = ThumbInHand, .held = Held::Tool,
+     .probeScale = 1, .firstMark = 1, .lastMark = 1, .hit = &Finger_Surgery::hitClamp},
+    {.state = kInHand, .thumb = 6, .code = ThumbInHand, .held = Held::Tool, .probeOffset = {-30, -160},
+     .probeScale = 1, .firstMark = 1, .lastMark = 2, .hit = &Finger_Surgery::hitDrill},
+    {.state = PlateInHand, .held = Held::Plate, .probeScale = 2, .firstMark = 1,
+     .lastMark = 1, .hit = &Finger_Surgery::hitPlate},
+    {.state = ScrewInHand, .held = Held::Screw, .firstMark = 1, .lastMark = 2,
+     .hit = &Finger_Surgery::hitScrew},
+    {.state = kInHand, .thumb = 7, .code = ThumbInHand, .held = Held::Tool, .probeOffset = {-15, -210},
+     .probeScale = 1, .firstMark = 0, .lastMark = 0, .hit = &Finger_Surgery::hitScrewdriver},
+    {.state = kInHand, .thumb = 8, .code = ThumbInHand, .held = Held::Tool, .probeOffset = {-40, -140},
+     .probeScale = 2, .firstMark = 1, .lastMark = 1, .hit = &Finger_Surgery::hitNeedle},
 };
 
 // ---------------------------------------------------------------- creation

@@ -86,27 +86,35 @@ enum class Target { DropMark, RubMarks, ThreeMarks, CreamLayer };
 // where the probe sits from the finger and at what scale (0 keeps it), or the
 // tool's own box in place of a probe, and what it is tested against.
 struct Skin_Surgery::DragStep {
-  int state;
-  int thumb;  // 0: no thumb is tested
-  int code;
-  Held held;
-  bool ownBox;
-  Vec2 probeOffset;
-  float probeScale;
-  Target target;
-  void (Skin_Surgery::*hit)(int mark);
+  int state = 0;
+  int thumb = 0;  // 0: no thumb is tested
+  int code = 0;
+  Held held = Held::Tool;
+  bool ownBox = false;
+  Vec2 probeOffset = {};
+  float probeScale = 0;
+  Target target = Target::DropMark;
+  void (Skin_Surgery::*hit)(int mark) = nullptr;
 };
 
 // In the order touch move checks them.
 const Skin_Surgery::DragStep Skin_Surgery::kDragSteps[] = {
-    {kInHand, 1, ThumbInHand, Held::Tool, false, {0, -170}, 0, Target::DropMark, &Skin_Surgery::dipSwab},
-    {IodineRub, 1, ThumbStage3, Held::Tool, false, {-100, 105}, 1, Target::RubMarks, &Skin_Surgery::rubIodine},
-    {kInHand, 2, ThumbInHand, Held::Tool, true, {0, 0}, 0, Target::DropMark, &Skin_Surgery::openBlister},
-    {kInHand, 3, ThumbInHand, Held::Tool, false, {-100, 105}, 1, Target::RubMarks, &Skin_Surgery::rubClean},
-    {kInHand, 4, ThumbInHand, Held::Tool, false, {-15, -110}, 1, Target::ThreeMarks, &Skin_Surgery::takeBurntPart},
-    {kInHand, 5, ThumbInHand, Held::Tool, false, {-85, -105}, 1, Target::CreamLayer, &Skin_Surgery::rubCream},
-    {BandageInHand, 0, 0, Held::Bandage, false, {0, 0}, 2, Target::DropMark, &Skin_Surgery::layBandage},
-    {kInHand, 6, ThumbInHand, Held::Tool, false, {0, 0}, 2, Target::DropMark, &Skin_Surgery::layPlaster},
+    {.state = kInHand, .thumb = 1, .code = ThumbInHand, .held = Held::Tool, .probeOffset = {0, -170},
+     .target = Target::DropMark, .hit = &Skin_Surgery::dipSwab},
+    {.state = IodineRub, .thumb = 1, .code = ThumbStage3, .held = Held::Tool, .probeOffset = {-100, 105},
+     .probeScale = 1, .target = Target::RubMarks, .hit = &Skin_Surgery::rubIodine},
+    {.state = kInHand, .thumb = 2, .code = ThumbInHand, .held = Held::Tool, .ownBox = true,
+     .target = Target::DropMark, .hit = &Skin_Surgery::openBlister},
+    {.state = kInHand, .thumb = 3, .code = ThumbInHand, .held = Held::Tool, .probeOffset = {-100, 105},
+     .probeScale = 1, .target = Target::RubMarks, .hit = &Skin_Surgery::rubClean},
+    {.state = kInHand, .thumb = 4, .code = ThumbInHand, .held = Held::Tool, .probeOffset = {-15, -110},
+     .probeScale = 1, .target = Target::ThreeMarks, .hit = &Skin_Surgery::takeBurntPart},
+    {.state = kInHand, .thumb = 5, .code = ThumbInHand, .held = Held::Tool, .probeOffset = {-85, -105},
+     .probeScale = 1, .target = Target::CreamLayer, .hit = &Skin_Surgery::rubCream},
+    {.state = BandageInHand, .held = Held::Bandage, .probeScale = 2,
+     .target = Target::DropMark, .hit = &Skin_Surgery::layBandage},
+    {.state = kInHand, .thumb = 6, .code = ThumbInHand, .held = Held::Tool,
+     .probeScale = 2, .target = Target::DropMark, .hit = &Skin_Surgery::layPlaster},
 };
 
 // ---------------------------------------------------------------- creation
