@@ -724,12 +724,12 @@ void Finger_Surgery::giveUpSyringe() {
 }
 
 // The forceps go back onto their thumb; the rub goes on later from where it
-// stood, on all three of its spots.
+// stood, mark 1 waiting off its spot at the fill mark's place.
 void Finger_Surgery::interruptIodineRub() {
   putBackForTap(2, WaitTap);
   soapLoop.stop();
   tipProbe->setScale(3 * designScale(), 6 * designScale());
-  placeMark(1, kRubSpot[0], 1.f);
+  placeMark(1, kFillMark, 1.f);
 }
 
 void Finger_Surgery::returnPlate() {

@@ -51,6 +51,8 @@ constexpr Vec2 kBottleUp{740, 123.5f};
 constexpr Vec2 kSwabThumbArrow{934.19f, 518.14f};
 
 // The three spots of each rub (target marks 1 to 3).
+// Where mark 1 waits after the swab is let go in the middle of the rub.
+constexpr Vec2 kSwabBack{282, 218};
 constexpr std::array<Vec2, 3> kIodineSpots = {{{235.66f, 324.61f}, {350.80f, 355.33f}, {300.14f, 268.29f}}};
 constexpr std::array<Vec2, 3> kCleanSpots = {{{254.08f, 291.84f}, {343.12f, 309.25f}, {308.58f, 249.86f}}};
 // The burnt parts on the wound; the tweezers' marks lie on them.
@@ -217,12 +219,10 @@ void Skin_Surgery::touchStart(Vec2 p) {
       touchTray(p);
       break;
     case WaitSwabTap:  // also PartsDone, the same stored value: the thumb tells them apart
-      if (thumbIs(toolThumb[1], ThumbStage2) && boxContains(useTool[1], p) && liesStill(useTool[1])) {
-        tapWetSwab();
-      }
+      if (thumbIs(toolThumb[1], ThumbStage2) && boxContains(useTool[1], p)) tapWetSwab();
       break;
     case BandageWaits:
-      if (boxContains(bandage, p) && liesStill(bandage)) liftBandage();
+      if (boxContains(bandage, p)) liftBandage();
       break;
     default:
       break;
@@ -258,7 +258,10 @@ void Skin_Surgery::pickExtras(int n) {
 
 // The wet swab is taken from the bottle: the bottle sinks and the ProgressPanel
 // comes up for the rub.
+// The swab may be tapped while it still flies back to its thumb: taken, it
+// stops there, in the hand.
 void Skin_Surgery::tapWetSwab() {
+  useTool[1]->stopAllActions();
   toolThumb[1]->setOpacity(ThumbStage3);
   touchState.take(IodineRub);
   hint->HideHand();
@@ -267,6 +270,8 @@ void Skin_Surgery::tapWetSwab() {
 }
 
 void Skin_Surgery::liftBandage() {
+  // Lifted on its way back, it is held where it is.
+  bandage->stopAllActions();
   touchState.take(BandageInHand);
   hint->HideHand();
   playSound("button_touch.mp3");
@@ -590,11 +595,13 @@ void Skin_Surgery::interruptIodineRub() {
   flyBack(useTool[1], thumb->getPosition(), 0.5f, "tool_back_to_place.mp3", true);
   iodineRubSound.stop();
   after(this, 0.5f, [this] {
+    // Unless the swab has been tapped again meanwhile.
+    if (touchState.value() != WaitSwabTap) return;
     glowOn(1);
     toolThumb[1]->setTexture(kUsedSwabThumb);
   });
-  // The first spot stays the rub's: the rub is to go on at all three.
-  placeMark(1, kIodineSpots[0], 1.f);
+  // Mark 1 leaves its rub spot; the rub finishes on the other two.
+  placeMark(1, kSwabBack, 1.f);
   tipProbe->setScale(3 * designScale(), 6 * designScale());
 }
 

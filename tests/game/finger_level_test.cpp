@@ -105,8 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReleaseCase{"syringe_second_drag", "syringe: inject",
                     [](FingerTest& t) { t.carry(kSyringeAtBottle, kOffTarget); }, FS::WaitTap, 1, 253,
                     [](FingerTest& t) { t.carry(thumbAt(1), kInjectFinger); }, FS::SecondRuns},
-        // The rub goes on from where it stood, on its first spot too: 40 + 57
-        // moves on that spot alone complete it.
+        // The rub goes on from where it stood, on spot 2 (mark 1 waits off its
+        // spot at (282, 218)): 40 + 57 moves complete it.
         ReleaseCase{"iodine_rub", "forceps: rub",
                     [](FingerTest& t) {
                       t.down(kForcepsInBowl);
@@ -116,10 +116,10 @@ INSTANTIATE_TEST_SUITE_P(
                     FS::WaitTap, 2, 253,
                     [](FingerTest& t) {
                       t.down(thumbAt(2));
-                      t.rubAt(kRubFinger, 56);
+                      t.rubAt(kRubSpot2Finger, 56);
                       EXPECT_EQ(t.state(), FS::SecondPhase) << "the rub ended early";
-                      t.rubAt(kRubFinger, 1);
-                      t.up(kRubFinger);
+                      t.rubAt(kRubSpot2Finger, 1);
+                      t.up(kRubSpot2Finger);
                     },
                     FS::SecondRuns},
         // A tool used once per spot goes home like any picked tool.
@@ -160,8 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FS::Hit}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A release in the middle of the rub stops its loop and keeps its progress; the
-// first rub spot stays where the rub needs it, not on the bowl.
+// A release in the middle of the rub stops its loop and keeps its progress;
+// mark 1 waits off its spot and the rub goes on on the other two.
 TEST_F(FingerTest, AnInterruptedRubStopsItsLoopAndKeepsItsProgressAndSpots) {
   open();
   playUntil("forceps: rub");
@@ -173,7 +173,7 @@ TEST_F(FingerTest, AnInterruptedRubStopsItsLoopAndKeepsItsProgressAndSpots) {
   EXPECT_EQ(effect("rubbing_soap.mp3"), eng::EffectState::NONE);
   EXPECT_EQ(opacityOf("iodineLayer"), 60);
   EXPECT_FLOAT_EQ(static_cast<eng::ProgressTimer*>(node("progressRing"))->getPercentage(), 30);
-  EXPECT_THAT(node("targetMark1")->getPosition(), Near(Vec2(507.394f, 457.728f)));
+  EXPECT_THAT(node("targetMark1")->getPosition(), Near(Vec2(282, 218)));
   // Taken again from its thumb, once it has landed there.
   step(12);
   const Vec2 inFlight = finger->useToolOf(2)->getPosition();
@@ -185,7 +185,13 @@ TEST_F(FingerTest, AnInterruptedRubStopsItsLoopAndKeepsItsProgressAndSpots) {
   EXPECT_EQ(state(), FS::SecondPhase);
   EXPECT_TRUE(finger->useToolOf(2)->isVisible());
   rubAt(kRubFinger, 1);
+  EXPECT_FLOAT_EQ(static_cast<eng::ProgressTimer*>(node("progressRing"))->getPercentage(), 30);
+  // On the second spot (the finger 100 right of it, 105 above) the rub goes on
+  // and finishes.
+  rubAt(kRubSpot2Finger, 1);
   EXPECT_FLOAT_EQ(static_cast<eng::ProgressTimer*>(node("progressRing"))->getPercentage(), 31);
+  rubAt(kRubSpot2Finger, 66);
+  EXPECT_EQ(state(), FS::SecondRuns);
   up(kOffTarget);
 }
 

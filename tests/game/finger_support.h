@@ -27,6 +27,7 @@ inline constexpr Vec2 kWound{548.078f, 400.384f};
 inline constexpr Vec2 kFillFinger{282, 388};
 inline constexpr Vec2 kInjectFinger{555.754f, 633.696f};
 inline constexpr Vec2 kRubFinger{607.394f, 352.728f};  // the rub's first spot
+inline constexpr Vec2 kRubSpot2Finger{645.008f, 263.64f};  // and its second
 inline constexpr Vec2 kMarkerFinger{601.421f, 513.992f};
 inline constexpr Vec2 kBladeFinger{636.421f, 518.992f};
 inline constexpr Vec2 kClampFinger{561.895f, 391.168f};

@@ -130,8 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReleaseCase{"swab_to_bottle", "swab: dip", [](SkinTest& t) { dropTool(t, 1); }, 1, 1, 255,
                     [](SkinTest& t) { t.carry(thumbAt(1), kDipFinger); }, SS::Hit, 253},
-        // The rub goes on from where it stood, at its first spot too: 40 + 57
-        // moves on that spot alone complete it.
+        // The rub goes on from where it stood, on spot 2 (mark 1 waits off its
+        // spot): 40 + 57 moves complete it.
         ReleaseCase{"iodine_rub", "swab: rub",
                     [](SkinTest& t) {
                       t.down(kWetSwab);
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](SkinTest& t) {
                       t.down(thumbAt(1));
                       EXPECT_FLOAT_EQ(t.ring(), 40);
-                      t.rubAt(kIodineFinger, 57);
+                      t.rubAt(kIodineSpot2Finger, 57);
                     },
                     SS::RubEnded, 252},
         ReleaseCase{"scissors", "scissors", [](SkinTest& t) { dropTool(t, 2); }, 1, 2, 255,
@@ -317,29 +317,31 @@ TEST_F(SkinTest, TheTweezersTakeOnePartAMoveAndAreDoneAfterTheThird) {
   up(thumbAt(4));
 }
 
-// ---------------------------------------------------------------- faults mended
-// A piece released off target flies home; taken again in flight, its flight
-// would pull it out of the finger and hide it in the hand.
-TEST_F(SkinTest, TheSwabAndTheBandageAreTakenAgainOnlyOnceTheyHaveLanded) {
+// ---------------------------------------------------------------- taken again in flight
+// A piece released off target may be tapped again at once, while it flies home;
+// its flight stops there and the piece stays in the hand, the swab's rub going
+// on from where it stood, mark 1 waiting off its spot at (282, 218).
+TEST_F(SkinTest, TheSwabAndTheBandageAreTakenAgainWhileTheyFlyHome) {
   open();
   playedByHand("swab: rub");
   down(kWetSwab);
   rubAt(kIodineFinger, 10);
   up(kOffTarget);
+  EXPECT_EQ(node("targetMark1")->getPosition(), Vec2(282, 218));
   stepSeconds(0.25);
   const Vec2 swabInFlight = skin->useToolOf(1)->getPosition();
   down(swabInFlight);
-  EXPECT_EQ(touchState(), SS::WaitSwabTap);
-  up(swabInFlight);
-  stepSeconds(0.3);
-  down(thumbAt(1));
   EXPECT_EQ(touchState(), SS::IodineRub);
   stepSeconds(1);
   EXPECT_TRUE(skin->useToolOf(1)->isVisible());
+  EXPECT_NE(node("thumbGlow")->getPosition(), thumbAt(1)) << "the glow stays off while the swab is in hand";
+  // Spot 1 no longer counts; spot 2 does, and the rub finishes there.
   move(kIodineFinger);
+  EXPECT_FLOAT_EQ(ring(), 10);
+  move(kIodineSpot2Finger);
   EXPECT_FLOAT_EQ(ring(), 11);
-  rubAt(kIodineFinger, 86);
-  up(kIodineFinger);
+  rubAt(kIodineSpot2Finger, 86);
+  up(kIodineSpot2Finger);
   EXPECT_EQ(touchState(), SS::RubEnded);
 
   playUntil("bandage");
@@ -348,10 +350,11 @@ TEST_F(SkinTest, TheSwabAndTheBandageAreTakenAgainOnlyOnceTheyHaveLanded) {
   stepSeconds(0.25);
   const Vec2 bandageInFlight = node("bandage")->getPosition();
   down(bandageInFlight);
-  EXPECT_EQ(touchState(), SS::BandageWaits);
-  up(bandageInFlight);
-  stepSeconds(0.3);
-  carry(kBandageOnTray, kBandageDrop);
+  EXPECT_EQ(touchState(), SS::BandageInHand);
+  stepSeconds(0.5);
+  EXPECT_EQ(node("bandage")->getPosition(), bandageInFlight);
+  move(kBandageDrop);
+  up(kBandageDrop);
   EXPECT_EQ(touchState(), SS::BandageLanded);
   // Once laid it is not lifted again.
   waitReady(6, 1.2);

@@ -25,6 +25,7 @@ inline constexpr Vec2 kBandageOnTray{570.34f, 109.57f};
 // Finger points that put each step's probe (or tool, or bandage) on its target.
 inline constexpr Vec2 kDipFinger{736.91f, 359.44f};     // tip 170 below, over the bottle
 inline constexpr Vec2 kIodineFinger{335.66f, 219.61f};  // tip on the rub's first spot
+inline constexpr Vec2 kIodineSpot2Finger{450.80f, 250.33f};  // and on its second
 inline constexpr Vec2 kBlister{303.21f, 325.63f};
 inline constexpr Vec2 kCleanFinger{354.08f, 186.84f};   // tip on the cleaning's first spot
 inline constexpr Vec2 kPartFinger[3] = {{189.25f, 376.24f}, {333.56f, 360.88f}, {375.78f, 445.87f}};
