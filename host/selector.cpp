@@ -108,11 +108,13 @@ bool matches(const eng::Node* n, const SelectorSegment& s) {
   return false;
 }
 
-void collect(eng::Node* n, const SelectorSegment& s, std::vector<eng::Node*>& out) {
+// `unique`: out cannot already hold a match (one root so far), so the
+// duplicate check, linear in what was found, is skipped.
+void collect(eng::Node* n, const SelectorSegment& s, std::vector<eng::Node*>& out, bool unique) {
   for (eng::Node* child : n->getChildren()) {
-    if (matches(child, s) && std::find(out.begin(), out.end(), child) == out.end())
+    if (matches(child, s) && (unique || std::find(out.begin(), out.end(), child) == out.end()))
       out.push_back(child);
-    collect(child, s, out);
+    collect(child, s, out, unique);
   }
 }
 
@@ -141,7 +143,7 @@ std::vector<eng::Node*> findNodes(eng::Node* root, const Selector& sel) {
   current.push_back(root);
   for (const SelectorSegment& seg : sel.segments) {
     std::vector<eng::Node*> next;
-    for (eng::Node* n : current) collect(n, seg, next);
+    for (eng::Node* n : current) collect(n, seg, next, current.size() == 1);
     if (seg.index >= 0) {
       if (size_t(seg.index) < next.size())
         next = {next[size_t(seg.index)]};

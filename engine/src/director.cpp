@@ -408,6 +408,8 @@ void Director::mainLoop(float dt) {
   AudioEngine::getInstance()->advance(dt);
   d.applyPending();
   drainAutoreleasePool();
+  // Durable before the frame ends, however many flushes it asked for.
+  detail::flushSettingsDue();
   d.inFrame = false;
 }
 

@@ -17,6 +17,9 @@ Scheduler& scheduler();
 EventDispatcher& eventDispatcher();
 // Number of the frame now running, or of the last one run between frames.
 uint64_t currentFrame();
+// Writes the settings store if a flush was asked for during the frame now
+// ending (settings.cpp).
+void flushSettingsDue();
 
 }  // namespace detail
 }  // namespace eng

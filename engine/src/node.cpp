@@ -68,7 +68,7 @@ Node::~Node() {
   if (listenerCount_) detail::eventDispatcher().removeEventListenersForTarget(this);
 }
 
-const std::string& Node::getClassName() const {
+const std::string& Node::lookUpClassName() const {
   // Selectors ask for the class of every node they pass, every frame they wait:
   // demangle each type once. Keyed by the type's name string (one per type in a
   // program; a second copy of a type would only get a second entry). Never freed,
@@ -76,14 +76,18 @@ const std::string& Node::getClassName() const {
   static auto& cache = *new std::unordered_map<const char*, std::string>();
   const char* mangled = typeid(*this).name();
   auto it = cache.find(mangled);
-  if (it != cache.end()) return it->second;
+  if (it != cache.end()) {
+    className_ = &it->second;
+    return it->second;
+  }
   int status = 0;
   char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
   std::string name = (status == 0 && demangled) ? demangled : mangled;
   std::free(demangled);
   auto colon = name.rfind("::");
   if (colon != std::string::npos) name = name.substr(colon + 2);
-  return cache.emplace(mangled, std::move(name)).first->second;
+  className_ = &cache.emplace(mangled, std::move(name)).first->second;
+  return *className_;
 }
 
 // ---------------------------------------------------------------- transform
@@ -234,11 +238,6 @@ void Node::sortChildren() const {
     return l->orderOfArrival_ < r->orderOfArrival_;
   });
   childrenDirty_ = false;
-}
-
-const std::vector<Node*>& Node::getChildren() const {
-  sortChildren();
-  return children_;
 }
 
 void Node::removeChild(Node* child, bool cleanup) {

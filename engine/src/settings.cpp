@@ -16,6 +16,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine_internal.h"
+#include "eng/director.h"
 #include "eng/log.h"
 #include "eng/trace.h"
 #include "json_object.h"
@@ -31,6 +33,8 @@ struct Store {
   std::string dir;  // "" until the host picks a folder: memory only
   std::map<std::string, UserDefault::Value> entries;
   bool dirty = false;
+  // A flush asked for inside a frame, written when the frame ends.
+  bool flushDue = false;
 };
 
 Store& store() {
@@ -86,6 +90,7 @@ std::string moveAside(const std::string& path) {
 void load(Store& s) {
   s.entries.clear();
   s.dirty = false;
+  s.flushDue = false;
   if (s.dir.empty()) return;
   std::string path = filePathIn(s.dir);
   std::error_code ec;
@@ -158,6 +163,23 @@ bool writeAtomically(const std::string& dir, const std::string& data, std::strin
   return true;
 }
 
+// Writes every entry to the store file now.
+void write(Store& s) {
+  s.flushDue = false;
+  nlohmann::json doc = nlohmann::json::object();
+  for (const auto& [key, value] : s.entries) {
+    if (auto* b = std::get_if<bool>(&value)) doc[key] = *b;
+    else doc[key] = std::get<int>(value);
+  }
+  std::string why;
+  if (writeAtomically(s.dir, doc.dump(2) + "\n", why)) {
+    s.dirty = false;
+  } else {
+    // Stay dirty: the next flush (or the clean exit) tries again.
+    logLine(LogLevel::Warn, kTag, "flush failed: " + why);
+  }
+}
+
 }  // namespace
 
 UserDefault* UserDefault::getInstance() {
@@ -214,19 +236,23 @@ void UserDefault::flush() {
   Store& s = store();
   trace("settings", "flush");
   if (!s.dirty || s.dir.empty()) return;
-  nlohmann::json doc = nlohmann::json::object();
-  for (const auto& [key, value] : s.entries) {
-    if (auto* b = std::get_if<bool>(&value)) doc[key] = *b;
-    else doc[key] = std::get<int>(value);
+  // Each write costs two syncs: inside a frame the flushes coalesce into one
+  // write when the frame ends.
+  if (Director::getInstance()->isInFrame()) {
+    s.flushDue = true;
+    return;
   }
-  std::string why;
-  if (writeAtomically(s.dir, doc.dump(2) + "\n", why)) {
-    s.dirty = false;
-  } else {
-    // Stay dirty: the next flush (or the clean exit) tries again.
-    logLine(LogLevel::Warn, kTag, "flush failed: " + why);
-  }
+  write(s);
 }
+
+namespace detail {
+void flushSettingsDue() {
+  Store& s = store();
+  if (!s.flushDue) return;
+  s.flushDue = false;
+  if (s.dirty && !s.dir.empty()) write(s);
+}
+}  // namespace detail
 
 const std::map<std::string, UserDefault::Value>& UserDefault::entries() const {
   return store().entries;

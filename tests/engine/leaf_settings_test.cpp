@@ -2,6 +2,7 @@
 // flushed must survive a restart, what was not must not half-survive, and a bad
 // file must never be silently overwritten.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -9,7 +10,10 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "eng/director.h"
 #include "eng/log.h"
+#include "eng/node.h"
+#include "eng/scene.h"
 #include "eng/settings.h"
 #include "eng/trace.h"
 
@@ -99,6 +103,53 @@ TEST_F(SettingsStore, UnflushedWritesAreLostWhenKilledAndKeptOnCleanExit) {
   ud_->close();  // clean exit
   restart();
   EXPECT_EQ(ud_->getIntegerForKey("TotalGameCoin"), 1300);
+}
+
+// Flushes inside a frame (the coin count-down, a purchase) are written once, when
+// the frame ends: the file is the same file until then, and holds the last
+// values after.
+TEST_F(SettingsStore, FlushesInsideAFrameAreWrittenOnceWhenTheFrameEnds) {
+  ud_->setIntegerForKey("TotalGameCoin", 1500);
+  ud_->flush();
+  struct stat st{};
+  ASSERT_EQ(::stat(file().c_str(), &st), 0);
+  const ino_t firstInode = st.st_ino;
+
+  eng::Director::reset();
+  eng::Scene* scene = eng::Scene::create();
+  std::vector<ino_t> seenInFrame;
+  std::vector<std::string> textInFrame;
+  scene->scheduleOnce(
+      [&](float) {
+        for (int coins : {1400, 1300, 1200}) {
+          ud_->setIntegerForKey("TotalGameCoin", coins);
+          ud_->flush();
+          struct stat now{};
+          ::stat(file().c_str(), &now);
+          seenInFrame.push_back(now.st_ino);
+          textInFrame.push_back(readAll(file()));
+        }
+      },
+      0.f, "pay");
+  eng::Director::getInstance()->runWithScene(scene);
+  for (int i = 0; i < 3; ++i) eng::Director::getInstance()->mainLoop(1.f / 60.f);
+
+  ASSERT_EQ(seenInFrame.size(), 3u);
+  for (size_t i = 0; i < seenInFrame.size(); ++i) {
+    EXPECT_EQ(seenInFrame[i], firstInode) << "flush " << i << " wrote inside the frame";
+    EXPECT_EQ(nlohmann::json::parse(textInFrame[i])["TotalGameCoin"], 1500);
+  }
+  EXPECT_EQ(nlohmann::json::parse(readAll(file()))["TotalGameCoin"], 1200);
+  // Nothing left to write: a later frame does not touch the file.
+  ASSERT_EQ(::stat(file().c_str(), &st), 0);
+  const ino_t written = st.st_ino;
+  EXPECT_NE(written, firstInode);
+  eng::Director::getInstance()->mainLoop(1.f / 60.f);
+  ASSERT_EQ(::stat(file().c_str(), &st), 0);
+  EXPECT_EQ(st.st_ino, written);
+  ud_->discardUnflushed();  // killed after the frame: the last flush is kept
+  EXPECT_EQ(ud_->getIntegerForKey("TotalGameCoin"), 1200);
+  eng::Director::reset();
 }
 
 TEST_F(SettingsStore, MovingToAnotherFolderDropsWritesNotFlushed) {

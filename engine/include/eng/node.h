@@ -42,7 +42,9 @@ class Node : public Ref {
   // The game's own class name (demangled dynamic type without namespaces), for
   // traces and dumps: "Brain_Surgery", "coin_panal", "Sprite". Worked out once
   // per type; the reference lives as long as the program.
-  const std::string& getClassName() const;
+  const std::string& getClassName() const {
+    return className_ ? *className_ : lookUpClassName();
+  }
   // The resource a node shows: image file for sprites, text for labels, else "".
   virtual std::string getDescription() const { return {}; }
 
@@ -106,7 +108,10 @@ class Node : public Ref {
   Node* getChildByTag(int tag) const;
   Node* getChildByName(const std::string& name) const;
   // Children in draw order: by local z-order, then in the order added.
-  const std::vector<Node*>& getChildren() const;
+  const std::vector<Node*>& getChildren() const {
+    if (childrenDirty_) sortChildren();
+    return children_;
+  }
   size_t getChildrenCount() const { return children_.size(); }
   Node* getParent() const { return parent_; }
   void setLocalZOrder(int z);
@@ -196,6 +201,7 @@ class Node : public Ref {
  private:
   void insertChild(Node* child, int z);
   void sortChildren() const;
+  const std::string& lookUpClassName() const;
   void markTransformDirty() { transformDirty_ = true; }
   void setRunningRecursive(bool entering);
 
@@ -222,6 +228,8 @@ class Node : public Ref {
   mutable std::vector<Node*> children_;
   mutable bool childrenDirty_ = false;
   mutable Affine transform_;
+  // getClassName's answer, looked up on first use.
+  mutable const std::string* className_ = nullptr;
   // Registrations held for this node elsewhere, so that lookups and teardown can
   // skip the managers when there are none.
   uint32_t actionCount_ = 0;

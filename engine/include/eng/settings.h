@@ -1,6 +1,8 @@
 // The persistent key-value settings store: integer and boolean keys, one file in
 // a data folder that the host chooses. Missing keys read 0 / false. flush()
-// writes atomically (temporary file, fsync, rename); a corrupt or unreadable file
+// writes atomically (temporary file, fsync, rename): at once between frames, and
+// when the frame ends for flushes asked for inside one, so that a frame writes
+// the store once however often it flushes; a corrupt or unreadable file
 // loads as empty with one log line and is moved aside, never overwritten.
 // Unflushed writes are lost if the process dies; a clean exit flushes them.
 #pragma once
