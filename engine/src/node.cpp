@@ -219,8 +219,15 @@ void Node::insertChild(Node* child, int z) {
   child->parent_ = this;
   child->localZ_ = z;
   child->orderOfArrival_ = ++g_orderOfArrival;
-  if (!children_.empty() && !childrenDirty_ && children_.back()->localZ_ > z) childrenDirty_ = true;
-  children_.push_back(child);
+  if (childrenDirty_ || children_.empty() || children_.back()->localZ_ <= z) {
+    children_.push_back(child);
+  } else {
+    // In order already: the newcomer goes last among its equals, found by a
+    // binary search instead of a sort on the next read.
+    auto at = std::upper_bound(children_.begin(), children_.end(), z,
+                               [](int key, const Node* c) { return key < c->localZ_; });
+    children_.insert(at, child);
+  }
   ++g_treeGeneration;
   onChildrenChanged();
   if (running_) {

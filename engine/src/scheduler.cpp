@@ -30,22 +30,45 @@ Scheduler::Timer* Scheduler::acquire(Node* target) {
   t->removed = false;
   t->isUpdate = false;
   t->armedFrame = detail::currentFrame();
+  t->prevOfTarget = nullptr;
+  t->nextOfTarget = target->firstTimer_;
+  if (t->nextOfTarget) t->nextOfTarget->prevOfTarget = t;
+  target->firstTimer_ = t;
   ++target->scheduleCount_;
+  ++live_;
   order_.push_back(t);
   return t;
+}
+
+Scheduler::Timer* Scheduler::find(const Node* target, const std::string& key) const {
+  for (Timer* t = target->firstTimer_; t; t = t->nextOfTarget)
+    if (t->key == key) return t;
+  return nullptr;
 }
 
 void Scheduler::markRemoved(Timer* t) {
   if (t->removed) return;
   t->removed = true;
-  if (t->target->scheduleCount_ > 0) --t->target->scheduleCount_;
-  holes_ = true;
-  if (!running_) compact();
+  Node* target = t->target;
+  if (t->prevOfTarget)
+    t->prevOfTarget->nextOfTarget = t->nextOfTarget;
+  else
+    target->firstTimer_ = t->nextOfTarget;
+  if (t->nextOfTarget) t->nextOfTarget->prevOfTarget = t->prevOfTarget;
+  t->prevOfTarget = t->nextOfTarget = nullptr;
+  if (target->scheduleCount_ > 0) --target->scheduleCount_;
+  --live_;
+  if (running_) return;  // the pass may be inside this very callback
+  // Whatever the callback captured goes now; destroying it may unschedule more,
+  // which only marks.
+  std::function<void(float)> dead;
+  dead.swap(t->fn);
+  dead = nullptr;
+  if (order_.size() > 2 * live_ + 64) compact();
 }
 
 void Scheduler::compact() {
-  if (!holes_) return;
-  holes_ = false;
+  if (order_.size() == live_) return;
   // Destroying a callback can free objects it captured, which may unschedule
   // more; collect first, then destroy.
   size_t w = 0;
@@ -81,7 +104,6 @@ void Scheduler::schedule(Node* target, const std::string& key, std::function<voi
   t->useDelay = delay > 0.f;
   t->forever = repeat >= kRepeatForever;
   t->remaining = t->forever ? 0 : repeat + 1;
-  if (!running_) compact();
 }
 
 void Scheduler::scheduleUpdate(Node* target) {
@@ -99,35 +121,25 @@ void Scheduler::scheduleUpdate(Node* target) {
 
 void Scheduler::unschedule(Node* target, const std::string& key) {
   if (!target || target->scheduleCount_ == 0) return;
-  for (Timer* t : order_)
-    if (!t->removed && t->target == target && t->key == key) {
-      markRemoved(t);
-      return;
-    }
+  if (Timer* t = find(target, key)) markRemoved(t);
 }
 
 void Scheduler::unscheduleAll(Node* target) {
-  if (!target || target->scheduleCount_ == 0) return;
-  bool wasRunning = running_;
-  running_ = true;
-  for (Timer* t : order_)
-    if (!t->removed && t->target == target) markRemoved(t);
-  running_ = wasRunning;
-  if (!running_) compact();
+  if (!target) return;
+  // Bounded by the count now: freeing a callback may schedule more.
+  for (uint32_t k = target->scheduleCount_; k > 0 && target->firstTimer_; --k)
+    markRemoved(target->firstTimer_);
 }
 
 bool Scheduler::isScheduled(const Node* target, const std::string& key) const {
   if (!target || target->scheduleCount_ == 0) return false;
-  for (const Timer* t : order_)
-    if (!t->removed && t->target == target && t->key == key) return true;
-  return false;
+  return find(target, key) != nullptr;
 }
 
 void Scheduler::rearmTarget(const Node* target) {
-  if (target->scheduleCount_ == 0) return;
   uint64_t frame = detail::currentFrame();
-  for (Timer* t : order_)
-    if (!t->removed && t->target == target) t->armedFrame = std::max(t->armedFrame, frame);
+  for (Timer* t = target->firstTimer_; t; t = t->nextOfTarget)
+    t->armedFrame = std::max(t->armedFrame, frame);
 }
 
 void Scheduler::fire(Timer* t, double dt) {

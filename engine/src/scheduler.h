@@ -1,7 +1,8 @@
 // Internal: per-node scheduled callbacks, run once per frame after the actions
 // in the order they were scheduled. Timers are pooled and keep their storage, so
-// a steady frame allocates nothing; a timer removed while it runs is only
-// blanked and recycled after the pass.
+// a steady frame allocates nothing. A removed timer is only marked (its callback
+// freed at once unless a pass is running) and the marks are swept once a frame;
+// each node chains its own timers, so finding one by key never walks the rest.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,24 @@
 namespace eng {
 
 class Node;
+
+struct ScheduledTimer {
+  Node* target = nullptr;
+  std::string key;
+  std::function<void(float)> fn;
+  double interval = 0;
+  double delay = 0;
+  double elapsed = 0;
+  unsigned remaining = 0;  // runs left unless forever
+  bool forever = false;
+  bool useDelay = false;
+  bool isUpdate = false;
+  bool removed = false;
+  uint64_t armedFrame = 0;
+  // The target's other timers.
+  ScheduledTimer* prevOfTarget = nullptr;
+  ScheduledTimer* nextOfTarget = nullptr;
+};
 
 class Scheduler {
  public:
@@ -34,24 +53,13 @@ class Scheduler {
 
   void update(float dt);
   void clear();
-  size_t size() const { return order_.size(); }
+  // Timers pending now.
+  size_t size() const { return live_; }
 
  private:
-  struct Timer {
-    Node* target = nullptr;
-    std::string key;
-    std::function<void(float)> fn;
-    double interval = 0;
-    double delay = 0;
-    double elapsed = 0;
-    unsigned remaining = 0;  // runs left unless forever
-    bool forever = false;
-    bool useDelay = false;
-    bool isUpdate = false;
-    bool removed = false;
-    uint64_t armedFrame = 0;
-  };
+  using Timer = ScheduledTimer;
   Timer* acquire(Node* target);
+  Timer* find(const Node* target, const std::string& key) const;
   void markRemoved(Timer* t);
   void compact();
   // Advances one timer by dt; false once it is finished or was removed.
@@ -60,8 +68,8 @@ class Scheduler {
 
   std::vector<Timer*> order_;
   std::vector<Timer*> free_;
+  size_t live_ = 0;
   bool running_ = false;
-  bool holes_ = false;
 };
 
 }  // namespace eng

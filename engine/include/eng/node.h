@@ -15,6 +15,7 @@ namespace eng {
 
 class Action;
 class Scene;
+struct ScheduledTimer;
 
 // Identifies a scheduled callback on one node. Scheduling the same key again
 // replaces the pending one.
@@ -238,6 +239,7 @@ class Node : public Ref {
   Action* firstAction_ = nullptr;
   Action* lastAction_ = nullptr;
   uint32_t scheduleCount_ = 0;
+  ScheduledTimer* firstTimer_ = nullptr;
   uint32_t listenerCount_ = 0;
   // Position in the running scene's draw order (touch priority cache).
   uint32_t eventOrder_ = 0;
