@@ -323,7 +323,9 @@ void Brain_Surgery::touchStart(Vec2 p) {
   for (const TapBranch& branch : kTaps) {
     if (touchState.value() != branch.state) continue;
     if (branch.thumb && !thumbIs(toolThumb[branch.thumb], branch.code)) continue;
-    if (!tapTarget(branch, p)) continue;
+    eng::Node* tapped = tapTarget(branch, p);
+    if (!tapped) continue;
+    stopFlight(tapped);
     if (branch.thumb) toolThumb[branch.thumb]->setOpacity(branch.newCode);
     touchState.take(branch.newState);
     if (branch.clearsArrow) {

@@ -382,8 +382,7 @@ void EyeSurgery::pick(int n) {
   hint->HideAllArrow2(5);
   eng::Sprite* thumb = toolThumbs[n];
   eng::Sprite* tool = useTools[n];
-  // A flight home still running must not carry off or hide the tool just taken.
-  tool->stopAllActions();
+  stopFlight(tool);
   if (n >= 2) {
     homePos = thumb->getPosition();
     tool->setPosition(homePos);

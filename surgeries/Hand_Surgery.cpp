@@ -356,10 +356,6 @@ void Hand_Surgery::relight(int n, float delay) {
                       })}));
 }
 
-void Hand_Surgery::stopFlight(eng::Node* tool) {
-  if (tool) tool->stopAllActions();
-}
-
 void Hand_Surgery::dummyLanded() {
   stopFlight(tweezerDummy);
   tweezerDummy->setPosition(toolThumb[6]->getPosition());

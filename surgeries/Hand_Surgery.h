@@ -121,9 +121,6 @@ class Hand_Surgery : public surgery::ToolComeScene {
   // A tool let go off target flies to `to` (layer units) and hides; it can be
   // taken again at once, and its thumb lights up when the flight is over.
   void flyHome(int n, eng::Vec2 to);
-  // A tool or piece taken into the hand stops the flight home it may still be
-  // on, whose closing hide would otherwise hide it in the hand.
-  static void stopFlight(eng::Node* tool);
   // The tweezers taken again: the dummy that flew them home is put down there.
   void dummyLanded();
   // The arrow over the place a gripped part goes, pulsing until hidden.

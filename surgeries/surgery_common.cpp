@@ -547,6 +547,10 @@ void SurgeryScene::settleThumb(int n) {
   thumb->setScale(designScale());
 }
 
+void SurgeryScene::stopFlight(eng::Node* taken) {
+  if (taken) taken->stopAllActions();
+}
+
 void SurgeryScene::takeFromThumb(int n) {
   unlightThumb(n);
   if (toolThumb[n]) toolThumb[n]->setTexture(blankImage_);

@@ -425,6 +425,11 @@ class SurgeryScene : public eng::Layer {
   void settleThumb(int n);
   // Tool n leaves its thumb: unlit, and the thumb shows the blank picture.
   void takeFromThumb(int n);
+  // A tool or piece is taken into the hand: a flight still running on it (a
+  // flight home with its closing hide) stops, so that it neither carries off
+  // nor hides what the player now holds. When it may be taken again is each
+  // step's own affair.
+  static void stopFlight(eng::Node* taken);
   // Buys locked tool n with the stored coins (buyLockedTool on its thumb, lock,
   // tag, label and price); the caller plays its sound and handles the lock.
   PurchaseOutcome payForTool(int n);

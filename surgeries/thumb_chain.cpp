@@ -167,7 +167,8 @@ int ThumbChainScene::readyThumbAt(eng::Vec2 p) const {
 
 void ThumbChainScene::takeFromThumb(int n) {
   SurgeryScene::takeFromThumb(n);
-  if (useTool.at(n)) useTool[n]->setVisible(true);
+  stopFlight(useTool.at(n));
+  if (useTool[n]) useTool[n]->setVisible(true);
 }
 
 void ThumbChainScene::pickTool(int n) {
@@ -214,6 +215,7 @@ void ThumbChainScene::putBackForTap(int n, int waitState) {
 }
 
 void ThumbChainScene::tapForSecondPhase(int n, int state) {
+  stopFlight(useTool.at(n));
   if (toolThumb.at(n)) toolThumb[n]->setOpacity(ThumbStage3);
   touchState.take(state);
   if (hint) hint->HideHand();

@@ -154,6 +154,7 @@ void ToolComeScene::pickTool(int n, bool showTool, eng::Vec2 at) {
   }
   takeFromThumb(n);
   if (eng::Sprite* tool = useTool.at(n)) {
+    stopFlight(tool);
     tool->setVisible(true);
     tool->setPosition(at);
   }

@@ -2,6 +2,7 @@
 // locked tools, releases off target, locked touches, and the faults the scene
 // must not have (a finished tool ready again, a stale release freeing a newer
 // lock, another finger moving the tool, loops left playing, a reward lost).
+#include <functional>
 #include "brain_support.h"
 
 #include "eng/audio.h"
@@ -282,6 +283,54 @@ TEST_F(BrainTest, ARubMoveOverTwoSpotsCountsOnBoth) {
   down({276.5f, 282.5f});
   expectRubCountsOnBothSpots({545, 391.5f}, 2);
   up({545, 391.5f});
+}
+
+// A tool let go off target in its second phase flies back onto its thumb and
+// may be tapped again at once; tapped while it still flies, it stays in the
+// hand, shown and following the finger (the flight stops). Let go again, it is
+// taken from its thumb and makes its step, and the level goes on.
+TEST_F(BrainTest, AToolTappedAgainWhileItFliesHomeStaysInTheHand) {
+  const struct {
+    const char* stage;
+    int tool;
+    Vec2 takenAt;
+    std::function<void(BrainTest&)> step;
+  } cases[] = {
+      {"syringe: inject", 1, {280.5f, 380.5f}, [](BrainTest& t) { t.carry(thumbAt(1), {669, 520}); }},
+      {"iodine: rub", 2, {276.5f, 282.5f},
+       [](BrainTest& t) {
+         t.down(thumbAt(2));
+         t.rub(97);
+         t.up({550, 391.5f});
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stage);
+    open();
+    resetStages();
+    skipStage(c.stage);
+    waitState(Brain_Surgery::WaitTap);
+    eng::Sprite* tool = brain->useToolOf(c.tool);
+    carry(c.takenAt, {700, 150});
+    ASSERT_EQ(state(), Brain_Surgery::WaitTap);
+    stepSeconds(0.2);
+    ASSERT_GT(tool->getNumberOfRunningActions(), 0);
+    const Vec2 midFlight = tool->getPosition();
+    down(midFlight);
+    ASSERT_EQ(state(), Brain_Surgery::SecondPhase);
+    stepSeconds(0.6);
+    move(midFlight + Vec2(20, 20));
+    EXPECT_TRUE(tool->isVisible());
+    EXPECT_LT(tool->getPosition().distance(midFlight + Vec2(20, 20)), 0.01f);
+    up(midFlight + Vec2(20, 20));
+    waitState(Brain_Surgery::WaitTap, 2);
+    stepSeconds(0.6);
+    c.step(*this);
+    waitReady(c.tool + 1, 8);
+  }
+  // The level goes on to its end.
+  playUntil("");
+  EXPECT_EQ(hud->Next_Btn->getPosition(), Vec2(974, 610));
 }
 
 }  // namespace
