@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 #include "eng/audio.h"
@@ -18,9 +19,10 @@
 
 namespace {
 
-bool readScript(const std::string& path, std::string& text, std::string& error) {
+bool readScript(const std::string& path, bool window, std::string& text, std::string& error) {
   if (path.empty()) {
-    text = defaultScript();
+    // A window with no script is played by the person in front of it.
+    text = window ? std::string() : defaultScript();
     return true;
   }
   std::ostringstream buf;
@@ -52,7 +54,8 @@ void openStore(const Options& o) {
 
 }  // namespace
 
-int runHost(const std::vector<std::string>& args, const GameHooks& hooks, uint64_t* framesRun) {
+int runHost(const std::vector<std::string>& args, const GameHooks& hooks, uint64_t* framesRun,
+            const OutputFactory& makeOutput) {
   Options options;
   std::string error;
   switch (parseOptions(args, options, error)) {
@@ -65,7 +68,7 @@ int runHost(const std::vector<std::string>& args, const GameHooks& hooks, uint64
 
   // The whole script is checked before anything starts.
   std::string text;
-  if (!readScript(options.scriptPath, text, error)) {
+  if (!readScript(options.scriptPath, options.window, text, error)) {
     std::fprintf(stderr, "surgery: %s\n", error.c_str());
     return 2;
   }
@@ -98,6 +101,16 @@ int runHost(const std::vector<std::string>& args, const GameHooks& hooks, uint64
     return 2;
   }
 
+  std::unique_ptr<Output> output;
+  if (makeOutput) {
+    output = makeOutput(options, error);
+    if (!output && !error.empty()) {
+      std::fprintf(stderr, "surgery: %s\n", error.c_str());
+      if (ownTraceFile) std::fclose(traceOut);
+      return 2;
+    }
+  }
+
   std::srand(options.seed);
   Trace trace(traceOut);
   trace.install();
@@ -118,14 +131,16 @@ int runHost(const std::vector<std::string>& args, const GameHooks& hooks, uint64
     app->initGLContextAttrs();
     eng::GLView::setDefaultFrameSize(float(options.frameWidth), float(options.frameHeight));
     app->applicationDidFinishLaunching();
-    Runner runner(hooks, java, trace, options);
+    Runner runner(hooks, java, trace, options, output.get());
     status = runner.run(script);
+    if (output && output->interactive() && !runner.stoppedByScript()) runner.runUntilEnded();
     if (framesRun) *framesRun = runner.framesRun();
     if (runner.failures() > 0)
       std::fprintf(stderr, "surgery: %d check%s failed\n", runner.failures(),
                    runner.failures() == 1 ? "" : "s");
   }
 
+  output.reset();
   // A clean exit: the store keeps every write, then the scenes go (the second
   // close keeps what their teardown may still store).
   eng::UserDefault::getInstance()->close();

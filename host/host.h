@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "game_hooks.h"
+#include "output.h"
 
 // args excludes the program name. Returns the exit status: 0 success, 1 a failed
-// check, 2 a bad command line or script (nothing has run then).
-// `framesRun`, when given, receives the number of frames the script ran.
+// check, 2 a bad command line or script (nothing has run then), or a window or
+// sound that cannot be opened. `framesRun`, when given, receives the number of
+// frames the script ran. `output` makes what draws and plays (none: headless).
 int runHost(const std::vector<std::string>& args, const GameHooks& hooks,
-            uint64_t* framesRun = nullptr);
+            uint64_t* framesRun = nullptr, const OutputFactory& output = {});
 
 // The script run when none is given: start-up, splash, main menu, level select,
 // the first level's conversation and a few seconds of its surgery.

@@ -1,11 +1,12 @@
-// `surgery`: the game's native library run headless, the host playing the
-// device and the Java side.
+// `surgery`: the game's native library run headless (or in a window), the host
+// playing the device and the Java side.
 #include <string>
 #include <vector>
 
 #include "app/entry.h"
 #include "bridges/PromolyCallbacks.h"
 #include "host.h"
+#include "window_output.h"
 
 int main(int argc, char** argv) {
   GameHooks hooks;
@@ -15,5 +16,5 @@ int main(int argc, char** argv) {
   hooks.rewardLoaded = &Java_com_sdk_promoly_PromolyRewardedAdmob_PromolyOnRewardADLoaded;
   hooks.rewardFailed = &Java_com_sdk_promoly_PromolyRewardedAdmob_PromolyOnRewardAdFailedToLoad;
   hooks.rewardEarned = &Java_com_sdk_promoly_PromolyRewardedAdmob_PromolyOnUserEarnedReward;
-  return runHost(std::vector<std::string>(argv + 1, argv + argc), hooks);
+  return runHost(std::vector<std::string>(argv + 1, argv + argc), hooks, nullptr, sdlOutput());
 }

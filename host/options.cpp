@@ -26,7 +26,8 @@ bool parseFrame(const std::string& text, int& w, int& h) {
 
 std::string usageText() {
   return "usage: surgery [options]\n"
-         "Runs the game headless, driven by a script (the default one when none is given).\n"
+         "Runs the game driven by a script (the default one when none is given), headless\n"
+         "unless --window or --sound asks for pictures or sound.\n"
          "\n"
          "  --frame WxH      the device's frame size in pixels (default 1024x768)\n"
          "  --data DIR       folder of the settings store (default " +
@@ -39,6 +40,9 @@ std::string usageText() {
          "  --quiet          no trace\n"
          "  --realtime       pace frames to the wall clock (60 per second)\n"
          "  --assets DIR     the asset folder (default " SURGERY_ASSET_DIR ")\n"
+         "  --window         show the game in a window and play it with the mouse (button 1\n"
+         "                   is the finger, Escape or Backspace the back key); with sound\n"
+         "  --sound          play the effects and music found in the asset folder\n"
          "  --help           this text\n"
          "\n"
          "Exit status: 0 when the script ran and every expectation held, 1 when an\n"
@@ -73,6 +77,13 @@ OptionsResult parseOptions(const std::vector<std::string>& args, Options& out, s
     } else if (a == "--quiet") {
       out.quiet = true;
     } else if (a == "--realtime") {
+      out.realtime = true;
+    } else if (a == "--window") {
+      out.window = true;
+      out.sound = true;
+      out.realtime = true;
+    } else if (a == "--sound") {
+      out.sound = true;
       out.realtime = true;
     } else if (a == "--frame") {
       if (!value(v)) return OptionsResult::Error;

@@ -23,6 +23,12 @@ struct Options {
   bool realtime = false;
   // The asset folder (images, size tables, particles, skeletons).
   std::string assetDir;
+  // Show the game in a window of the frame size and play it with the mouse; plays
+  // sound and paces frames to the clock.
+  bool window = false;
+  // Play effects and music whose files are in the asset folder; paces frames to
+  // the clock.
+  bool sound = false;
 };
 
 enum class OptionsResult { Run, Help, Error };

@@ -16,6 +16,7 @@
 #include "eng/settings.h"
 #include "eng/trace.h"
 #include "java_side.h"
+#include "output.h"
 #include "selector.h"
 #include "trace.h"
 
@@ -60,8 +61,9 @@ bool visibleChain(const eng::Node* n) {
   return true;
 }
 
-Runner::Runner(const GameHooks& hooks, JavaSide& java, Trace& trace, const Options& options)
-    : hooks_(hooks), java_(java), trace_(trace), options_(options),
+Runner::Runner(const GameHooks& hooks, JavaSide& java, Trace& trace, const Options& options,
+               Output* output)
+    : hooks_(hooks), java_(java), trace_(trace), options_(options), output_(output),
       start_(std::chrono::steady_clock::now()) {}
 
 long Runner::framesFor(double seconds) {
@@ -77,6 +79,7 @@ void Runner::frame() {
   // of the next one, as posted work.
   java_.deliverDue(d->getTotalTime());
   ++frames_;
+  if (output_) output_->afterFrame();
   if (options_.realtime) {
     // The host's only wall-clock read: the game itself sees nothing but dt.
     auto due = start_ + std::chrono::microseconds(int64_t(double(frames_) * 1e6 / 60.0));
@@ -86,6 +89,10 @@ void Runner::frame() {
 
 void Runner::frames(long n) {
   for (long i = 0; i < n && !ended(); ++i) frame();
+}
+
+void Runner::runUntilEnded() {
+  while (!ended()) frame();
 }
 
 bool Runner::ended() const { return eng::Director::getInstance()->isEnded(); }
@@ -142,7 +149,9 @@ int Runner::run(const Script& script) {
   for (const Command& c : script.commands) {
     if (stop_) break;
     // Once the game has ended the program only its final state can be looked at.
-    if (ended() && c.op != Command::Op::Expect && c.op != Command::Op::Dump) continue;
+    if (ended() && c.op != Command::Op::Expect && c.op != Command::Op::Dump &&
+        c.op != Command::Op::Snapshot)
+      continue;
     execute(c);
   }
   return failures_ ? 1 : 0;
@@ -228,6 +237,7 @@ void Runner::execute(const Command& c) {
       javaMark_ = eng::JavaStandIn::getInstance()->calls().size();
       break;
     case Op::Dump: dump(c); break;
+    case Op::Snapshot: snapshot(c); break;
     case Op::Monkey: monkey(c); break;
     case Op::Level: {
       int level = int(n[0]);
@@ -256,6 +266,13 @@ void Runner::dump(const Command& c) {
   std::ofstream out(c.name, std::ios::binary | std::ios::trunc);
   out << text;
   if (!out) fail(c.line, "dump could not write " + c.name, {false, "a written file", "an error"});
+}
+
+void Runner::snapshot(const Command& c) {
+  std::string error;
+  if (!output_) error = "this program draws nothing, so it takes no snapshot";
+  else if (output_->snapshot(c.name, error)) return;
+  fail(c.line, "snapshot " + c.name + " was not written", {false, "a PNG file", error});
 }
 
 Runner::Eval Runner::evaluate(const Condition& c) const {

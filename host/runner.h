@@ -12,6 +12,7 @@
 #include "script.h"
 
 class JavaSide;
+class Output;
 class Trace;
 
 namespace eng {
@@ -20,11 +21,17 @@ class Node;
 
 class Runner {
  public:
-  Runner(const GameHooks& hooks, JavaSide& java, Trace& trace, const Options& options);
+  // `output` (may be null: headless) is shown every frame and takes snapshots.
+  Runner(const GameHooks& hooks, JavaSide& java, Trace& trace, const Options& options,
+         Output* output = nullptr);
 
   // Runs every command; 0 when every check held, 1 otherwise. Messages go to
   // standard error.
   int run(const Script& script);
+  // Frames until the game ends the program (a window run after its script).
+  void runUntilEnded();
+  // True when the script stopped the run (quit, or an until that timed out).
+  bool stoppedByScript() const { return stop_; }
 
   // One frame of 1/60 s; then the Java side makes the reports now due.
   void frame();
@@ -56,6 +63,7 @@ class Runner {
   void drag(eng::Vec2 from, eng::Vec2 to, long steps, int id);
   void monkey(const Command& c);
   void dump(const Command& c);
+  void snapshot(const Command& c);
   void fail(int line, const std::string& what, const Eval& e);
   bool ended() const;
   Eval evalNode(const Condition& c) const;
@@ -64,6 +72,7 @@ class Runner {
   JavaSide& java_;
   Trace& trace_;
   Options options_;
+  Output* output_ = nullptr;
   uint64_t frames_ = 0;
   size_t javaMark_ = 0;
   int failures_ = 0;

@@ -340,6 +340,14 @@ struct Parser {
       if (t.size() > 1) c.name = unquote(t[1]);
       return noMore(2, "dump [FILE]");
     }
+    if (w == "snapshot") {
+      c.op = Op::Snapshot;
+      if (t.size() < 2) return fail("usage: snapshot FILE.png");
+      c.name = unquote(t[1]);
+      if (c.name.size() < 5 || c.name.compare(c.name.size() - 4, 4, ".png") != 0)
+        return fail("a snapshot is a PNG file: snapshot FILE.png, not '" + c.name + "'");
+      return noMore(2, "snapshot FILE.png");
+    }
     if (w == "monkey") {
       c.op = Op::Monkey;
       double s = 0;

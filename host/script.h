@@ -36,6 +36,8 @@
 //                                what was found, the script goes on, the exit status is 1
 //   mark                         `trace` and `java` conditions count from here on
 //   dump [FILE]                  JSON snapshot (scene stack, settings, globals)
+//   snapshot FILE.png            picture of the current frame at the frame size, drawn
+//                                off screen (no display needed)
 //   monkey SECONDS [SEED] [nokeys]
 //                                seeded random taps, drags and back-key presses over
 //                                the running scenes (default seed: --seed); nokeys sends
@@ -43,7 +45,7 @@
 //   level N                      replace the running scene with level N's surgery
 //   quit                         end the run here
 // Once the game has ended the program (the director ended), the remaining lines
-// are skipped except `expect` and `dump`.
+// are skipped except `expect`, `dump` and `snapshot`.
 //
 // Conditions (any may start with `not`)
 //   scene CLASS                  the running scene's layer class (Brain_Surgery, main_screen)
@@ -100,7 +102,7 @@ struct Condition {
 struct Command {
   enum class Op {
     Wait, Frames, Tap, Down, Move, Up, Drag, Key, Background, Foreground, Java, JavaRemove,
-    JavaCallback, Until, Expect, Mark, Dump, Monkey, Level, Quit
+    JavaCallback, Until, Expect, Mark, Dump, Snapshot, Monkey, Level, Quit
   };
   Op op = Op::Quit;
   int line = 0;
@@ -108,7 +110,7 @@ struct Command {
   std::vector<double> numbers;
   int touchId = 0;
   eng::KeyCode key = eng::KeyCode::KEY_NONE;
-  // Java answer name / method / report; dump file.
+  // Java answer name / method / report; dump or snapshot file.
   std::string name;
   std::string value;
   Condition condition;

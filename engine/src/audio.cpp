@@ -22,6 +22,7 @@ struct Effect {
   // Paused by pauseAllEffects (and so due back on resumeAllEffects), as opposed
   // to paused by the game itself.
   bool pausedByAll = false;
+  bool ranOut = false;
 };
 
 struct AudioState {
@@ -35,6 +36,7 @@ struct AudioState {
   std::string musicFile;
   bool musicLoaded = false;  // a track is set (playing or paused)
   bool musicPlaying = false;
+  bool musicLoop = false;
   float musicVolume = 1.f;
   float effectsVolume = 1.f;
 };
@@ -178,6 +180,16 @@ const std::string& AudioEngine::getEffectFile(unsigned id) const {
   return e ? e->file : none;
 }
 
+bool AudioEngine::isEffectLooping(unsigned id) const {
+  const Effect* e = find(id);
+  return e && e->loop;
+}
+
+bool AudioEngine::hasEffectRunOut(unsigned id) const {
+  const Effect* e = find(id);
+  return e && e->ranOut;
+}
+
 std::vector<unsigned> AudioEngine::liveEffects() const { return state().live; }
 
 void AudioEngine::playBackgroundMusic(const std::string& file, bool loop) {
@@ -185,6 +197,7 @@ void AudioEngine::playBackgroundMusic(const std::string& file, bool loop) {
   s.musicFile = file;
   s.musicLoaded = true;
   s.musicPlaying = true;
+  s.musicLoop = loop;
   trace("audio", "music play " + file + (loop ? " loop" : ""));
 }
 
@@ -211,6 +224,10 @@ void AudioEngine::resumeBackgroundMusic() {
 // A paused track is not playing: the banner fitting restarts music only when
 // this is false, as the device's player reports it.
 bool AudioEngine::isBackgroundMusicPlaying() const { return state().musicPlaying; }
+
+bool AudioEngine::isBackgroundMusicLoaded() const { return state().musicLoaded; }
+
+bool AudioEngine::isBackgroundMusicLooping() const { return state().musicLoop; }
 
 const std::string& AudioEngine::getBackgroundMusicFile() const { return state().musicFile; }
 
@@ -241,6 +258,7 @@ void AudioEngine::advance(double dt) {
       if (e->elapsed >= kNominalEffectSeconds - kTimeEpsilon) {
         e->state = EffectState::STOPPED;
         e->pausedByAll = false;
+        e->ranOut = true;
         trace("audio", "end " + std::to_string(id));
         continue;
       }

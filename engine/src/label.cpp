@@ -142,8 +142,8 @@ int Label::getStringLength() const {
 }
 
 void Label::enableOutline(const Color4B& c, int size) {
-  (void)c;
-  (void)size;
+  outlineColor_ = c;
+  outlineSize_ = size;
   outline_ = true;
 }
 

@@ -214,6 +214,10 @@ Size TextureCache::imageSize(const std::string& file) { return entryFor(file).si
 
 bool TextureCache::isKnown(const std::string& file) { return entryFor(file).known; }
 
+std::string TextureCache::fullPathForFile(const std::string& name) const {
+  return findAssetFile(name);
+}
+
 // Forgets every size looked up, so that a missing image is reported again.
 void TextureCache::clear() { state().cache.clear(); }
 

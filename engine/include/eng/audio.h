@@ -32,6 +32,10 @@ class AudioEngine {
   void resumeAllEffects();
   EffectState getEffectState(unsigned id) const;
   const std::string& getEffectFile(unsigned id) const;
+  bool isEffectLooping(unsigned id) const;
+  // True when a non-looped effect stopped by running its nominal length, as
+  // opposed to being stopped: a real sound of another length may play on.
+  bool hasEffectRunOut(unsigned id) const;
   // Ids of effects playing or paused, in play order.
   std::vector<unsigned> liveEffects() const;
 
@@ -40,6 +44,9 @@ class AudioEngine {
   void pauseBackgroundMusic();
   void resumeBackgroundMusic();
   bool isBackgroundMusicPlaying() const;
+  // True while a track is set, playing or paused.
+  bool isBackgroundMusicLoaded() const;
+  bool isBackgroundMusicLooping() const;
   const std::string& getBackgroundMusicFile() const;
   void setBackgroundMusicVolume(float v);
   float getBackgroundMusicVolume() const;

@@ -41,15 +41,26 @@ class Label : public Node {
   // size < 0: the default width.
   void enableOutline(const Color4B& c, int size = -1);
   bool hasOutline() const { return outline_; }
+  const Color4B& getOutlineColor() const { return outlineColor_; }
+  // Design units; -1 asks for the default width.
+  int getOutlineSize() const { return outlineSize_; }
   void enableBold() { bold_ = true; }
   bool isBold() const { return bold_; }
   void setDimensions(float w, float h);
   void setAlignment(TextHAlignment h) { hAlign_ = h; relayout(); }
+  // The fixed box set at creation or by setDimensions; zero width or height
+  // means that side follows the text.
+  const Size& getDimensions() const { return dimensions_; }
+  TextHAlignment getHorizontalAlignment() const { return hAlign_; }
+  TextVAlignment getVerticalAlignment() const { return vAlign_; }
 
   // The glyph node of character `index` (0-based, code points), created on first
   // use and kept until the text changes; nullptr outside the text. Its colour and
   // opacity stand for that character's.
   Sprite* getLetter(int index);
+  // The glyph nodes made so far, one per code point (nullptr for a line break);
+  // empty until getLetter is first called. For drawing: creates nothing.
+  const std::vector<Sprite*>& getLetters() const { return letters_; }
 
  protected:
   Label() = default;
@@ -61,6 +72,8 @@ class Label : public Node {
   bool ttf_ = false;
   Color4B textColor_;
   bool outline_ = false;
+  Color4B outlineColor_{0, 0, 0, 255};
+  int outlineSize_ = -1;
   bool bold_ = false;
   Size dimensions_;
   TextHAlignment hAlign_ = TextHAlignment::LEFT;

@@ -28,6 +28,8 @@ class ParticleSystem : public Node {
   void setDuration(float d) { duration_ = d; }
   float getDuration() const { return duration_; }
   bool isActive() const { return active_; }
+  // Seconds of game time emitted so far; counted for a finite duration only.
+  double getElapsed() const { return elapsed_; }
   void stopSystem();
   void resetSystem();
   void setAutoRemoveOnFinish(bool r) { autoRemove_ = r; }

@@ -29,6 +29,9 @@ class TextureCache {
   Size imageSize(const std::string& file);
   // True when the image was found in a file or in the table.
   bool isKnown(const std::string& file);
+  // The file an asset name resolves to: the name itself when absolute, else the
+  // asset folder, the search paths, the working folder; "" when none exists.
+  std::string fullPathForFile(const std::string& name) const;
   // Size used for an image found nowhere.
   static constexpr Size kDefaultSize{64, 64};
   void clear();

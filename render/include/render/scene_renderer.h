@@ -1,0 +1,67 @@
+// Draws the engine's running scene with SDL2: the pixels a player would see.
+// The engine stays headless; this reads the scene graph after a frame and never
+// changes it, so a drawn run and a headless run play the same game.
+//
+// What is drawn, in draw order (children below z 0, the node, the other
+// children; global z orders the whole scene first): sprites and buttons with
+// their image, colour layers, labels (TrueType text, outline, bold; DejaVu when
+// the named font is not in the asset folder), bar and radial progress timers,
+// particle systems (simulated here from their settings), and scroll views clip
+// their content to their rectangle. Each node draws at its own opacity and
+// colour (the engine keeps no cascading). Skeletons and web views draw nothing.
+//
+// An image found in the asset folder is drawn from its PNG; one that is not is a
+// placeholder of the image's size in a colour derived from its name, outlined,
+// with the name written small inside.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "eng/base.h"
+
+struct SDL_Renderer;
+
+namespace eng {
+class Node;
+}
+
+namespace render {
+
+// The fill of an image's placeholder, derived from its file name alone, so that
+// every tool keeps its colour from run to run.
+eng::Color3B placeholderColor(const std::string& file);
+
+// The fallback text faces (regular, bold).
+const char* fallbackFontPath(bool bold);
+
+class SceneRenderer {
+ public:
+  // Draws into `target`, which must outlive this; textures made here belong to it.
+  explicit SceneRenderer(SDL_Renderer* target);
+  ~SceneRenderer();
+  SceneRenderer(const SceneRenderer&) = delete;
+  SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+  // Clears the target and draws the running scene over its whole output, mapped
+  // as the game's view maps design units to frame pixels. Particle systems
+  // advance by the game time passed since the last draw.
+  void draw();
+  // Draws `root` and its subtree without clearing (tests, benchmarks).
+  void drawTree(eng::Node* root);
+
+  // Draw calls in the last draw (quads, text, fans), for benchmarks.
+  int lastDrawCount() const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// Draws the running scene off screen with the software renderer at width x height
+// pixels and writes it as a PNG. Needs no display. False, with a message, when
+// the file cannot be written.
+bool writeSnapshot(const std::string& path, int width, int height, std::string& error);
+
+}  // namespace render

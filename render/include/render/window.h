@@ -1,0 +1,33 @@
+// A window that shows the running scene in real time and is the device's screen
+// for input: mouse button 1 is finger 0 (down, drag, up), Escape and Backspace
+// are the back key. Closing the window ends the program, as the back key on the
+// main menu does.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace render {
+
+class GameWindow {
+ public:
+  GameWindow();
+  ~GameWindow();
+  GameWindow(const GameWindow&) = delete;
+  GameWindow& operator=(const GameWindow&) = delete;
+
+  // A window of width x height pixels (the frame size). False with a message when
+  // there is no display.
+  bool open(int width, int height, const std::string& title, std::string& error);
+  // Draws the running scene and shows it.
+  void present();
+  // Queues the window's input into the game's view; it is dispatched at the next
+  // frame, as a device's input is.
+  void pollInput();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace render

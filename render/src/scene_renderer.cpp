@@ -1,0 +1,766 @@
+// The scene renderer: walks the running scene in draw order into a list of draw
+// commands (so that global z can reorder them), then issues each as SDL
+// geometry. Every quad goes through SDL_RenderGeometry so that rotation, tint
+// and opacity cost the same as a plain copy.
+//
+// Textures (images, placeholders, text) are made on first use and kept for the
+// renderer's life; text is re-rendered only when a label's text or look changes.
+// A steady frame of an unchanged scene allocates nothing here.
+#include "render/scene_renderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "eng/director.h"
+#include "eng/label.h"
+#include "eng/log.h"
+#include "eng/node.h"
+#include "eng/particle.h"
+#include "eng/scene.h"
+#include "eng/sprite.h"
+#include "eng/ui.h"
+#include "particles.h"
+#include "sdl_libs.h"
+
+namespace render {
+
+using eng::Affine;
+using eng::Color3B;
+using eng::Node;
+using eng::Rect;
+using eng::Vec2;
+
+namespace {
+
+uint64_t fnv1a(const std::string& s) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : s) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+std::string baseName(const std::string& file) {
+  size_t slash = file.find_last_of('/');
+  return slash == std::string::npos ? file : file.substr(slash + 1);
+}
+
+uint8_t mul(uint8_t a, uint8_t b) { return uint8_t((unsigned(a) * unsigned(b) + 127) / 255); }
+
+SDL_Color modulate(Color3B c, Color3B tint, int alpha) {
+  return SDL_Color{mul(c.r, tint.r), mul(c.g, tint.g), mul(c.b, tint.b),
+                   uint8_t(std::clamp(alpha, 0, 255))};
+}
+
+// One code point of UTF-8 at s[i] (bytes consumed in n); malformed bytes stand
+// for themselves, as the label counts them.
+uint32_t decodeUtf8(const std::string& s, size_t i, size_t& n) {
+  unsigned char b = static_cast<unsigned char>(s[i]);
+  n = b < 0x80 ? 1 : (b >= 0xC2 && b <= 0xDF) ? 2 : (b >= 0xE0 && b <= 0xEF) ? 3
+    : (b >= 0xF0 && b <= 0xF4) ? 4 : 1;
+  if (i + n > s.size()) n = 1;
+  for (size_t k = 1; k < n; ++k)
+    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) n = 1;
+  if (n == 1) return b;
+  uint32_t cp = b & (0xFF >> (n + 1));
+  for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  return cp;
+}
+
+struct Image {
+  SDL_Texture* texture = nullptr;
+  int width = 0, height = 0;
+};
+
+struct Font {
+  std::string path;
+  int pixels = 0;
+  bool bold = false;
+  TTF_Font* font = nullptr;
+};
+
+// A label's text as last rendered, in white (its colours are vertex colours, so
+// that a tint never re-renders the text).
+struct LabelText {
+  std::string text;
+  int font = -1;
+  int outline = 0;
+  int wrap = 0;
+  int align = 0;
+  Image fill, edge;
+  uint64_t lastDraw = 0;
+};
+
+struct GlyphKey {
+  uint32_t codePoint;
+  int font;
+  int outline;
+  bool operator==(const GlyphKey&) const = default;
+};
+struct GlyphKeyHash {
+  size_t operator()(const GlyphKey& k) const {
+    return (size_t(k.codePoint) * 1000003u) ^ (size_t(k.font) << 20) ^ size_t(k.outline);
+  }
+};
+struct Glyph {
+  Image fill, edge;
+};
+
+enum class Kind { Image, Fill, Text, Glyph, Progress, Particles };
+
+struct Command {
+  Kind kind;
+  const Node* node;
+  Affine world;
+  int clip;       // index into clips, -1: none
+  float globalZ;
+  int index;      // glyph number
+};
+
+void destroy(Image& img) {
+  if (img.texture) SDL_DestroyTexture(img.texture);
+  img = Image();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- colours
+
+eng::Color3B placeholderColor(const std::string& file) {
+  // A hue from the name; saturation and value kept in a band that stays
+  // readable under black text and apart from the black background.
+  uint64_t h = fnv1a(file);
+  float hue = float(h % 360);
+  float sat = 0.45f + float((h >> 12) % 40) / 100.f;
+  float val = 0.70f + float((h >> 24) % 25) / 100.f;
+  float c = val * sat;
+  float x = c * (1 - std::fabs(std::fmod(hue / 60.f, 2.f) - 1));
+  float m = val - c;
+  float r = 0, g = 0, b = 0;
+  switch (int(hue / 60.f)) {
+    case 0: r = c; g = x; break;
+    case 1: r = x; g = c; break;
+    case 2: g = c; b = x; break;
+    case 3: g = x; b = c; break;
+    case 4: r = x; b = c; break;
+    default: r = c; b = x; break;
+  }
+  auto ch = [m](float v) { return uint8_t(std::lround((v + m) * 255.f)); };
+  return Color3B{ch(r), ch(g), ch(b)};
+}
+
+const char* fallbackFontPath(bool bold) { return bold ? RENDER_FALLBACK_BOLD_FONT : RENDER_FALLBACK_FONT; }
+
+// ---------------------------------------------------------------- state
+
+struct SceneRenderer::Impl {
+  SDL_Renderer* target;
+  LibraryUse libs;
+  std::unordered_map<std::string, Image> images;
+  std::vector<Font> fonts;
+  std::unordered_map<const Node*, LabelText> labels;
+  std::unordered_map<GlyphKey, Glyph, GlyphKeyHash> glyphs;
+  ParticleStore particles;
+  std::vector<Command> commands;
+  std::vector<SDL_Rect> clips;
+  std::vector<SDL_Vertex> vertices;
+  std::vector<int> indices;
+  Affine view;       // design units -> output pixels
+  float pixelsPerUnit = 1;
+  uint64_t drawNo = 0;
+  int drawCalls = 0;
+  SDL_Texture* white = nullptr;  // 1x1, for untextured particles
+
+  explicit Impl(SDL_Renderer* r) : target(r) {
+    commands.reserve(1024);
+    clips.reserve(16);
+    vertices.reserve(4096);
+    indices.reserve(6144);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_RGBA32);
+    if (s) {
+      SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 255, 255, 255, 255));
+      white = SDL_CreateTextureFromSurface(target, s);
+      SDL_FreeSurface(s);
+      if (white) SDL_SetTextureBlendMode(white, SDL_BLENDMODE_BLEND);
+    }
+  }
+
+  ~Impl() {
+    for (auto& [name, img] : images) destroy(img);
+    for (auto& [node, t] : labels) {
+      destroy(t.fill);
+      destroy(t.edge);
+    }
+    for (auto& [key, g] : glyphs) {
+      destroy(g.fill);
+      destroy(g.edge);
+    }
+    for (Font& f : fonts)
+      if (f.font) TTF_CloseFont(f.font);
+    if (white) SDL_DestroyTexture(white);
+  }
+
+  // ---- textures ----
+
+  Image fromSurface(SDL_Surface* s) {
+    Image img;
+    if (!s) return img;
+    img.texture = SDL_CreateTextureFromSurface(target, s);
+    img.width = s->w;
+    img.height = s->h;
+    if (img.texture) SDL_SetTextureBlendMode(img.texture, SDL_BLENDMODE_BLEND);
+    SDL_FreeSurface(s);
+    return img;
+  }
+
+  int fontIndex(const std::string& name, int pixels, bool bold) {
+    // A named face from the asset folder when it is there, else DejaVu.
+    std::string path;
+    if (!name.empty()) path = eng::TextureCache::getInstance()->fullPathForFile(name);
+    bool fallback = path.empty();
+    if (fallback) path = fallbackFontPath(bold);
+    for (size_t i = 0; i < fonts.size(); ++i)
+      if (fonts[i].pixels == pixels && fonts[i].bold == bold && fonts[i].path == path) return int(i);
+    Font f{path, pixels, bold, TTF_OpenFont(path.c_str(), pixels)};
+    if (!f.font && !fallback) {
+      eng::logLine(eng::LogLevel::Warn, "render", "unreadable font " + path + ", using DejaVu");
+      f.path = fallbackFontPath(bold);
+      f.font = TTF_OpenFont(f.path.c_str(), pixels);
+      fallback = true;
+    }
+    // The fallback has a bold face of its own; a named face is emboldened.
+    if (f.font && bold && !fallback) TTF_SetFontStyle(f.font, TTF_STYLE_BOLD);
+    fonts.push_back(f);
+    return int(fonts.size() - 1);
+  }
+
+  // White text (and its outline when outline > 0), wrapped at `wrap` pixels.
+  void renderText(int font, const char* text, int outline, int wrap, int align, Image& fill,
+                  Image& edge) {
+    TTF_Font* f = font >= 0 ? fonts[size_t(font)].font : nullptr;
+    if (!f || !*text) return;
+    const SDL_Color white{255, 255, 255, 255};
+    TTF_SetFontWrappedAlign(f, align);
+    fill = fromSurface(TTF_RenderUTF8_Blended_Wrapped(f, text, white, Uint32(wrap)));
+    if (outline > 0) {
+      TTF_SetFontOutline(f, outline);
+      edge = fromSurface(TTF_RenderUTF8_Blended_Wrapped(f, text, white, Uint32(wrap + 2 * outline)));
+      TTF_SetFontOutline(f, 0);
+    }
+  }
+
+  Image placeholder(const std::string& file) {
+    eng::Size size = eng::TextureCache::getInstance()->imageSize(file);
+    int w = std::clamp(int(std::lround(size.width)), 1, 4096);
+    int h = std::clamp(int(std::lround(size.height)), 1, 4096);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return {};
+    Color3B c = placeholderColor(file);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, c.r / 2, c.g / 2, c.b / 2, 255));
+    int edge = std::min({2, w / 4, h / 4});
+    SDL_Rect inner{edge, edge, w - 2 * edge, h - 2 * edge};
+    SDL_FillRect(s, &inner, SDL_MapRGBA(s->format, c.r, c.g, c.b, 255));
+    // The name, small, centred; shrunk to fit where the image is narrow.
+    bool dark = 299 * c.r + 587 * c.g + 114 * c.b > 140000;
+    SDL_Color ink = dark ? SDL_Color{0, 0, 0, 255} : SDL_Color{255, 255, 255, 255};
+    std::string name = baseName(file);
+    for (int px = 12; px >= 6; px -= 2) {
+      int font = fontIndex("", px, false);
+      TTF_Font* f = fonts[size_t(font)].font;
+      if (!f) break;
+      int tw = 0, th = 0;
+      TTF_SizeUTF8(f, name.c_str(), &tw, &th);
+      if (tw > w - 2 * edge - 2 && px > 6) continue;
+      if (SDL_Surface* t = TTF_RenderUTF8_Blended(f, name.c_str(), ink)) {
+        SDL_Rect at{(w - t->w) / 2, (h - t->h) / 2, t->w, t->h};
+        SDL_SetClipRect(s, &inner);
+        SDL_BlitSurface(t, nullptr, s, &at);
+        SDL_FreeSurface(t);
+      }
+      break;
+    }
+    return fromSurface(s);
+  }
+
+  const Image& image(const std::string& file) {
+    auto it = images.find(file);
+    if (it != images.end()) return it->second;
+    Image img;
+    std::string path = eng::TextureCache::getInstance()->fullPathForFile(file);
+    if (!path.empty()) {
+      img = fromSurface(IMG_Load(path.c_str()));
+      if (!img.texture)
+        eng::logLine(eng::LogLevel::Warn, "render", "cannot draw " + path + ": " + IMG_GetError());
+    }
+    if (!img.texture) img = placeholder(file);
+    return images.emplace(file, img).first->second;
+  }
+
+  // ---- geometry ----
+
+  SDL_FPoint toPixels(const Affine& world, Vec2 local) const {
+    Vec2 p = view.apply(world.apply(local));
+    return SDL_FPoint{p.x, p.y};
+  }
+
+  void flush(SDL_Texture* texture) {
+    if (indices.empty()) return;
+    SDL_RenderGeometry(target, texture, vertices.data(), int(vertices.size()), indices.data(),
+                       int(indices.size()));
+    ++drawCalls;
+    vertices.clear();
+    indices.clear();
+  }
+
+  // Queues the local rectangle r (origin bottom left) showing the texture's
+  // sub-rectangle (u0, v0) top left .. (u1, v1) bottom right.
+  void addQuad(const Affine& world, const Rect& r, float u0, float v0, float u1, float v1,
+               SDL_Color color) {
+    int base = int(vertices.size());
+    vertices.push_back({toPixels(world, {r.getMinX(), r.getMaxY()}), color, {u0, v0}});
+    vertices.push_back({toPixels(world, {r.getMaxX(), r.getMaxY()}), color, {u1, v0}});
+    vertices.push_back({toPixels(world, {r.getMaxX(), r.getMinY()}), color, {u1, v1}});
+    vertices.push_back({toPixels(world, {r.getMinX(), r.getMinY()}), color, {u0, v1}});
+    for (int k : {0, 1, 2, 0, 2, 3}) indices.push_back(base + k);
+  }
+
+  // A part of an image that fills `size`, in normalised content coordinates (y
+  // up), flipped as the sprite is.
+  void addPart(const Affine& world, eng::Size size, Vec2 n0, Vec2 n1, bool flipX, bool flipY,
+               SDL_Color color) {
+    float u0 = n0.x, u1 = n1.x, v0 = 1 - n1.y, v1 = 1 - n0.y;
+    if (flipX) {
+      u0 = 1 - u0;
+      u1 = 1 - u1;
+    }
+    if (flipY) {
+      v0 = 1 - v0;
+      v1 = 1 - v1;
+    }
+    addQuad(world, Rect(n0.x * size.width, n0.y * size.height, (n1.x - n0.x) * size.width,
+                        (n1.y - n0.y) * size.height),
+            u0, v0, u1, v1, color);
+  }
+
+  void drawImage(const std::string& file, const Affine& world, eng::Size size, bool flipX,
+                 bool flipY, SDL_Color color) {
+    if (file.empty() || size.width <= 0 || size.height <= 0 || color.a == 0) return;
+    const Image& img = image(file);
+    if (!img.texture) return;
+    addPart(world, size, {0, 0}, {1, 1}, flipX, flipY, color);
+    flush(img.texture);
+  }
+
+  // ---- per kind ----
+
+  void drawFill(const Command& c) {
+    const Node* n = c.node;
+    const Color3B& col = n->getColor();
+    SDL_Color color{col.r, col.g, col.b, uint8_t(n->getOpacity())};
+    if (color.a == 0) return;
+    const eng::Size& s = n->getContentSize();
+    addQuad(c.world, Rect(0, 0, s.width, s.height), 0, 0, 1, 1, color);
+    flush(nullptr);
+  }
+
+  void drawSpriteLike(const Command& c) {
+    const Node* n = c.node;
+    SDL_Color color = modulate(Color3B::WHITE, n->getColor(), n->getOpacity());
+    if (auto* s = dynamic_cast<const eng::Sprite*>(n)) {
+      drawImage(s->getTextureFile(), c.world, s->getContentSize(), s->isFlippedX(), s->isFlippedY(),
+                color);
+    } else if (auto* b = dynamic_cast<const eng::ui::Button*>(n)) {
+      drawImage(b->getCurrentImage(), c.world, b->getContentSize(), false, false, color);
+    }
+  }
+
+  void drawProgress(const Command& c) {
+    auto* t = static_cast<const eng::ProgressTimer*>(c.node);
+    const eng::Sprite* s = t->getSprite();
+    if (!s || s->getTextureFile().empty()) return;
+    float p = t->getPercentage() / 100.f;
+    eng::Size size = t->getContentSize();
+    SDL_Color color = modulate(s->getColor(), t->getColor(), t->getOpacity() * s->getOpacity() / 255);
+    if (p <= 0 || color.a == 0 || size.width <= 0 || size.height <= 0) return;
+    const Image& img = image(s->getTextureFile());
+    if (!img.texture) return;
+    Vec2 m = t->getMidpoint();
+    if (t->getType() == eng::ProgressTimer::Type::BAR) {
+      // Each axis shows (1 - rate) + rate * p of the image, grown out of the midpoint.
+      Vec2 r = t->getBarChangeRate();
+      float sx = (1 - r.x) + r.x * p, sy = (1 - r.y) + r.y * p;
+      float x0 = m.x * (1 - sx), y0 = m.y * (1 - sy);
+      addPart(c.world, size, {x0, y0}, {x0 + sx, y0 + sy}, s->isFlippedX(), s->isFlippedY(), color);
+    } else if (p >= 1) {
+      addPart(c.world, size, {0, 0}, {1, 1}, s->isFlippedX(), s->isFlippedY(), color);
+    } else {
+      addRadial(c.world, size, m, p, t->isReverseDirection(), s->isFlippedX(), s->isFlippedY(),
+                color);
+    }
+    flush(img.texture);
+  }
+
+  // A pie of the image from twelve o'clock, clockwise (or not, reversed), p of a
+  // turn, about the midpoint: a fan whose outer points are where the rays meet
+  // the image's edge, with the corners in between.
+  void addRadial(const Affine& world, eng::Size size, Vec2 m, float p, bool reverse, bool flipX,
+                 bool flipY, SDL_Color color) {
+    constexpr float kTurn = 6.28318530718f;
+    float sweep = p * kTurn;
+    float side = reverse ? -1.f : 1.f;
+    auto edgePoint = [&](float a) {
+      Vec2 d(side * std::sin(a), std::cos(a));
+      float t = 1e9f;
+      if (d.x > 1e-6f) t = std::min(t, (1 - m.x) / d.x);
+      if (d.x < -1e-6f) t = std::min(t, -m.x / d.x);
+      if (d.y > 1e-6f) t = std::min(t, (1 - m.y) / d.y);
+      if (d.y < -1e-6f) t = std::min(t, -m.y / d.y);
+      if (t > 1e8f) t = 0;
+      return Vec2(m.x + d.x * t, m.y + d.y * t);
+    };
+    float angles[6];
+    int count = 0;
+    angles[count++] = 0;
+    const Vec2 corners[4] = {{1, 1}, {1, 0}, {0, 0}, {0, 1}};
+    float cornerAngles[4];
+    for (int k = 0; k < 4; ++k) {
+      float a = std::atan2(side * (corners[k].x - m.x), corners[k].y - m.y);
+      cornerAngles[k] = a < 0 ? a + kTurn : a;
+    }
+    std::sort(cornerAngles, cornerAngles + 4);
+    for (float a : cornerAngles)
+      if (a > 0 && a < sweep) angles[count++] = a;
+    angles[count++] = sweep;
+    auto vertex = [&](Vec2 n) {
+      float u = flipX ? 1 - n.x : n.x, v = flipY ? n.y : 1 - n.y;
+      return SDL_Vertex{toPixels(world, {n.x * size.width, n.y * size.height}), color, {u, v}};
+    };
+    int centre = int(vertices.size());
+    vertices.push_back(vertex(m));
+    for (int k = 0; k < count; ++k) vertices.push_back(vertex(edgePoint(angles[k])));
+    for (int k = 0; k + 1 < count; ++k) {
+      indices.push_back(centre);
+      indices.push_back(centre + 1 + k);
+      indices.push_back(centre + 2 + k);
+    }
+  }
+
+  int textPixels(float fontSize) const { return std::max(1, int(std::lround(fontSize * pixelsPerUnit))); }
+
+  int outlinePixels(const eng::Label* l, int fontPx) const {
+    if (!l->hasOutline()) return 0;
+    int size = l->getOutlineSize();
+    return size > 0 ? std::max(1, int(std::lround(float(size) * pixelsPerUnit)))
+                    : std::max(1, fontPx / 16);
+  }
+
+  // Places a white text image (and its outline) at the local rectangle whose
+  // bottom-left is `at`, in units.
+  void drawTextImages(const Affine& world, const Image& fill, const Image& edge, Vec2 at,
+                      SDL_Color color, SDL_Color edgeColor, int outline) {
+    float unit = 1.f / pixelsPerUnit;
+    if (edge.texture && edgeColor.a > 0) {
+      float o = float(outline) * unit;
+      addQuad(world, Rect(at.x - o, at.y - o, float(edge.width) * unit, float(edge.height) * unit), 0,
+              0, 1, 1, edgeColor);
+      flush(edge.texture);
+    }
+    if (fill.texture && color.a > 0) {
+      addQuad(world, Rect(at.x, at.y, float(fill.width) * unit, float(fill.height) * unit), 0, 0, 1,
+              1, color);
+      flush(fill.texture);
+    }
+  }
+
+  void drawLabel(const Command& c) {
+    auto* l = static_cast<const eng::Label*>(c.node);
+    const eng::Color4B& tc = l->getTextColor();
+    SDL_Color color = modulate({tc.r, tc.g, tc.b}, l->getColor(), tc.a * l->getOpacity() / 255);
+    const eng::Color4B& oc = l->getOutlineColor();
+    SDL_Color edgeColor{oc.r, oc.g, oc.b, uint8_t(oc.a * l->getOpacity() / 255)};
+    if (color.a == 0 && edgeColor.a == 0) return;
+    int px = textPixels(l->getFontSize());
+    int font = fontIndex(l->getFontName(), px, l->isBold());
+    int outline = outlinePixels(l, px);
+    const eng::Size& dims = l->getDimensions();
+    int wrap = dims.width > 0 ? std::max(1, int(dims.width * pixelsPerUnit)) : 0;
+    auto h = l->getHorizontalAlignment();
+    int align = h == eng::TextHAlignment::CENTER ? TTF_WRAPPED_ALIGN_CENTER
+                : h == eng::TextHAlignment::RIGHT ? TTF_WRAPPED_ALIGN_RIGHT
+                                                  : TTF_WRAPPED_ALIGN_LEFT;
+    LabelText& t = labels[l];
+    t.lastDraw = drawNo;
+    if (t.text != l->getString() || t.font != font || t.outline != outline || t.wrap != wrap ||
+        t.align != align) {
+      destroy(t.fill);
+      destroy(t.edge);
+      t.text = l->getString();
+      t.font = font;
+      t.outline = outline;
+      t.wrap = wrap;
+      t.align = align;
+      renderText(font, t.text.c_str(), outline, wrap, align, t.fill, t.edge);
+    }
+    if (!t.fill.texture) return;
+    // In its box as aligned; a label that sizes itself from its text is centred
+    // on its box, whose width only estimates the text's.
+    eng::Size box = l->getContentSize();
+    float tw = float(t.fill.width) / pixelsPerUnit, th = float(t.fill.height) / pixelsPerUnit;
+    float x = (box.width - tw) * 0.5f, y = (box.height - th) * 0.5f;
+    if (dims.width > 0) {
+      if (h == eng::TextHAlignment::LEFT) x = 0;
+      else if (h == eng::TextHAlignment::RIGHT) x = box.width - tw;
+    }
+    if (dims.height > 0) {
+      auto v = l->getVerticalAlignment();
+      if (v == eng::TextVAlignment::TOP) y = box.height - th;
+      else if (v == eng::TextVAlignment::BOTTOM) y = 0;
+    }
+    drawTextImages(c.world, t.fill, t.edge, {x, y}, color, edgeColor, outline);
+  }
+
+  // One character of a typewritten label, at its glyph node, in the glyph's colour.
+  void drawGlyph(const Command& c) {
+    auto* l = static_cast<const eng::Label*>(c.node);
+    const eng::Sprite* g = l->getLetters()[size_t(c.index)];
+    const std::string& text = l->getString();
+    size_t i = 0, n = 0;
+    uint32_t cp = 0;
+    for (int k = 0; i < text.size(); ++k, i += n) {
+      cp = decodeUtf8(text, i, n);
+      if (k == c.index) break;
+    }
+    if (i >= text.size() || cp == ' ' || cp == '\n') return;
+    const eng::Color4B& tc = l->getTextColor();
+    SDL_Color color = modulate({tc.r, tc.g, tc.b}, g->getColor(), tc.a * g->getOpacity() / 255);
+    const eng::Color4B& oc = l->getOutlineColor();
+    SDL_Color edgeColor{oc.r, oc.g, oc.b, uint8_t(oc.a * g->getOpacity() / 255)};
+    if (color.a == 0 && edgeColor.a == 0) return;
+    int px = textPixels(l->getFontSize());
+    int font = fontIndex(l->getFontName(), px, l->isBold());
+    int outline = outlinePixels(l, px);
+    GlyphKey key{cp, font, outline};
+    auto it = glyphs.find(key);
+    if (it == glyphs.end()) {
+      char utf8[5] = {};
+      std::memcpy(utf8, text.data() + i, n);
+      Glyph made;
+      renderText(font, utf8, outline, 0, TTF_WRAPPED_ALIGN_LEFT, made.fill, made.edge);
+      it = glyphs.emplace(key, made).first;
+    }
+    const Glyph& glyph = it->second;
+    if (!glyph.fill.texture) return;
+    eng::Size cell = g->getContentSize();
+    float tw = float(glyph.fill.width) / pixelsPerUnit, th = float(glyph.fill.height) / pixelsPerUnit;
+    drawTextImages(c.world, glyph.fill, glyph.edge, {(cell.width - tw) * 0.5f, (cell.height - th) * 0.5f},
+                   color, edgeColor, outline);
+  }
+
+  void drawParticles(const Command& c) {
+    auto* ps = static_cast<const eng::ParticleSystem*>(c.node);
+    ParticleRun& run = particles.runFor(ps, drawNo, eng::Director::getInstance()->getTotalTime());
+    if (run.live.empty()) return;
+    SDL_Texture* texture = white;
+    if (!run.texture.empty()) {
+      if (!eng::TextureCache::getInstance()->fullPathForFile(run.texture).empty() ||
+          images.count(run.texture))
+        texture = image(run.texture).texture;
+    }
+    for (const Particle& p : run.live) {
+      float half = p.size * 0.5f;
+      if (half <= 0) continue;
+      float rad = -p.rotation * 0.0174532925f;
+      float cs = std::cos(rad), sn = std::sin(rad);
+      Affine local{cs, sn, -sn, cs, p.pos.x, p.pos.y};
+      SDL_Color col{uint8_t(std::clamp(p.color[0], 0.f, 1.f) * 255.f),
+                    uint8_t(std::clamp(p.color[1], 0.f, 1.f) * 255.f),
+                    uint8_t(std::clamp(p.color[2], 0.f, 1.f) * 255.f),
+                    uint8_t(std::clamp(p.color[3], 0.f, 1.f) * 255.f * float(ps->getOpacity()) / 255.f)};
+      addQuad(c.world * local, Rect(-half, -half, 2 * half, 2 * half), 0, 0, 1, 1, col);
+    }
+    if (texture) SDL_SetTextureBlendMode(texture, run.additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+    flush(texture);
+    if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  }
+
+  // ---- traversal ----
+
+  int clipFor(const Node* n, const Affine& world, int parentClip) {
+    eng::Size s = n->getContentSize();
+    Vec2 p[4] = {view.apply(world.apply({0, 0})), view.apply(world.apply({s.width, 0})),
+                 view.apply(world.apply({0, s.height})), view.apply(world.apply({s.width, s.height}))};
+    float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
+    for (const Vec2& q : p) {
+      x0 = std::min(x0, q.x); x1 = std::max(x1, q.x);
+      y0 = std::min(y0, q.y); y1 = std::max(y1, q.y);
+    }
+    SDL_Rect r{int(std::lround(x0)), int(std::lround(y0)), 0, 0};
+    r.w = std::max(0, int(std::lround(x1)) - r.x);
+    r.h = std::max(0, int(std::lround(y1)) - r.y);
+    if (parentClip >= 0) {
+      SDL_Rect both;
+      if (!SDL_IntersectRect(&r, &clips[size_t(parentClip)], &both)) both = SDL_Rect{0, 0, 0, 0};
+      r = both;
+    }
+    clips.push_back(r);
+    return int(clips.size() - 1);
+  }
+
+  void emit(Kind k, const Node* n, const Affine& world, int clip, int index = 0) {
+    commands.push_back(Command{k, n, world, clip, n->getGlobalZOrder(), index});
+  }
+
+  void addSelf(Node* n, const Affine& world, int clip) {
+    if (auto* l = dynamic_cast<eng::Label*>(n)) {
+      const auto& letters = l->getLetters();
+      if (letters.empty()) {
+        emit(Kind::Text, n, world, clip);
+        return;
+      }
+      for (size_t i = 0; i < letters.size(); ++i)
+        if (letters[i] && letters[i]->isVisible())
+          emit(Kind::Glyph, n, world * letters[i]->getNodeToParentTransform(), clip, int(i));
+    } else if (dynamic_cast<eng::Sprite*>(n) || dynamic_cast<eng::ui::Button*>(n)) {
+      emit(Kind::Image, n, world, clip);
+    } else if (dynamic_cast<eng::LayerColor*>(n)) {
+      emit(Kind::Fill, n, world, clip);
+    } else if (dynamic_cast<eng::ProgressTimer*>(n)) {
+      emit(Kind::Progress, n, world, clip);
+    } else if (auto* ps = dynamic_cast<eng::ParticleSystem*>(n)) {
+      if (ps->isLoaded()) emit(Kind::Particles, n, world, clip);
+    }
+  }
+
+  void visit(Node* n, const Affine& parentWorld, int clip) {
+    if (!n->isVisible()) return;
+    Affine world = parentWorld * n->getNodeToParentTransform();
+    int childClip = clip;
+    if (auto* sv = dynamic_cast<eng::ui::ScrollView*>(n); sv && sv->isClippingEnabled())
+      childClip = clipFor(n, world, clip);
+    const auto& kids = n->getChildren();
+    size_t i = 0;
+    for (; i < kids.size() && kids[i]->getLocalZOrder() < 0; ++i) visit(kids[i], world, childClip);
+    addSelf(n, world, clip);
+    // A typewritten label's glyph nodes are drawn as its characters.
+    bool glyphsDrawn = dynamic_cast<eng::Label*>(n) && !static_cast<eng::Label*>(n)->getLetters().empty();
+    for (; i < kids.size(); ++i) {
+      if (glyphsDrawn && dynamic_cast<eng::Sprite*>(kids[i]) &&
+          static_cast<eng::Sprite*>(kids[i])->getTextureFile().empty())
+        continue;
+      visit(kids[i], world, childClip);
+    }
+  }
+
+  void execute() {
+    bool anyGlobalZ = false;
+    for (const Command& c : commands) anyGlobalZ |= c.globalZ != 0;
+    if (anyGlobalZ)
+      std::stable_sort(commands.begin(), commands.end(),
+                       [](const Command& a, const Command& b) { return a.globalZ < b.globalZ; });
+    int clip = -1;
+    SDL_RenderSetClipRect(target, nullptr);
+    for (const Command& c : commands) {
+      if (c.clip != clip) {
+        clip = c.clip;
+        SDL_RenderSetClipRect(target, clip < 0 ? nullptr : &clips[size_t(clip)]);
+        // An empty clip is no clip to SDL: skip what it would hide.
+      }
+      if (clip >= 0 && (clips[size_t(clip)].w == 0 || clips[size_t(clip)].h == 0)) continue;
+      switch (c.kind) {
+        case Kind::Image: drawSpriteLike(c); break;
+        case Kind::Fill: drawFill(c); break;
+        case Kind::Text: drawLabel(c); break;
+        case Kind::Glyph: drawGlyph(c); break;
+        case Kind::Progress: drawProgress(c); break;
+        case Kind::Particles: drawParticles(c); break;
+      }
+    }
+    SDL_RenderSetClipRect(target, nullptr);
+  }
+
+  void setView() {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(target, &w, &h);
+    eng::GLView* glview = eng::Director::getInstance()->getOpenGLView();
+    eng::Size frame = glview ? glview->getFrameSize() : eng::Size(float(w), float(h));
+    auto toFrame = [&](Vec2 p) {
+      return glview ? glview->designToFrame(p) : Vec2(p.x, frame.height - p.y);
+    };
+    // The view's mapping, stretched onto the output when it is not the frame's size.
+    Vec2 o = toFrame({0, 0}), ex = toFrame({1, 0}) - o, ey = toFrame({0, 1}) - o;
+    float sx = frame.width > 0 ? float(w) / frame.width : 1, sy = frame.height > 0 ? float(h) / frame.height : 1;
+    view = Affine{ex.x * sx, ex.y * sy, ey.x * sx, ey.y * sy, o.x * sx, o.y * sy};
+    pixelsPerUnit = std::sqrt(std::fabs(view.a * view.d - view.b * view.c));
+    if (pixelsPerUnit <= 0) pixelsPerUnit = 1;
+  }
+
+  void drawRoot(Node* root) {
+    ++drawNo;
+    drawCalls = 0;
+    commands.clear();
+    clips.clear();
+    setView();
+    if (root) visit(root, Affine{}, -1);
+    execute();
+    // Forget what left the scene.
+    for (auto it = labels.begin(); it != labels.end();) {
+      if (it->second.lastDraw + 1 < drawNo) {
+        destroy(it->second.fill);
+        destroy(it->second.edge);
+        it = labels.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    particles.forgetUnseen(drawNo);
+  }
+};
+
+SceneRenderer::SceneRenderer(SDL_Renderer* target) : impl_(std::make_unique<Impl>(target)) {}
+
+SceneRenderer::~SceneRenderer() = default;
+
+void SceneRenderer::draw() {
+  SDL_SetRenderDrawColor(impl_->target, 0, 0, 0, 255);
+  SDL_RenderClear(impl_->target);
+  impl_->drawRoot(eng::Director::getInstance()->getRunningScene());
+}
+
+void SceneRenderer::drawTree(Node* root) { impl_->drawRoot(root); }
+
+int SceneRenderer::lastDrawCount() const { return impl_->drawCalls; }
+
+bool writeSnapshot(const std::string& path, int width, int height, std::string& error) {
+  LibraryUse libs;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!surface) {
+    error = std::string("cannot make a ") + std::to_string(width) + "x" + std::to_string(height) +
+            " picture: " + SDL_GetError();
+    return false;
+  }
+  bool ok = false;
+  if (SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface)) {
+    {
+      SceneRenderer renderer(r);
+      renderer.draw();
+      SDL_RenderPresent(r);
+    }
+    SDL_DestroyRenderer(r);
+    ok = IMG_SavePNG(surface, path.c_str()) == 0;
+    if (!ok) error = "cannot write " + path + ": " + IMG_GetError();
+  } else {
+    error = std::string("no software renderer: ") + SDL_GetError();
+  }
+  SDL_FreeSurface(surface);
+  return ok;
+}
+
+}  // namespace render
