@@ -333,5 +333,21 @@ TEST_F(BrainTest, AToolTappedAgainWhileItFliesHomeStaysInTheHand) {
   EXPECT_EQ(hud->Next_Btn->getPosition(), Vec2(974, 610));
 }
 
+// The marker's second tap frees touches 5.1 s later; a finger that rests on it
+// for longer holds nothing that the release could strand: touches are free at
+// the latest when it is lifted, and the level goes on.
+TEST_F(BrainTest, ATapHeldPastItsReleaseLeavesTouchesFreeOnceLifted) {
+  open();
+  skipStage("marker: taps");
+  tap({874.37f, 382.8f});
+  waitState(5);
+  down({274.03f, 180});
+  stepSeconds(6);
+  up({274.03f, 180});
+  waitReady(4, 1);
+  playUntil("");
+  EXPECT_EQ(hud->Next_Btn->getPosition(), Vec2(974, 610));
+}
+
 }  // namespace
 }  // namespace brain_test
