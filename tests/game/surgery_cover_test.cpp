@@ -67,6 +67,25 @@ TEST_P(CoverTableTest, AThingHeldThroughAPushedExitPopupIsLetGoAndTheLevelGoesOn
   c.goOn(*this);
 }
 
+// Left while held: the exit pop-up's yes replaces the level, which lets go of
+// what the finger held on its way out; the level select runs alone.
+TEST_P(CoverTableTest, AThingHeldWhenTheLevelIsLeftIsLetGoOnTheWayOut) {
+  const CoverCase& c = GetParam();
+  c.open(*this);
+  if (HasFailure()) return;
+  c.take(*this);
+  if (HasFailure()) return;
+  keyRelease(eng::KeyCode::KEY_BACK);
+  step();
+  ASSERT_EQ(runningLayerClass(), "Exit_PopUp_Ad_View");
+  tap(eng::Vec2(392, 248), 2);
+  waitFor([&] { return runningLayerClass() == "LevelScreenScrollNew"; }, 2, "the level select");
+  EXPECT_EQ(depth(), 1u);
+  up({600, 600}, 1);
+  stepSeconds(1);
+  EXPECT_EQ(runningLayerClass(), "LevelScreenScrollNew");
+}
+
 Brain_Surgery* brain(CoverTest& t) { return t.layerOf<Brain_Surgery>(); }
 Thigh_View* thigh(CoverTest& t) { return t.layerOf<Thigh_View>(); }
 Too_Surgery* toe(CoverTest& t) { return t.layerOf<Too_Surgery>(); }
