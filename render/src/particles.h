@@ -49,6 +49,7 @@ struct EmitterSettings {
 struct ParticleRun {
   EmitterSettings settings;
   std::string texture;
+  bool textureLooked = false, textureFound = false;
   bool additive = false;
   std::vector<Particle> live;
   double lastTime = 0;

@@ -87,6 +87,14 @@ struct Font {
   TTF_Font* font = nullptr;
 };
 
+// A label's font name as the game gives it, resolved once to a loaded font.
+struct FontChoice {
+  std::string name;
+  int pixels;
+  bool bold;
+  int font;
+};
+
 // A label's text as last rendered, in white (its colours are vertex colours, so
 // that a tint never re-renders the text).
 struct LabelText {
@@ -123,6 +131,7 @@ struct Command {
   int clip;       // index into clips, -1: none
   float globalZ;
   int index;      // glyph number
+  uint32_t order; // place in the walk, which global z only overrides
 };
 
 void destroy(Image& img) {
@@ -166,6 +175,7 @@ struct SceneRenderer::Impl {
   LibraryUse libs;
   std::unordered_map<std::string, Image> images;
   std::vector<Font> fonts;
+  std::vector<FontChoice> fontChoices;
   std::unordered_map<const Node*, LabelText> labels;
   std::unordered_map<GlyphKey, Glyph, GlyphKeyHash> glyphs;
   ParticleStore particles;
@@ -222,6 +232,14 @@ struct SceneRenderer::Impl {
   }
 
   int fontIndex(const std::string& name, int pixels, bool bold) {
+    for (const FontChoice& c : fontChoices)
+      if (c.pixels == pixels && c.bold == bold && c.name == name) return c.font;
+    int font = openFont(name, pixels, bold);
+    fontChoices.push_back({name, pixels, bold, font});
+    return font;
+  }
+
+  int openFont(const std::string& name, int pixels, bool bold) {
     // A named face from the asset folder when it is there, else DejaVu.
     std::string path;
     if (!name.empty()) path = eng::TextureCache::getInstance()->fullPathForFile(name);
@@ -568,12 +586,14 @@ struct SceneRenderer::Impl {
     auto* ps = static_cast<const eng::ParticleSystem*>(c.node);
     ParticleRun& run = particles.runFor(ps, drawNo, eng::Director::getInstance()->getTotalTime());
     if (run.live.empty()) return;
-    SDL_Texture* texture = white;
-    if (!run.texture.empty()) {
-      if (!eng::TextureCache::getInstance()->fullPathForFile(run.texture).empty() ||
-          images.count(run.texture))
-        texture = image(run.texture).texture;
+    // The texture when its file is there; else plain quads in the particles' colours
+    // (a named placeholder per particle would hide the effect).
+    if (!run.textureLooked) {
+      run.textureLooked = true;
+      run.textureFound = !run.texture.empty() &&
+                         !eng::TextureCache::getInstance()->fullPathForFile(run.texture).empty();
     }
+    SDL_Texture* texture = run.textureFound ? image(run.texture).texture : white;
     for (const Particle& p : run.live) {
       float half = p.size * 0.5f;
       if (half <= 0) continue;
@@ -615,7 +635,7 @@ struct SceneRenderer::Impl {
   }
 
   void emit(Kind k, const Node* n, const Affine& world, int clip, int index = 0) {
-    commands.push_back(Command{k, n, world, clip, n->getGlobalZOrder(), index});
+    commands.push_back(Command{k, n, world, clip, n->getGlobalZOrder(), index, uint32_t(commands.size())});
   }
 
   void addSelf(Node* n, const Affine& world, int clip) {
@@ -662,9 +682,11 @@ struct SceneRenderer::Impl {
   void execute() {
     bool anyGlobalZ = false;
     for (const Command& c : commands) anyGlobalZ |= c.globalZ != 0;
+    // Sorted on (global z, walk order): stable without the buffer a stable sort takes.
     if (anyGlobalZ)
-      std::stable_sort(commands.begin(), commands.end(),
-                       [](const Command& a, const Command& b) { return a.globalZ < b.globalZ; });
+      std::sort(commands.begin(), commands.end(), [](const Command& a, const Command& b) {
+        return a.globalZ != b.globalZ ? a.globalZ < b.globalZ : a.order < b.order;
+      });
     int clip = -1;
     SDL_RenderSetClipRect(target, nullptr);
     for (const Command& c : commands) {

@@ -1,0 +1,220 @@
+// Drawing costs on the game's busiest scene: the level whose scene has the most
+// nodes one second in (particle systems count too; the levels' particle files
+// are not in the asset folder here, so none of them emits). The same frame is
+// timed headless and then with the software renderer drawing it at 1024 x 768
+// after it, and the heap allocations of each are counted (operator new
+// replaced): drawing must add none to the headless frame.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <new>
+
+#include "app/entry.h"
+#include "bridges/PromolyCallbacks.h"
+#include "eng/eng.h"
+#include "java_side.h"
+#include "options.h"
+#include "render/scene_renderer.h"
+#include "runner.h"
+#include "script.h"
+#include "trace.h"
+
+namespace {
+std::atomic<uint64_t> g_allocations{0};
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(n ? n : 1);
+}
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Twenty seconds of game time: the level stays the same scene (its countdown
+// is six minutes).
+constexpr int kFrames = 1200;
+
+GameHooks gameHooks() {
+  GameHooks hooks;
+  hooks.libraryEntry = &game_library_entry;
+  hooks.globals = &sharedGlobalValues;
+  hooks.sceneForLevel = &surgerySceneForLevel;
+  hooks.rewardLoaded = &Java_com_sdk_promoly_PromolyRewardedAdmob_PromolyOnRewardADLoaded;
+  hooks.rewardFailed = &Java_com_sdk_promoly_PromolyRewardedAdmob_PromolyOnRewardAdFailedToLoad;
+  hooks.rewardEarned = &Java_com_sdk_promoly_PromolyRewardedAdmob_PromolyOnUserEarnedReward;
+  return hooks;
+}
+
+size_t countNodes(const eng::Node* n) {
+  size_t count = 1;
+  for (const eng::Node* c : n->getChildren()) count += countNodes(c);
+  return count;
+}
+
+size_t countParticleSystems(eng::Node* n) {
+  size_t count = 0;
+  n->visitInDrawOrder([&count](eng::Node* m) {
+    auto* ps = dynamic_cast<eng::ParticleSystem*>(m);
+    count += ps && ps->isLoaded();
+  });
+  return count;
+}
+
+// The game started as the host starts it, from a fresh store, then taken to a
+// level and one second into it.
+struct Game {
+  GameHooks hooks = gameHooks();
+  Trace trace{nullptr};
+  JavaSide java{hooks};
+  Options options;
+  std::unique_ptr<Runner> runner;
+  fs::path data = fs::temp_directory_path() / ("render_bench-" + std::to_string(::getpid()));
+
+  explicit Game(int level) {
+    trace.install();
+    java.install();
+    eng::UserDefault::setDataDirectory(data.string());
+    std::error_code ec;
+    fs::remove(eng::UserDefault::getFilePath(), ec);
+    eng::UserDefault::setDataDirectory(data.string());
+    hooks.libraryEntry(nullptr);
+    eng::Application* app = eng::Application::getInstance();
+    app->initGLContextAttrs();
+    eng::GLView::setDefaultFrameSize(1024, 768);
+    app->applicationDidFinishLaunching();
+    runner = std::make_unique<Runner>(hooks, java, trace, options);
+    Script script;
+    parseScript("until scene main_screen\nlevel " + std::to_string(level) + "\nwait 1\n", script);
+    runner->run(script);
+  }
+  ~Game() {
+    runner.reset();
+    eng::UserDefault::getInstance()->close();
+    eng::Director::reset();
+    java.uninstall();
+    trace.uninstall();
+    eng::AudioEngine::reset();
+    std::error_code ec;
+    fs::remove_all(data, ec);
+  }
+  eng::Scene* scene() const { return eng::Director::getInstance()->getRunningScene(); }
+};
+
+// The level with the most nodes one second in.
+int busiestLevel(size_t& nodes) {
+  static int level = 0;
+  static size_t most = 0;
+  if (level == 0) {
+    for (int n = 1; n <= 18; ++n) {
+      Game g(n);
+      size_t count = g.scene() ? countNodes(g.scene()) + countParticleSystems(g.scene()) : 0;
+      if (count > most) {
+        most = count;
+        level = n;
+      }
+    }
+  }
+  nodes = most;
+  return level;
+}
+
+struct Canvas {
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1024, 768, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Renderer* target = SDL_CreateSoftwareRenderer(surface);
+  std::unique_ptr<render::SceneRenderer> renderer = std::make_unique<render::SceneRenderer>(target);
+  ~Canvas() {
+    renderer.reset();
+    SDL_DestroyRenderer(target);
+    SDL_FreeSurface(surface);
+  }
+};
+
+void report(benchmark::State& state, int level, size_t nodes, uint64_t allocs, uint64_t frames) {
+  state.counters["level"] = level;
+  state.counters["nodes"] = double(nodes);
+  state.counters["allocs_per_frame"] = double(allocs) / double(frames ? frames : 1);
+}
+
+void BM_BusiestLevelFrameHeadless(benchmark::State& state) {
+  size_t nodes = 0;
+  int level = busiestLevel(nodes);
+  Game game(level);
+  uint64_t allocs = 0, frames = 0;
+  for (auto _ : state) {
+    uint64_t before = g_allocations.load(std::memory_order_relaxed);
+    game.runner->frame();
+    allocs += g_allocations.load(std::memory_order_relaxed) - before;
+    ++frames;
+  }
+  report(state, level, nodes, allocs, frames);
+}
+BENCHMARK(BM_BusiestLevelFrameHeadless)->Unit(benchmark::kMicrosecond)->Iterations(kFrames);
+
+// The headless frame's allocations are counted apart from the draw's.
+void BM_BusiestLevelFrameDrawn(benchmark::State& state) {
+  size_t nodes = 0;
+  int level = busiestLevel(nodes);
+  Game game(level);
+  Canvas canvas;
+  uint64_t frameAllocs = 0, drawAllocs = 0, frames = 0;
+  int draws = 0;
+  for (auto _ : state) {
+    uint64_t a = g_allocations.load(std::memory_order_relaxed);
+    game.runner->frame();
+    uint64_t b = g_allocations.load(std::memory_order_relaxed);
+    canvas.renderer->draw();
+    drawAllocs += g_allocations.load(std::memory_order_relaxed) - b;
+    frameAllocs += b - a;
+    draws += canvas.renderer->lastDrawCount();
+    ++frames;
+  }
+  report(state, level, nodes, frameAllocs, frames);
+  state.counters["draw_allocs_per_frame"] = double(drawAllocs) / double(frames ? frames : 1);
+  state.counters["draw_calls"] = double(draws) / double(frames ? frames : 1);
+}
+BENCHMARK(BM_BusiestLevelFrameDrawn)->Unit(benchmark::kMicrosecond)->Iterations(kFrames);
+
+// The draw alone, of one unchanging moment.
+void BM_BusiestLevelDrawOnly(benchmark::State& state) {
+  size_t nodes = 0;
+  int level = busiestLevel(nodes);
+  Game game(level);
+  Canvas canvas;
+  canvas.renderer->draw();  // textures made
+  uint64_t allocs = 0, frames = 0;
+  for (auto _ : state) {
+    uint64_t before = g_allocations.load(std::memory_order_relaxed);
+    canvas.renderer->draw();
+    allocs += g_allocations.load(std::memory_order_relaxed) - before;
+    ++frames;
+  }
+  report(state, level, nodes, allocs, frames);
+}
+BENCHMARK(BM_BusiestLevelDrawOnly)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
