@@ -18,13 +18,6 @@
 #include "eng/scene.h"
 #include "surgeries/surgery_common.h"
 
-namespace eng {
-class Label;
-class ParticleSystem;
-class ProgressTimer;
-class Sprite;
-}  // namespace eng
-
 namespace surgery {
 
 // One tool of the tray, in thumb order.
