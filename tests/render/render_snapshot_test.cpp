@@ -55,6 +55,19 @@ struct Assets {
     SDL_FillRect(s, &q[2], SDL_MapRGBA(s->format, 0, 0, 255, 255));
     SDL_FillRect(s, &q[3], SDL_MapRGBA(s->format, 255, 255, 255, 255));
     IMG_SavePNG(s, (dir / "quads.png").c_str());
+    // An emitter that keeps red squares of 20 units where it stands.
+    std::ofstream(dir / "dots.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>\n"
+           "<key>maxParticles</key><integer>600</integer>\n"
+           "<key>duration</key><real>5</real>\n"
+           "<key>particleLifespan</key><real>2</real>\n"
+           "<key>speed</key><real>0</real>\n"
+           "<key>startParticleSize</key><real>20</real>\n"
+           "<key>startColorRed</key><real>1</real><key>startColorGreen</key><real>0</real>\n"
+           "<key>startColorBlue</key><real>0</real><key>startColorAlpha</key><real>1</real>\n"
+           "<key>finishColorRed</key><real>1</real><key>finishColorGreen</key><real>0</real>\n"
+           "<key>finishColorBlue</key><real>0</real><key>finishColorAlpha</key><real>1</real>\n"
+           "</dict></plist>\n";
     SDL_FreeSurface(s);
   }
   ~Assets() {
@@ -182,6 +195,14 @@ const std::vector<Case> kCases = {
            {{100, 60}, rgbOf(render::placeholderColor("over.png")), "the overlap"},
            {{130, 60}, rgbOf(render::placeholderColor("under.png")), "under's own part"}};
      }},
+    {"particles from their settings",
+     [](Layer* l) {
+       ParticleSystem* p = ParticleSystem::create("dots.plist");
+       p->setPosition(100, 75);
+       l->addChild(p);
+       return std::vector<Probe>{{{104, 71}, {255, 0, 0}, "inside a particle"},
+                                 {{115, 75}, kBlack, "beyond the particles' size"}};
+     }},
     {"colour layer",
      [](Layer* l) {
        l->addChild(LayerColor::create(Color4B{0, 0, 255, 255}, 50, 30));  // 0..50 x 0..30
@@ -207,10 +228,11 @@ class Snapshot : public ::testing::TestWithParam<size_t> {
     TextureCache::getInstance()->setAssetDirectory(SURGERY_ASSET_DIR);
   }
 
-  // Runs one frame so the scene is on, snapshots it and reads the PNG back.
+  // Runs a few frames so the scene is on (and emitters have emitted), snapshots
+  // it and reads the PNG back.
   SDL_Surface* shoot() {
     Director::getInstance()->runWithScene(scene_);
-    Director::getInstance()->mainLoop(1.f / 60);
+    for (int i = 0; i < 3; ++i) Director::getInstance()->mainLoop(1.f / 60);
     std::string path = (assets_.dir / "shot.png").string(), error;
     EXPECT_TRUE(render::writeSnapshot(path, kFrameW, kFrameH, error)) << error;
     SDL_Surface* raw = IMG_Load(path.c_str());
