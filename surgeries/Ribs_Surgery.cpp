@@ -138,10 +138,17 @@ void Ribs_Surgery::buildScene(NodeBuilder& build) {
   background = build.sprite("background_ribs.png", {512, 384});
   buildGlow(build, "active_tool_border_thigh.png");
   buildThumbs(build, kTools, "thumb_%d_ribs.png", kRail, ThumbRest);
+  for (int n = 1; n <= toolCount(); ++n) {
+    thumbBlank[n] = build.sprite("neckthumbbutton.png", {kRail.onX, kRail.slotY[(n - 1) % 3]});
+    if (!thumbBlank[n]) continue;
+    thumbBlank[n]->setVisible(false);
+    thumbBlank[n]->setName("thumbBlank" + std::to_string(n));
+  }
   buildRubPanel(build, kPanelOff, {268.999908f, 88.500206f}, {260.499908f, 88.500206f},
                 {295.999908f, 87.500214f});
   buildProbe(build, {523, 563}, 1.5f);
-  buildLocks(build);
+  // Price tags and labels on thumbs 1 to 9 only.
+  buildLocks(build, 9);
   toolTray = build.sprite("plat_thigh.png", kTrayAt + kDown);
   targetRing = build.sprite("indicator_ribs.png", {550, 105}, 1, 10);
   showNode(targetRing, false);
@@ -329,8 +336,17 @@ void Ribs_Surgery::hintTo(int n, const eng::Node* target) {
   hint->OneWayMove(toolThumb[n]->getPosition() + Vec2(100, 0), target->getPosition() + Vec2(75, 0), 0, 0.5f, 1, -1);
 }
 
+void Ribs_Surgery::blankOut(int n) {
+  unlightThumb(n);
+  toolThumb[n]->setVisible(false);
+  thumbBlank[n]->setVisible(true);
+}
+
 void Ribs_Surgery::thumbBackAt(int n, float seconds) {
-  after(this, seconds, [this, n] { restoreThumb(n); });
+  after(this, seconds, [this, n] {
+    toolThumb[n]->setVisible(true);
+    thumbBlank[n]->setVisible(false);
+  });
 }
 
 void Ribs_Surgery::ToolCome(int n) {
@@ -488,7 +504,7 @@ void Ribs_Surgery::pick(int n, int step, std::initializer_list<eng::Sprite*> too
   }
   if (n == 8) run(boneCutter, act::framesForever({"bone-cutter-1_ribs.png", "bone-cutter-2_ribs.png"}, 0.1f));
   toolThumb[n]->setOpacity(ThumbInHand);
-  takeFromThumb(n);
+  blankOut(n);
   ++takenCount[n];
   holdTouch();
 }
@@ -576,7 +592,7 @@ bool Ribs_Surgery::startOnFillOrInject() {
     useTool[1]->setVisible(false);
     filledSyringe->stopAllActions();
     filledSyringe->setVisible(true);
-    takeFromThumb(1);
+    blankOut(1);
     ++takenCount[1];
     injectionBottle->stopAllActions();
     injectionBottle->setPosition(dp(kBottle) + kDown);
@@ -614,7 +630,7 @@ bool Ribs_Surgery::startOnSwab() {
   toolLoop[2].start("cotton.mp3", true);
   wetSwab->stopAllActions();
   wetSwab->setVisible(true);
-  takeFromThumb(2);
+  blankOut(2);
   ++takenCount[2];
   useTool[2]->setVisible(false);
   if (panel.layer) {

@@ -76,7 +76,10 @@ class Ribs_Surgery : public surgery::ToolComeScene {
   void light(float delay, int n, std::function<void()> hint = {});
   // The standard hint from thumb n to a node.
   void hintTo(int n, const eng::Node* target);
-  // Thumb n shows its own picture again after `seconds`.
+  // Thumb n leaves the rail with its tool: hidden, its ThumbBlank shown in its
+  // place, the pulse and the glow stopped.
+  void blankOut(int n);
+  // Thumb n is back on the rail after `seconds` and its ThumbBlank hides.
   void thumbBackAt(int n, float seconds);
   // Appriciation, "tool_complete.mp3" and a clean burst at `at` (layer units).
   void StepPraise(eng::Vec2 at);
@@ -136,6 +139,7 @@ class Ribs_Surgery : public surgery::ToolComeScene {
   eng::ProgressTimer* cutLine = nullptr;
   eng::Sprite* cutWound = nullptr;
   eng::Sprite* toolTray = nullptr;
+  std::array<eng::Sprite*, 12> thumbBlank{};  // 1..11
   eng::Sprite* openWound = nullptr;
   eng::Sprite* stitchedWound = nullptr;
   eng::Sprite* healedRib = nullptr;

@@ -1,5 +1,6 @@
 #include "surgeries/surgery_common.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -375,17 +376,18 @@ void SurgeryScene::buildLockFlags(NodeBuilder& build) {
   }
 }
 
-void SurgeryScene::buildPriceTags(NodeBuilder& build) {
+void SurgeryScene::buildPriceTags(NodeBuilder& build, int taggedThumbs) {
   const int count = toolCount();
   for (int n = 1; n <= count; ++n) {
     if (price[n] > 0 && lockFlag[n]) lockFlag[n]->setVisible(true);
   }
-  for (int n = 1; n <= count; ++n) {
+  const int tagged = taggedThumbs > 0 ? std::min(taggedThumbs, count) : count;
+  for (int n = 1; n <= tagged; ++n) {
     if (!toolThumb[n]) continue;
     priceTag[n] = build.sprite("PRize_Tag_walrusbay.png", kPriceTagPark, 1.f, 0, toolThumb[n]);
     if (priceTag[n] && price[n] > 0) priceTag[n]->setPosition(designPoint(kPriceTagSpot.x, kPriceTagSpot.y));
   }
-  for (int n = 1; n <= count; ++n) {
+  for (int n = 1; n <= tagged; ++n) {
     if (!priceTag[n]) continue;
     // One price drives the label, the coin test and the charge.
     const std::string text = price[n] > 0 ? std::to_string(price[n]) : " ";
@@ -399,9 +401,9 @@ void SurgeryScene::buildPriceTags(NodeBuilder& build) {
   }
 }
 
-void SurgeryScene::buildLocks(NodeBuilder& build) {
+void SurgeryScene::buildLocks(NodeBuilder& build, int taggedThumbs) {
   buildLockFlags(build);
-  buildPriceTags(build);
+  buildPriceTags(build, taggedThumbs);
 }
 
 // ---- touches

@@ -360,9 +360,10 @@ class SurgeryScene : public eng::Layer {
   // The flags of priced tools shown, then a price tag in every thumb's space
   // (placed on priced thumbs only), then a price label ("priceLabel<n>") at the
   // tag's position + (-15, 5): the price on priced tools, a blank on the others.
-  void buildPriceTags(NodeBuilder& build);
+  // With `taggedThumbs` > 0 only thumbs 1 to taggedThumbs get a tag and a label.
+  void buildPriceTags(NodeBuilder& build, int taggedThumbs = 0);
   // Both, in that order.
-  void buildLocks(NodeBuilder& build);
+  void buildLocks(NodeBuilder& build, int taggedThumbs = 0);
 
   // ---- touches ----
   // The one-by-one touch listener and a key listener whose release does nothing.

@@ -78,6 +78,19 @@ TEST_P(RibsPurchase, OneCoinLessOffersTheVideoAndChargesNothing) {
 INSTANTIATE_TEST_SUITE_P(Tools, RibsPurchase, ::testing::ValuesIn(kPurchases),
                          [](const auto& info) { return "tool" + std::to_string(info.param.tool); });
 
+TEST_F(RibsTest, ElevenBlanksWaitHiddenAndNineThumbsCarryAPriceTag) {
+  open();
+  for (int n = 1; n <= 11; ++n) {
+    SCOPED_TRACE(n);
+    eng::Node* blank = node("thumbBlank" + std::to_string(n));
+    ASSERT_NE(blank, nullptr);
+    EXPECT_FALSE(blank->isVisible());
+    EXPECT_EQ(blank->getPosition(), Vec2(90, std::array<float, 3>{450, 275, 100}[(n - 1) % 3]));
+    EXPECT_EQ(ribs->thumbOf(n)->getChildByName("priceLabel" + std::to_string(n)) != nullptr, n <= 9);
+    EXPECT_EQ(ribs->thumbOf(n)->getChildrenCount(), n <= 9 ? 2u : 0u);
+  }
+}
+
 TEST_F(RibsTest, TheScrewdriverIsBoughtOnlyAtItsStep) {
   open();
   playUntil("tweezers: new bone");
@@ -114,13 +127,22 @@ TEST_P(RibsRelease, ToolGoesHomeAndTheStepCanBeTriedAgain) {
   ASSERT_FALSE(HasFailure());
   down(thumbAt(c.thumb));
   ASSERT_EQ(stepNo(), c.held);
+  // The thumb leaves the rail with its tool; its blank stands in its place.
+  eng::Node* blank = node("thumbBlank" + std::to_string(c.thumb));
+  EXPECT_FALSE(ribs->thumbOf(c.thumb)->isVisible());
+  EXPECT_TRUE(blank->isVisible());
+  EXPECT_EQ(blank->getPosition(), thumbAt(c.thumb));
   const eng::Node* tool = ribs->useToolOf(c.thumb);
   move(kOffTarget);
   EXPECT_EQ(tool->getPosition(), kOffTarget);
   up(kOffTarget);
   EXPECT_EQ(stepNo(), c.back);
   EXPECT_NE(lock(), 0);
-  stepSeconds(0.55);
+  stepSeconds(0.45);
+  EXPECT_FALSE(ribs->thumbOf(c.thumb)->isVisible());
+  stepSeconds(0.1);
+  EXPECT_TRUE(ribs->thumbOf(c.thumb)->isVisible());
+  EXPECT_FALSE(blank->isVisible());
   EXPECT_EQ(tool->getPosition(), thumbAt(c.thumb));
   EXPECT_FALSE(tool->isVisible());
   EXPECT_EQ(node("thumbGlow")->getPosition(), thumbAt(c.thumb));
