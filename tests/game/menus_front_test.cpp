@@ -54,6 +54,29 @@ TEST_F(MenusSplashTest, ThePlayButtonSkipsTheAppOpenEventAndTheRatingRule) {
   EXPECT_EQ(depth(), 1u);
 }
 
+// The play button tapped in the frame in which the bar completes: one way out,
+// the player's. Tried at each frame offset around the completion.
+class MenusSplashRaceTest : public MenusTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MenusSplashRaceTest, APlayTapInTheFrameTheBarCompletesLeavesOnce) {
+  answer("isLoadinterstitialAd", "YES");
+  startApp();
+  auto* splash = layerOf<LodingScreen>();
+  ASSERT_NE(splash, nullptr);
+  for (int i = 0; i < 2000 && splash->progressCount < 99; ++i) step();
+  ASSERT_EQ(splash->progressCount, 99);
+  step(GetParam());
+  ASSERT_EQ(runningLayerClass(), "LodingScreen");
+  tap(eng::Vec2(674, 20));
+  step(2);
+  EXPECT_EQ(runningLayerClass(), "main_screen");
+  EXPECT_EQ(countOf("AppOpenMethod"), 0);
+  EXPECT_FALSE(store()->getBoolForKey("FirstTimeRateUs"));
+  EXPECT_EQ(depth(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameOffsets, MenusSplashRaceTest, ::testing::Values(0, 1, 2));
+
 TEST_F(MenusSplashTest, TheMoreGamesButtonOpensThePageAndTheSplashStays) {
   startApp();
   tap(eng::Vec2(900, 20));

@@ -33,6 +33,15 @@ class MenusInLevelTest : public MenusTest {
     step();
     return layerOf<T>();
   }
+  // A finger down or up with no frame after it, so that several fall in one frame.
+  void downNow(eng::Vec2 design, int id) {
+    const eng::Vec2 f = frameOf(design);
+    director()->getOpenGLView()->handleTouchBegan(id, f.x, f.y);
+  }
+  void upNow(eng::Vec2 design, int id) {
+    const eng::Vec2 f = frameOf(design);
+    director()->getOpenGLView()->handleTouchEnded(id, f.x, f.y);
+  }
   FakeSurgery* surgery = nullptr;
 };
 
@@ -168,6 +177,34 @@ TEST_F(MenusInLevelTest, ExitPopUpYesLeavesForTheLevelSelectWithoutTheSurgery) {
   EXPECT_EQ(ads, std::vector<std::string>({"rectangleBannerHide", "interstitialAd", "showIconAd"}));
 }
 
+// Two fingers on one answer in the same frame: the pop-up answers once, so a
+// "no" pops the pop-up and not the surgery under it, and a "yes" leaves once.
+TEST_F(MenusInLevelTest, ExitPopUpAnswersOnceWhateverTwoFingersPress) {
+  auto* popup = pushOverSurgery<Exit_PopUp_Ad_View>(&Exit_PopUp_Ad_View::scene);
+  downNow(centreOf(popup->No_Btn), 1);
+  downNow(centreOf(popup->No_Btn), 2);
+  downNow(centreOf(popup->Yes_Btn), 3);
+  step();
+  for (int id : {1, 2, 3}) upNow({0, 0}, id);
+  EXPECT_EQ(depth(), 1u);
+  EXPECT_EQ(runningLayerClass(), "FakeSurgery");
+  EXPECT_EQ(countOf("bannerAdTop"), 1);
+
+  popup = pushOverSurgery<Exit_PopUp_Ad_View>(&Exit_PopUp_Ad_View::scene);
+  size_t before = java()->calls().size();
+  downNow(centreOf(popup->Yes_Btn), 4);
+  downNow(centreOf(popup->Yes_Btn), 5);
+  downNow(centreOf(popup->No_Btn), 6);
+  step();
+  EXPECT_EQ(runningLayerClass(), "LevelScreenScrollNew");
+  EXPECT_EQ(depth(), 1u);
+  std::vector<std::string> ads = commandsSince(before);
+  EXPECT_EQ(std::count(ads.begin(), ads.end(), "interstitialAd"), 1);
+  // The "no" pressed after the "yes" in that frame did nothing.
+  EXPECT_EQ(countOf("bannerAdTop"), 1);
+  for (int id : {4, 5, 6}) upNow({0, 0}, id);
+}
+
 TEST_F(MenusInLevelTest, ExitPopUpMoreGamesKeepsThePopUp) {
   auto* popup = pushOverSurgery<Exit_PopUp_Ad_View>(&Exit_PopUp_Ad_View::scene);
   press(centreOf(popup->MoreGame_Btn));
@@ -193,6 +230,26 @@ TEST_F(MenusInLevelTest, InLevelListPausesTheSurgerysSoundsAndCloseBringsBackOnl
   EXPECT_EQ(runningLayerClass(), "FakeSurgery");
   EXPECT_EQ(audio->getEffectState(running), eng::EffectState::PLAYING);
   EXPECT_EQ(audio->getEffectState(ownPause), eng::EffectState::PAUSED);
+}
+
+// A level button and the close button lifted in one frame: the list takes one
+// way out, the first, and the surgery is left for the level without a pop.
+TEST_F(MenusInLevelTest, InLevelListTakesOneWayOutForTwoFingers) {
+  auto* list = pushOverSurgery<PlayArea_NewScreen>(&PlayArea_NewScreen::createScene);
+  ASSERT_NE(list, nullptr);
+  stepSeconds(1.5);
+  const eng::Vec2 level = centreOf(list->levelButtons[2].button);
+  const eng::Vec2 close = centreOf(list->closeButton);
+  const int banners = countOf("bannerAdTop");
+  downNow(level, 1);
+  downNow(close, 2);
+  upNow(level, 1);
+  upNow(close, 2);
+  step();
+  EXPECT_EQ(LEVELNO, list->levelButtons[2].button->getTag());
+  // The level start shows the top banner once; the close button would again.
+  EXPECT_EQ(countOf("bannerAdTop"), banners + 1) << "the close button answered too";
+  EXPECT_EQ(depth(), 1u);
 }
 
 TEST_F(MenusInLevelTest, InLevelListShowsALoadedIconAd) {

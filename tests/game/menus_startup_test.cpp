@@ -48,7 +48,25 @@ TEST_F(MenusStartupTest, PreloadsFiftyEightEffectsInOrder) {
   EXPECT_EQ(loaded[46], "drill 2.mp3");
   EXPECT_EQ(loaded[56], "Pen.mp3");
   EXPECT_EQ(loaded[57], "Pen.mp3");
-  for (size_t i = 0; i < loaded.size(); ++i) EXPECT_EQ(loaded[i], kPreloadedEffects[i]) << i;
+  // The start-up's list, written out here and not read from the code's table.
+  const char* const expected[58] = {
+      "bgm_final1.mp3",   "marker.mp3",        "x_ray_scan.mp3",          "clock_timer.mp3",
+      "A_heart_beat.mp3", "Liver_Infection.mp3", "BackSpine_1.mp3",       "BackSpine_2.mp3",
+      "Brain_1.mp3",      "Brain_2.mp3",       "Ear_1.mp3",               "Ear_2.mp3",
+      "Ear_3.mp3",        "Eye_1.mp3",         "Eye_2.mp3",               "Finger_1.mp3",
+      "Finger_2.mp3",     "Foot_1.mp3",        "Foot_2.mp3",              "Hand_1.mp3",
+      "Hand_2.mp3",       "Hand_3.mp3",        "Heart_1.mp3",             "Heart_2.mp3",
+      "Kidney_1.mp3",     "Kidney_2.mp3",      "Knee_1.mp3",              "Knee_2.mp3",
+      "Liver_1.mp3",      "Liver_2.mp3",       "Lungs_1.mp3",             "Lungs_2.mp3",
+      "Neck_1.mp3",       "Neck_2.mp3",        "Neck_3.mp3",              "Ribs_1.mp3",
+      "Ribs_2.mp3",       "Shoulder_1.mp3",    "Shoulder_2.mp3",          "Skin_1.mp3",
+      "Skin_2.mp3",       "Thigh_1.mp3",       "Thigh_2.mp3",             "Toe_1.mp3",
+      "Toe_2.mp3",        "Toe_3.mp3",         "drill 2.mp3",             "Laser.mp3",
+      "cutter_1.mp3",     "injection_levels.mp3", "injection_levels 2.mp3", "cheer.mp3",
+      "Claping.mp3",      "RW_9_laser_sound.mp3", "P031_wash_machine.mp3", "watchAlarm.mp3",
+      "Pen.mp3",          "Pen.mp3",
+  };
+  for (size_t i = 0; i < loaded.size(); ++i) EXPECT_EQ(loaded[i], expected[i]) << i;
   std::vector<std::string> distinct(loaded);
   std::sort(distinct.begin(), distinct.end());
   distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
