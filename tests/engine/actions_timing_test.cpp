@@ -224,4 +224,83 @@ TEST(JumpBy, RisesToItsHeightHalfWayThroughEachJump) {
   drainAutoreleasePool();
 }
 
+// Each node finds its own actions and timers among everyone's, in the order they
+// were started, while others' stay untouched; stopped actions can run again.
+TEST_F(ActionTest, EachNodeFindsItsOwnActionsAndTimersInStartOrder) {
+  Node* a = addNode();
+  Node* b = addNode();
+  auto tagged = [](int tag, Vec2 by = Vec2(60, 0)) {
+    Action* act = MoveBy::create(1.f, by);
+    act->setTag(tag);
+    return act;
+  };
+  Action* b1 = b->runAction(tagged(5));
+  Action* a1 = a->runAction(tagged(5));
+  Action* a2 = a->runAction(tagged(5));
+  Action* a3 = a->runAction(tagged(7, Vec2(0, 60)));
+  RefPtr<Action> keepA3(a3);  // run again after it is stopped
+  a->runAction(a2);  // already running: ignored
+  EXPECT_EQ(a->getNumberOfRunningActions(), 3u);
+  EXPECT_EQ(a->getActionByTag(5), a1);
+  EXPECT_EQ(b->getActionByTag(5), b1);
+  EXPECT_EQ(a->getActionByTag(9), nullptr);
+
+  a->stopActionByTag(5);
+  EXPECT_EQ(a->getActionByTag(5), a2);
+  EXPECT_EQ(b->getActionByTag(5), b1);
+  a->stopAction(a3);
+  EXPECT_EQ(a->getNumberOfRunningActions(), 1u);
+  EXPECT_EQ(a->getActionByTag(7), nullptr);
+  frames(30);
+  EXPECT_NEAR(a->getPositionX(), 30.f, 0.01f);
+  EXPECT_NEAR(b->getPositionX(), 30.f, 0.01f);
+
+  // A stopped action runs again from where its node is now.
+  a->runAction(a3);
+  EXPECT_EQ(a->getActionByTag(7), a3);
+  frames(30);
+  // Stepped after the older move, so its whole position (from (30, 0)) wins.
+  EXPECT_NEAR(a->getPositionX(), 30.f, 0.01f);
+  EXPECT_NEAR(a->getPositionY(), 30.f, 0.01f);
+
+  // An action that stops its own node's actions from a call-back, mid-step.
+  Node* c = addNode();
+  c->runAction(tagged(1));
+  c->runAction(Sequence::create(DelayTime::create(0.25f), CallFunc::create([c] { c->stopAllActions(); }),
+                                MoveBy::create(1.f, Vec2(0, 60))));
+  frames(30);
+  EXPECT_EQ(c->getNumberOfRunningActions(), 0u);
+  EXPECT_NEAR(c->getPositionX(), 15.f, 0.5f);
+  EXPECT_NEAR(c->getPositionY(), 0.f, 0.01f);
+
+  // Timers with one key on two nodes: unscheduling one leaves the other.
+  int runsA = 0, runsB = 0;
+  a->schedule([&](float) { ++runsA; }, "k");
+  b->schedule([&](float) { ++runsB; }, "k");
+  b->schedule([](float) {}, "other");
+  frames(2);
+  a->unschedule("k");
+  EXPECT_FALSE(a->isScheduled("k"));
+  EXPECT_TRUE(b->isScheduled("k"));
+  EXPECT_TRUE(b->isScheduled("other"));
+  frames(3);
+  EXPECT_EQ(runsA, 2);
+  EXPECT_EQ(runsB, 5);
+  b->unscheduleAllCallbacks();
+  EXPECT_FALSE(b->isScheduled("k"));
+  EXPECT_FALSE(b->isScheduled("other"));
+  frames(1);
+  EXPECT_EQ(runsB, 5);
+
+  // A node that goes with its actions and timers leaves nothing behind.
+  const int64_t before = Ref::liveObjects();
+  Node* d = addNode();
+  d->runAction(RepeatForever::create(MoveBy::create(0.5f, Vec2(1, 1))));
+  d->schedule([](float) {}, "tick", 0.1f);
+  frames(2);
+  d->removeFromParent();
+  frames(1);
+  EXPECT_EQ(Ref::liveObjects(), before);
+}
+
 }  // namespace
