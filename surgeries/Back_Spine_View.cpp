@@ -47,7 +47,6 @@ constexpr int kScrewWaits = 245;
 constexpr int kScrewToDrive = 255;
 constexpr int kScrewDriven = 250;
 constexpr int kRubDone = 245;
-constexpr float kRubPercent = 0.4048f;
 
 constexpr Vec2 kPark{2000, 2000};
 constexpr Vec2 kBottleUp{274, 100};
@@ -718,7 +717,7 @@ void Back_Spine_View::dip() {
 }
 
 void Back_Spine_View::rub() {
-  rubContact(2, iodineLayer, 1, kRubPercent);
+  rubContact(2, iodineLayer, 1, surgery::kRubStepFloat);
   if (panel.ring) percentValue = static_cast<int>(panel.ring->getPercentage());
   if (iodineLayer->getOpacity() >= kRubDone) finishRub();
 }

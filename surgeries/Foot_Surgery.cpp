@@ -41,7 +41,6 @@ constexpr Vec2 kRingAt{495, 457};
 constexpr Vec2 kTipOffset{-110, -150};
 
 // The rub: each counting move adds this to the meter, until the iodine is opaque.
-constexpr double kRubStep = 0.4048;
 constexpr int kRubDone = 245;
 
 // The needle's way along the wound, 0.5 s a move (the fifth 0.25 s).
@@ -828,7 +827,7 @@ void Foot_Surgery::rub(Vec2 p) {
   TipProbe->setPosition(p + dp(10, -140));
   if (iodineLayer->getOpacity() > kRubDone - 1 || !boxesMeet(TipProbe, iodineLayer)) return;
   stopAndHide(targetRing);
-  const double percent = static_cast<double>(progressTimer->getPercentage()) + kRubStep;
+  const double percent = static_cast<double>(progressTimer->getPercentage()) + surgery::kRubStep;
   progressTimer->setPercentage(static_cast<float>(percent));
   iodineLayer->setOpacity(iodineLayer->getOpacity() + 1);
   redDot->setOpacity(redDot->getOpacity() - 1);

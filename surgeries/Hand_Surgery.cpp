@@ -71,7 +71,6 @@ constexpr int kHoleLaid = 250;
 constexpr int kHoleDriven = 245;
 // The rub is over once the antiseptic has come up to this opacity.
 constexpr int kRubbedIn = 245;
-constexpr double kRubPercent = 0.4048;
 
 // Where trays wait below the screen and where they stand when they come up.
 constexpr Vec2 kTrayUp{781, 93};
@@ -919,7 +918,7 @@ void Hand_Surgery::rubAntiseptic() {
   swab->setPosition(touchPos);
   if (!probeMeets({-100, -110}, antisepticLayer) || antisepticLayer->getOpacity() > kRubbedIn - 1) return;
   // The percentage is summed in double precision and kept as the ring's float.
-  const float percent = static_cast<float>(panel.ring->getPercentage() + kRubPercent);
+  const float percent = static_cast<float>(panel.ring->getPercentage() + surgery::kRubStep);
   panel.ring->setPercentage(percent);
   panel.number->setString(std::to_string(static_cast<int>(percent)));
   antisepticLayer->setOpacity(antisepticLayer->getOpacity() + 1);

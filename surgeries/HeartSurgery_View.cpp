@@ -51,7 +51,6 @@ constexpr Vec2 kClamp2Half{648, 367};
 constexpr Vec2 kClamp3Half{397, 368};
 
 // The rub: each stroke on the chest raises the meter and the iodine by these.
-constexpr float kRubStep = 0.4048f;
 constexpr int kRubDone = 245;
 // Moves on a pending mark that make one weld.
 constexpr int kWeldMoves = 80;
@@ -1011,7 +1010,7 @@ void HeartSurgery_View::hitBowl() {
 
 void HeartSurgery_View::rub() {
   stopAndHide(targetRing);
-  if (panelTimer) panelTimer->setPercentage(panelTimer->getPercentage() + kRubStep);
+  if (panelTimer) panelTimer->setPercentage(panelTimer->getPercentage() + surgery::kRubStepFloat);
   iodineLayer->setOpacity(iodineLayer->getOpacity() + 1);
   toolLoop.resume();
   if (panelTimer) showPercent(panelTimer->getPercentage());

@@ -68,7 +68,6 @@ constexpr Vec2 kForcepsPose[4] = {{}, {654, 162}, {684, 114}, {694, 66}};
 
 // The rub: 245 counted moves raise the iodine to full and the dial to 100 %.
 constexpr int kIodineFull = 245;
-constexpr float kRubPercent = 0.4048f;
 
 // The needle's path along the skin cut: an inward stroke shows stitch k, an
 // outward one turns the needle back.
@@ -651,7 +650,7 @@ void KidneyView::rubIodine() {
   useTool[2]->setPosition(touchPos);
   if (!iodineLayer || iodineLayer->getOpacity() >= kIodineFull) return;
   if (!probeMeets(kCottonTip, iodineLayer)) return;
-  rubContact(2, iodineLayer, 1, kRubPercent);
+  rubContact(2, iodineLayer, 1, surgery::kRubStepFloat);
   if (iodineLayer->getOpacity() < kIodineFull) return;
   run(panel.layer, act::moveTo(0.5f, dp(0, -500)));
   run(redDot, act::fadeOut(0.3f));

@@ -74,7 +74,6 @@ constexpr Vec2 kGunAt[] = {{}, {255, 403}, {333, 236}, {427, 342}};
 constexpr Vec2 kCottonTip{10, -140};
 // Each counted rub raises the coat by 1 and the panel by this much; at
 // kCoatDone the knee is clean.
-constexpr float kRubPercent = 0.4048f;
 constexpr int kCoatDone = 245;
 
 // One bore of the drill: the bone, where the drill starts, its path, when its
@@ -732,7 +731,7 @@ void Knee_Surgery::rub() {
   hint->HideHand();
   if (!probeMeets(kCottonTip, iodineCoat)) return;
   if (iodineCoat->getOpacity() >= kCoatDone) return;
-  rubContact(1, iodineCoat, 1, kRubPercent);
+  rubContact(1, iodineCoat, 1, surgery::kRubStepFloat);
   if (iodineCoat->getOpacity() >= kCoatDone) finishRub();
 }
 

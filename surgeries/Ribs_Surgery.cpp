@@ -52,7 +52,6 @@ constexpr Vec2 kClampOpen{684, 490};
 constexpr Vec2 kWound{750, 275};
 
 // Each counted rub or cut adds this much to the panel.
-constexpr float kRubPercent = 0.4048f;
 // The iodine layer is full at this opacity; the swelling and the broken bone
 // are gone at or below theirs.
 constexpr int kIodineFull = 245;
@@ -848,7 +847,7 @@ void Ribs_Surgery::rub() {
   wetSwab->setPosition(touchPos);
   if (!probeMeets(kSwabTip, iodineLayer)) return;
   if (iodineLayer->getOpacity() <= kIodineFull - 1) {
-    rubContact(2, iodineLayer, 1, kRubPercent);
+    rubContact(2, iodineLayer, 1, surgery::kRubStepFloat);
     redDot->setOpacity(std::max(0, redDot->getOpacity() - 1));
     if (panel.ring) percentValue = static_cast<int>(panel.ring->getPercentage());
   }
@@ -980,7 +979,7 @@ void Ribs_Surgery::cutBone() {
   if (creamParticle) creamParticle->setPosition(tip);
   if (probeMeets(kCutterTip, brokenBone) && brokenBone->getOpacity() > kBoneGone) {
     showNode(creamParticle, true);
-    rubContact(8, brokenBone, -1, kRubPercent);
+    rubContact(8, brokenBone, -1, surgery::kRubStepFloat);
     if (panel.ring) percentValue = static_cast<int>(panel.ring->getPercentage());
   } else {
     showNode(creamParticle, false);

@@ -37,7 +37,6 @@ constexpr ComeRail kRail{1435, 935};
 constexpr float kLowered = 500;
 // The rub: each counted move adds this much to the ring; the stain's opacity
 // counts the moves and ends the rub at kRubbedIn.
-constexpr double kRubPercent = 0.4048;
 constexpr int kRubLast = 244;
 constexpr int kRubbedIn = 245;
 // The swab's tip, from the finger.
@@ -741,7 +740,7 @@ void SoulderView::rub() {
   if (!probeMeets(kSwabTip, iodineLayer) || !iodineLayer || iodineLayer->getOpacity() > kRubLast) return;
   iodineLayer->setOpacity(iodineLayer->getOpacity() + 1);
   toolLoop[2].resume();
-  if (panel.ring) panel.ring->setPercentage(static_cast<float>(panel.ring->getPercentage() + kRubPercent));
+  if (panel.ring) panel.ring->setPercentage(static_cast<float>(panel.ring->getPercentage() + surgery::kRubStep));
   if (panel.number && panel.ring) {
     panel.number->setString(std::to_string(static_cast<int>(panel.ring->getPercentage())));
   }

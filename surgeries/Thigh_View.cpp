@@ -48,7 +48,6 @@ constexpr Vec2 kSyringeAside{100, 400};
 
 // A rub step: the stain darkens by one, the panel fills by this much; the rub is
 // done once the stain is above kStainDone.
-constexpr float kRubPercent = 0.4048f;
 constexpr int kStainDone = 244;
 // A free screw on the dish, a free hole; a taken screw, a filled hole.
 constexpr int kScrewFree = 255;
@@ -786,7 +785,7 @@ void Thigh_View::hitIodineBottle() {
 }
 
 void Thigh_View::rubIodine() {
-  rubContact(2, iodineStain, 1, kRubPercent);
+  rubContact(2, iodineStain, 1, surgery::kRubStepFloat);
   if (redDot) redDot->setOpacity(std::max(0, int(redDot->getOpacity()) - 1));
   if (iodineStain->getOpacity() <= kStainDone) return;
   stepNo = 10;

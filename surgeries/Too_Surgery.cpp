@@ -53,7 +53,6 @@ constexpr Vec2 kHandPath[5][2] = {
 };
 
 // A rub and a filing stroke raise the meter by these (in percent).
-constexpr double kRubStep = 0.4048;
 constexpr double kFileStep = 0.24;
 // The rub is done once the wet trace reaches this opacity.
 constexpr int kRubDone = 245;
@@ -716,7 +715,7 @@ void Too_Surgery::hitBowl() {
 
 void Too_Surgery::hitRub() {
   stopAndHide(targetRing);
-  const double percent = static_cast<double>(progressTimer->getPercentage()) + kRubStep;
+  const double percent = static_cast<double>(progressTimer->getPercentage()) + surgery::kRubStep;
   progressTimer->setPercentage(static_cast<float>(percent));
   liquidOnLeg->setOpacity(liquidOnLeg->getOpacity() + 1);
   redPart->setOpacity(redPart->getOpacity() - 1);

@@ -843,7 +843,7 @@ void ear_Surgery::rubIodine() {
     playSound("towel.mp3");
     run(tipProbe, act::delay(0.65f));
   }
-  rubValue = std::min(100.f, static_cast<float>(double(rubValue) + 0.4048));
+  rubValue = std::min(100.f, static_cast<float>(double(rubValue) + kRubStep));
   if (progressRing) progressRing->setPercentage(rubValue);
   iodineLayer->setOpacity(iodineLayer->getOpacity() + 1);
   rubPercent = static_cast<int>(rubValue);

@@ -762,7 +762,7 @@ void lungs_Surgery::rubIodine() {
     playSound("towel.mp3");
     run(tipProbe, act::delay(0.65f));
   }
-  rubProgress = std::min(100.0, rubProgress + 0.4048);
+  rubProgress = std::min(100.0, rubProgress + kRubStep);
   if (progressRing) progressRing->setPercentage(static_cast<float>(rubProgress));
   iodineLayer->setOpacity(iodineLayer->getOpacity() + 1);
   percent = static_cast<int>(rubProgress);

@@ -144,6 +144,12 @@ class LoopedSound {
   bool silenced_ = false;
 };
 
+// ---------------------------------------------------------------- rubs
+// What one counted contact of a rub adds to its dial, in percent. Scenes that
+// keep the dial in float add it as a float (kRubStepFloat), the others in double.
+inline constexpr double kRubStep = 0.4048;
+inline constexpr float kRubStepFloat = static_cast<float>(kRubStep);
+
 // ---------------------------------------------------------------- hit tests
 // Whether the bounding boxes of two nodes meet (edges count). Both must have the
 // same parent for the test to mean anything; a null node meets nothing.
