@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "bridges/PromolyCallbacks.h"
+#include "eng/event.h"
 #include "services_hud_support.h"
 
 namespace services_test {
@@ -248,9 +249,20 @@ TEST_F(HudTest, ALockedToolsVideoBringsOnlyTheCoins) {
   hud->Video_Popup->runAction(eng::Sequence::create(eng::Place::create(eng::Vec2(0, 0)),
                                                     eng::ScaleTo::create(0.5f, 1.f)));
   stepSeconds(0.6);
-  // The blocker takes a touch meant for the top buttons behind it.
+  // The blocker takes a touch meant for the top buttons behind it, and one
+  // meant for the surgery below, which would otherwise hear it.
   tap(hud->NewGame_Btn);
   EXPECT_EQ(depth(), 1u);
+  int heardBelow = 0;
+  auto* below = eng::EventListenerTouchOneByOne::create();
+  below->onTouchBegan = [&heardBelow](eng::Touch*, eng::Event*) {
+    ++heardBelow;
+    return true;
+  };
+  director()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(below, hud->getParent());
+  tap(eng::Vec2(100, 650));
+  EXPECT_EQ(heardBelow, 0);
+  director()->getEventDispatcher()->removeEventListener(below);
   tap(hud->Watch_Btn);
   EXPECT_FALSE(TimerManage);
   EXPECT_EQ(Total_Coin, 1040);
