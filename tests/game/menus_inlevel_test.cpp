@@ -205,6 +205,32 @@ TEST_F(MenusInLevelTest, ExitPopUpAnswersOnceWhateverTwoFingersPress) {
   for (int id : {4, 5, 6}) upNow({0, 0}, id);
 }
 
+// A finger dragged over the pop-up where no button takes it: the layer notes the
+// point and nothing else; level 1's badge keeps its place in its button and stays
+// hidden once the level has been played.
+TEST_F(MenusInLevelTest, ExitPopUpDragMovesNoBadge) {
+  store()->setIntegerForKey("LevelPlay1", 1);
+  auto* popup = pushOverSurgery<Exit_PopUp_Ad_View>(&Exit_PopUp_Ad_View::scene);
+  ASSERT_NE(popup, nullptr);
+  eng::Sprite* badge = popup->levelButtons[0].badge;
+  ASSERT_EQ(popup->levelButtons[0].button->getTag(), 1);
+  const eng::Vec2 home = badge->getPosition();
+  ASSERT_FALSE(badge->isVisible());
+  eng::RefPtr<eng::Touch> finger(eng::Touch::create(1, {300, 600}, frameOf({300, 600})));
+  eng::Event event;
+  // The engine hands the layer the touches that no button takes.
+  ASSERT_TRUE(popup->onTouchBegan(finger.get(), &event));
+  for (float x : {320.f, 500.f, 700.f}) {
+    finger->moveTo({x, 600}, frameOf({x, 600}));
+    popup->onTouchMoved(finger.get(), &event);
+    EXPECT_EQ(badge->getPosition(), home) << x;
+    EXPECT_FALSE(badge->isVisible()) << x;
+  }
+  popup->onTouchEnded(finger.get(), &event);
+  EXPECT_EQ(badge->getPosition(), home);
+  EXPECT_EQ(runningLayerClass(), "Exit_PopUp_Ad_View");
+}
+
 TEST_F(MenusInLevelTest, ExitPopUpMoreGamesKeepsThePopUp) {
   auto* popup = pushOverSurgery<Exit_PopUp_Ad_View>(&Exit_PopUp_Ad_View::scene);
   press(centreOf(popup->MoreGame_Btn));
