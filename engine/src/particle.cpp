@@ -8,7 +8,9 @@
 #include <tinyxml2.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <new>
 
 #include "asset_lookup.h"
@@ -95,6 +97,9 @@ bool readPlist(const std::string& path, std::map<std::string, std::string>& prop
   return true;
 }
 
+// NaN, infinities and magnitudes beyond float fail: the emitter keeps floats.
+bool fitsFloat(double v) { return std::fabs(v) <= double(std::numeric_limits<float>::max()); }
+
 bool numberOf(const std::map<std::string, std::string>& props, const char* key, double& out) {
   auto it = props.find(key);
   return it != props.end() && parseReal(it->second.c_str(), out);
@@ -120,13 +125,22 @@ bool ParticleSystem::init(const std::string& plistFile) {
   std::string path = findAssetFile(plistFile);
   std::map<std::string, std::string> props;
   double maxParticles = 0, duration = kDurationInfinity;
+  double x = 0, y = 0;
+  bool hasSource = false;
   if (path.empty()) {
     why = "not found";
   } else if (readPlist(path, props, why)) {
-    if (!numberOf(props, "maxParticles", maxParticles) || maxParticles < 0)
+    hasSource = numberOf(props, "sourcePositionx", x) && numberOf(props, "sourcePositiony", y);
+    if (!numberOf(props, "maxParticles", maxParticles))
       why = "no particle count (maxParticles)";
+    else if (!(maxParticles >= 0 && maxParticles <= double(std::numeric_limits<int>::max())))
+      why = "particle count (maxParticles) out of range";
     else if (props.count("duration") && !numberOf(props, "duration", duration))
       why = "duration is not a number";
+    else if (!fitsFloat(duration))
+      why = "duration out of range";
+    else if (hasSource && !(fitsFloat(x) && fitsFloat(y)))
+      why = "source position out of range";
   }
   if (!why.empty()) {
     // Still a node the game can place, scale and remove: only the emitter is missing.
@@ -140,8 +154,7 @@ bool ParticleSystem::init(const std::string& plistFile) {
   duration_ = duration < 0 ? kDurationInfinity : static_cast<float>(duration);
   // The emitter's origin as the file gives it; callers that place the system
   // themselves override it.
-  double x = 0, y = 0;
-  if (numberOf(props_, "sourcePositionx", x) && numberOf(props_, "sourcePositiony", y))
+  if (hasSource)
     setPosition(static_cast<float>(x), static_cast<float>(y));
   // A new system emits at once (its duration counts while it is in a running
   // scene); the game stops it before adding it when it wants to start it later.

@@ -6,15 +6,15 @@
 #include "eng/settings.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "engine_internal.h"
 #include "eng/director.h"
@@ -87,6 +87,45 @@ std::string moveAside(const std::string& path) {
   return {};
 }
 
+// The store holds a few dozen keys; anything much bigger is not ours.
+constexpr off_t kMaxFileSize = 8 << 20;
+
+// Reads the store file: a regular file of a sane size, or `why` says what it is.
+// Opened without blocking and checked on the open descriptor, so that a FIFO or
+// a device in its place can neither hang start-up nor fill the memory.
+bool readStoreFile(const std::string& path, std::string& text, std::string& why) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    why = std::string("cannot be opened (") + std::strerror(errno) + ")";
+    return false;
+  }
+  struct stat st {};
+  bool ok = false;
+  if (::fstat(fd, &st) != 0) why = std::string("cannot be read (") + std::strerror(errno) + ")";
+  else if (!S_ISREG(st.st_mode)) why = "is not a regular file";
+  else if (st.st_size > kMaxFileSize)
+    why = "is too big (" + std::to_string(st.st_size) + " bytes)";
+  else ok = true;
+  while (ok) {
+    char buf[65536];
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = std::string("cannot be read (") + std::strerror(errno) + ")";
+      ok = false;
+    } else if (n == 0) {
+      break;
+    } else if (text.size() + size_t(n) > size_t(kMaxFileSize)) {
+      why = "is too big (it grew while read)";  // the size it had was a lie
+      ok = false;
+    } else {
+      text.append(buf, size_t(n));
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+
 void load(Store& s) {
   s.entries.clear();
   s.dirty = false;
@@ -94,27 +133,38 @@ void load(Store& s) {
   if (s.dir.empty()) return;
   std::string path = filePathIn(s.dir);
   std::error_code ec;
-  if (!fs::exists(path, ec) && !ec) return;  // first run: nothing stored yet
+  if (fs::symlink_status(path, ec).type() == fs::file_type::not_found) return;  // first run
 
-  std::string why;
+  std::string why, text;
   std::map<std::string, UserDefault::Value> parsed;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    why = "cannot be opened";
-  } else {
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) why = "cannot be read";
-    else if (parseEntries(text.str(), parsed, why)) {
-      s.entries = std::move(parsed);
-      return;
-    }
+  if (readStoreFile(path, text, why) && parseEntries(text, parsed, why)) {
+    s.entries = std::move(parsed);
+    return;
   }
-  in.close();
   std::string aside = moveAside(path);
   logLine(LogLevel::Warn, kTag,
           path + " " + why + "; starting empty" +
               (aside.empty() ? ", and it could not be moved aside" : ", kept as " + aside));
+}
+
+// A process killed inside a flush leaves its temporary file behind
+// ("settings.json.tmp-<pid>"); the store's opening removes those whose writer
+// is gone.
+void removeStaleTempFiles(const std::string& dir) {
+  const std::string prefix = std::string(kFileName) + ".tmp-";
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    std::string digits = name.substr(prefix.size());
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    pid_t pid = pid_t(std::stol(digits));
+    if (pid != ::getpid() && (::kill(pid, 0) == 0 || errno != ESRCH)) continue;  // still writing
+    std::error_code rmError;
+    fs::remove(it->path(), rmError);
+  }
 }
 
 bool writeAll(int fd, const std::string& data) {
@@ -194,6 +244,7 @@ void UserDefault::setDataDirectory(const std::string& dir) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) logLine(LogLevel::Warn, kTag, "cannot create data folder " + dir + ": " + ec.message());
+    else removeStaleTempFiles(dir);
   }
   load(s);
 }

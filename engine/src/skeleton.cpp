@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <new>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <vector>
 
 #include "asset_lookup.h"
 #include "eng/action.h"
@@ -57,20 +59,33 @@ bool parseColor(const std::string& hex, SkeletonSlot& slot) {
   return true;
 }
 
+// Spine's animations nest a few levels (animation, timelines, a bone's
+// timelines, keys, a curve); far deeper is a hostile file.
+constexpr size_t kMaxAnimationDepth = 32;
+
 // An animation lasts until its last key: the largest "time" in any timeline.
-double lastKeyTime(const json& node) {
-  double last = 0;
-  if (node.is_object()) {
-    for (auto it = node.begin(); it != node.end(); ++it) {
-      if (it.key() == "time" && it.value().is_number())
-        last = std::max(last, it.value().get<double>());
-      else
-        last = std::max(last, lastKeyTime(it.value()));
+// Walked with a stack of its own, never by recursion. False when the animation
+// is nested deeper than the format goes.
+bool lastKeyTime(const json& animation, double& last) {
+  last = 0;
+  std::vector<std::pair<const json*, size_t>> pending{{&animation, 0}};
+  while (!pending.empty()) {
+    auto [node, depth] = pending.back();
+    pending.pop_back();
+    if (depth > kMaxAnimationDepth) return false;
+    if (node->is_object()) {
+      for (auto it = node->begin(); it != node->end(); ++it) {
+        if (it.key() == "time" && it.value().is_number())
+          last = std::max(last, it.value().get<double>());
+        else if (it.value().is_structured())
+          pending.push_back({&it.value(), depth + 1});
+      }
+    } else if (node->is_array()) {
+      for (const auto& v : *node)
+        if (v.is_structured()) pending.push_back({&v, depth + 1});
     }
-  } else if (node.is_array()) {
-    for (const auto& v : node) last = std::max(last, lastKeyTime(v));
   }
-  return last;
+  return true;
 }
 
 // A texture atlas: a page line (the image) after a blank line or at the top, then
@@ -163,8 +178,17 @@ bool parseSkeleton(const std::string& text, Parsed& out, std::string& why) {
         why = "animation \"" + it.key() + "\" is not a table";
         return false;
       }
+      double last = 0;
+      if (!lastKeyTime(it.value(), last)) {
+        why = "animation \"" + it.key() + "\" is nested too deeply";
+        return false;
+      }
+      if (last > std::numeric_limits<float>::max()) {
+        why = "animation \"" + it.key() + "\" has a key time out of range";
+        return false;
+      }
       out.names.push_back(it.key());
-      out.durations.push_back(static_cast<float>(lastKeyTime(it.value())));
+      out.durations.push_back(static_cast<float>(last));
     }
   }
   return true;

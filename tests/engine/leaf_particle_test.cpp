@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "eng/director.h"
 #include "eng/log.h"
@@ -85,7 +86,7 @@ TEST_F(Particles, BadFilesGiveAnEmptyInactiveSystemAndOneLogLine) {
     return (tmp / name).string();
   };
   const std::string head = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>";
-  const std::vector<std::string> files = {
+  std::vector<std::string> files = {
       kData + "/broken.plist",  // not well-formed
       kData + "/missing.plist",
       write("empty.plist", ""),
@@ -97,6 +98,20 @@ TEST_F(Particles, BadFilesGiveAnEmptyInactiveSystemAndOneLogLine) {
       write("dangling.plist", head + "<key>maxParticles</key></dict></plist>"),
       write("valuefirst.plist", head + "<real>1</real><key>x</key></dict></plist>"),
   };
+  // Numbers the emitter cannot hold: the count is an int, the rest are floats.
+  const std::vector<std::pair<std::string, std::string>> outOfRange = {
+      {"maxParticles", "1e300"}, {"maxParticles", "nan"}, {"maxParticles", "inf"},
+      {"maxParticles", "3000000000"}, {"maxParticles", "-1"}, {"duration", "1e300"},
+      {"duration", "-inf"}, {"sourcePositionx", "1e39"}, {"sourcePositiony", "nan"},
+  };
+  for (size_t i = 0; i < outOfRange.size(); ++i) {
+    std::map<std::string, std::string> keys = {{"maxParticles", "5"}, {"duration", "1"},
+                                               {"sourcePositionx", "1"}, {"sourcePositiony", "2"}};
+    keys[outOfRange[i].first] = outOfRange[i].second;
+    std::string text = head;
+    for (const auto& [k, v] : keys) text += "<key>" + k + "</key><real>" + v + "</real>";
+    files.push_back(write("range" + std::to_string(i) + ".plist", text + "</dict></plist>"));
+  }
   for (const auto& file : files) {
     SCOPED_TRACE(file);
     eng::LogCapture cap;

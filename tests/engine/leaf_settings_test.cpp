@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -193,6 +194,61 @@ TEST_F(SettingsStore, CorruptFileLoadsEmptyWithOneLogLineAndIsKeptAside) {
     EXPECT_EQ(ud_->getIntegerForKey("TotalGameCoin"), 7);
     EXPECT_EQ(readAll(dir_ / "settings.json.corrupt-1"), bad[i]);
   }
+}
+
+// Something other than a file in the store's place must neither hang start-up
+// (a FIFO) nor fill the memory (a device, a huge file): it is treated as corrupt.
+TEST_F(SettingsStore, AStoreThatIsNotASaneRegularFileIsKeptAside) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+  };
+  const std::vector<Case> cases = {
+      {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+      {"link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+      {"folder", [](const fs::path& p) { fs::create_directory(p); }},
+      {"dangling link", [](const fs::path& p) { fs::create_symlink("nowhere.json", p); }},
+      {"huge file", [](const fs::path& p) {
+         writeAll(p, "{}");
+         fs::resize_file(p, 64u << 20);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    c.make(file());
+    {
+      eng::LogCapture cap;
+      restart();
+      EXPECT_EQ(settingsLines(cap), 1);
+    }
+    EXPECT_TRUE(ud_->entries().empty());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(file())));
+    EXPECT_TRUE(fs::exists(fs::symlink_status(dir_ / "settings.json.corrupt-1")));
+    ud_->setIntegerForKey("TotalGameCoin", 7);
+    ud_->flush();
+    restart();
+    EXPECT_EQ(ud_->getIntegerForKey("TotalGameCoin"), 7);
+  }
+}
+
+// A kill inside a flush leaves its temporary file; the next opening of the store
+// removes it, and keeps the file of a writer that still runs.
+TEST_F(SettingsStore, TempFilesOfDeadWritersGoWhenTheStoreOpens) {
+  ud_->setIntegerForKey("TotalGameCoin", 5);
+  ud_->flush();
+  const fs::path dead = dir_ / "settings.json.tmp-999999999";
+  const fs::path own = dir_ / ("settings.json.tmp-" + std::to_string(::getpid()));
+  const fs::path live = dir_ / "settings.json.tmp-1";  // init never goes away
+  const fs::path other = dir_ / "settings.json.tmp-notes";
+  for (const auto& p : {dead, own, live, other}) writeAll(p, "{\"TotalGameCoin\": 1");
+  restart();
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_FALSE(fs::exists(own));
+  EXPECT_TRUE(fs::exists(live));
+  EXPECT_TRUE(fs::exists(other));
+  EXPECT_EQ(ud_->getIntegerForKey("TotalGameCoin"), 5);
 }
 
 TEST_F(SettingsStore, ASecondCorruptFileDoesNotReplaceTheFirstCopy) {

@@ -147,6 +147,13 @@ TEST_F(Skeletons, BadFilesGiveAnEmptySkeletonAndOneLogLine) {
                                 "slots": [{"name": "s", "bone": "root", "color": "red"}]})"),
        kAtlas},
       {write("anim.json", R"({"bones": [{"name": "root"}], "animations": {"a": 3}})"), kAtlas},
+      {write("forever.json", R"({"bones": [{"name": "root"}],
+                                 "animations": {"a": {"t": [{"time": 1e300}]}}})"),
+       kAtlas},
+      // Nested deeper than any call stack: the walk must not recurse.
+      {write("deep.json", R"({"bones": [{"name": "root"}], "animations": {"a": {"t": )" +
+                              std::string(200000, '[') + std::string(200000, ']') + "}}}"),
+       kAtlas},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json + " + " + c.atlas);
