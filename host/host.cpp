@@ -1,11 +1,15 @@
 #include "host.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <memory>
-#include <sstream>
 
 #include "eng/audio.h"
 #include "eng/director.h"
@@ -19,31 +23,77 @@
 
 namespace {
 
+// Scripts are a few kilobytes; this much is a wrong file (or /dev/zero).
+constexpr size_t kMaxScriptSize = 16u << 20;
+
 bool readScript(const std::string& path, bool window, std::string& text, std::string& error) {
   if (path.empty()) {
     // A window with no script is played by the person in front of it.
     text = window ? std::string() : defaultScript();
     return true;
   }
-  std::ostringstream buf;
-  if (path == "-") {
-    buf << std::cin.rdbuf();
-  } else {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-      error = "cannot read script " + path;
-      return false;
-    }
-    buf << in.rdbuf();
+  const bool fromStdin = path == "-";
+  const std::string name = fromStdin ? "the script from standard input" : "script " + path;
+  int fd = fromStdin ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = "cannot read " + name + ": " + std::strerror(errno);
+    return false;
   }
-  text = buf.str();
+  struct stat st {};
+  bool ok = true;
+  if (::fstat(fd, &st) != 0) {
+    error = "cannot read " + name + ": " + std::strerror(errno);
+    ok = false;
+  } else if (S_ISDIR(st.st_mode)) {
+    error = "cannot read " + name + ": it is a folder";
+    ok = false;
+  }
+  text.clear();
+  while (ok) {
+    char buf[65536];
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = "cannot read " + name + ": " + std::strerror(errno);
+      ok = false;
+    } else if (n == 0) {
+      break;
+    } else if (text.size() + size_t(n) > kMaxScriptSize) {
+      error = name + " is longer than " + std::to_string(kMaxScriptSize >> 20) + " MiB";
+      ok = false;
+    } else {
+      text.append(buf, size_t(n));
+    }
+  }
+  if (!fromStdin) ::close(fd);
+  return ok;
+}
+
+// The settings store's folder must be there and writable before the first
+// frame: a store that cannot be saved is a bad command line, not a quiet loss.
+bool checkDataDir(const std::string& dir, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec || !fs::is_directory(dir, ec)) {
+    error = "--data folder " + dir + " cannot be created" + (ec ? ": " + ec.message() : "");
+    return false;
+  }
+  // A probe file is the only sure test (permissions, read-only mounts, ACLs).
+  std::string probe = (fs::path(dir) / (".write-test-" + std::to_string(::getpid()))).string();
+  int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    error = "--data folder " + dir + " is not writable: " + std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
+  ::unlink(probe.c_str());
   return true;
 }
 
 // Points the settings store at its folder; --fresh empties it first, as a new
 // installation would be.
-void openStore(const Options& o) {
-  std::string dir = o.dataDir.empty() ? defaultDataDir() : o.dataDir;
+void openStore(const Options& o, const std::string& dir) {
   eng::UserDefault::setDataDirectory(dir);
   if (o.fresh) {
     std::error_code ec;
@@ -81,6 +131,19 @@ int runHost(const std::vector<std::string>& args, const GameHooks& hooks, uint64
     return 2;
   }
 
+  const std::string dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
+  if (!checkDataDir(dataDir, error)) {
+    std::fprintf(stderr, "surgery: %s\n", error.c_str());
+    return 2;
+  }
+  {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(options.assetDir, ec)) {
+      std::fprintf(stderr, "surgery: --assets folder %s does not exist\n", options.assetDir.c_str());
+      return 2;
+    }
+  }
+
   std::FILE* traceOut = nullptr;
   bool ownTraceFile = false;
   if (!options.quiet) {
@@ -116,11 +179,12 @@ int runHost(const std::vector<std::string>& args, const GameHooks& hooks, uint64
   trace.install();
   JavaSide java(hooks);
   java.install();
-  openStore(options);
+  openStore(options, dataDir);
   eng::TextureCache::getInstance()->setAssetDirectory(options.assetDir);
 
   // As the Android glue: load the library, ask for the surface attributes, give
   // the view its frame, then report launching finished.
+  StoreWatch storeWatch;
   hooks.libraryEntry(nullptr);
   int status = 0;
   eng::Application* app = eng::Application::getInstance();
@@ -132,6 +196,7 @@ int runHost(const std::vector<std::string>& args, const GameHooks& hooks, uint64
     eng::GLView::setDefaultFrameSize(float(options.frameWidth), float(options.frameHeight));
     app->applicationDidFinishLaunching();
     Runner runner(hooks, java, trace, options, output.get());
+    runner.setStoreWatch(&storeWatch);
     status = runner.run(script);
     if (output && output->interactive() && !runner.stoppedByScript()) runner.runUntilEnded();
     if (framesRun) *framesRun = runner.framesRun();
@@ -146,9 +211,24 @@ int runHost(const std::vector<std::string>& args, const GameHooks& hooks, uint64
   eng::UserDefault::getInstance()->close();
   eng::Director::reset();
   eng::UserDefault::getInstance()->close();
+  storeWatch.check();
+  if (storeWatch.failing()) {
+    std::fprintf(stderr, "surgery: the settings store could not be saved; %s keeps its last saved state\n",
+                 eng::UserDefault::getFilePath().c_str());
+    status = std::max(status, 1);
+  }
   java.uninstall();
   trace.uninstall();
   eng::AudioEngine::reset();
-  if (ownTraceFile) std::fclose(traceOut);
+  // A trace that could not be written completely (a full disk) fails the run.
+  if (traceOut && (std::fflush(traceOut) != 0 || std::ferror(traceOut))) {
+    std::fprintf(stderr, "surgery: cannot write the trace to %s\n",
+                 ownTraceFile ? options.tracePath.c_str() : "standard output");
+    status = std::max(status, 1);
+  }
+  if (ownTraceFile && std::fclose(traceOut) != 0 && status == 0) {
+    std::fprintf(stderr, "surgery: cannot write the trace to %s\n", options.tracePath.c_str());
+    status = 1;
+  }
   return status;
 }

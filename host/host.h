@@ -11,9 +11,10 @@
 #include "output.h"
 
 // args excludes the program name. Returns the exit status: 0 success, 1 a failed
-// check, 2 a bad command line or script (nothing has run then), or a window or
-// sound that cannot be opened. `framesRun`, when given, receives the number of
-// frames the script ran. `output` makes what draws and plays (none: headless).
+// check or a store, dump or trace that could not be written, 2 a bad command
+// line or script (nothing has run then), or a window or sound that cannot be
+// opened. `framesRun`, when given, receives the number of frames the script ran.
+// `output` makes what draws and plays (none: headless).
 int runHost(const std::vector<std::string>& args, const GameHooks& hooks,
             uint64_t* framesRun = nullptr, const OutputFactory& output = {});
 

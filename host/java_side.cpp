@@ -122,17 +122,17 @@ bool JavaSide::checkAnswer(const std::string& name, const std::string& value, st
       name == "show-level")
     return true;
   if (name == "interstitial-delay" || name == "reward-delay") {
-    if (isNumber(value, d) && d >= 0) return true;
-    error = name + " wants seconds (0 or more), not '" + value + "'";
+    if (isNumber(value, d) && d >= 0 && fitsFrameCounter(d)) return true;
+    error = name + " wants seconds (0 or more), not " + shownToken(value);
     return false;
   }
   if (name == "reward") {
     if (parseOutcome(value, r)) return true;
-    error = "reward is earned, loaded, failed or none, not '" + value + "'";
+    error = "reward is earned, loaded, failed or none, not " + shownToken(value);
     return false;
   }
-  error = "unknown Java answer '" + name +
-          "' (interstitial, interstitial-delay, icon, overlay, banner-height, show-level, "
+  error = "unknown Java answer " + shownToken(name) +
+          " (interstitial, interstitial-delay, icon, overlay, banner-height, show-level, "
           "reward, reward-delay)";
   return false;
 }

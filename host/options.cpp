@@ -46,7 +46,8 @@ std::string usageText() {
          "  --help           this text\n"
          "\n"
          "Exit status: 0 when the script ran and every expectation held, 1 when an\n"
-         "expectation failed or an 'until' timed out, 2 for a bad command line or script.\n";
+         "expectation failed, an 'until' timed out, or the settings store, a dump or the\n"
+         "trace could not be written, 2 for a bad command line or script.\n";
 }
 
 std::string defaultDataDir() {
@@ -68,6 +69,11 @@ OptionsResult parseOptions(const std::vector<std::string>& args, Options& out, s
         return false;
       }
       into = args[++i];
+      if (into.empty()) {
+        // An empty text would quietly mean the default.
+        error = a + " needs a value, not an empty text";
+        return false;
+      }
       return true;
     };
     std::string v;
@@ -88,7 +94,7 @@ OptionsResult parseOptions(const std::vector<std::string>& args, Options& out, s
     } else if (a == "--frame") {
       if (!value(v)) return OptionsResult::Error;
       if (!parseFrame(v, out.frameWidth, out.frameHeight)) {
-        error = "--frame wants WIDTHxHEIGHT in pixels, like 1920x1080, not '" + v + "'";
+        error = "--frame wants WIDTHxHEIGHT in pixels, like 1920x1080, not " + shownToken(v);
         return OptionsResult::Error;
       }
     } else if (a == "--data") {
@@ -97,7 +103,7 @@ OptionsResult parseOptions(const std::vector<std::string>& args, Options& out, s
       if (!value(v)) return OptionsResult::Error;
       long s = 0;
       if (!parseLong(v, s) || s < 0 || s > 0xFFFFFFFFL) {
-        error = "--seed wants a number from 0 to 4294967295, not '" + v + "'";
+        error = "--seed wants a number from 0 to 4294967295, not " + shownToken(v);
         return OptionsResult::Error;
       }
       out.seed = unsigned(s);
@@ -108,7 +114,7 @@ OptionsResult parseOptions(const std::vector<std::string>& args, Options& out, s
     } else if (a == "--assets") {
       if (!value(out.assetDir)) return OptionsResult::Error;
     } else {
-      error = "unknown option '" + a + "'";
+      error = "unknown option " + shownToken(a);
       return OptionsResult::Error;
     }
   }

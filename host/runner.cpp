@@ -61,6 +61,20 @@ bool visibleChain(const eng::Node* n) {
   return true;
 }
 
+void StoreWatch::check() {
+  const std::string& now = eng::UserDefault::getWriteError();
+  if (now == error_ || (!now.empty() && !error_.empty())) {
+    error_ = now;
+    return;
+  }
+  if (!now.empty())
+    std::fprintf(stderr, "surgery: cannot save the settings store: %s (retried at every flush)\n",
+                 now.c_str());
+  else
+    std::fprintf(stderr, "surgery: the settings store is saved again\n");
+  error_ = now;
+}
+
 Runner::Runner(const GameHooks& hooks, JavaSide& java, Trace& trace, const Options& options,
                Output* output)
     : hooks_(hooks), java_(java), trace_(trace), options_(options), output_(output),
@@ -80,6 +94,7 @@ void Runner::frame() {
   java_.deliverDue(d->getTotalTime());
   ++frames_;
   if (output_) output_->afterFrame();
+  if (storeWatch_) storeWatch_->check();
   if (options_.realtime) {
     // The host's only wall-clock read: the game itself sees nothing but dt.
     auto due = start_ + std::chrono::microseconds(int64_t(double(frames_) * 1e6 / 60.0));
@@ -259,12 +274,13 @@ void Runner::execute(const Command& c) {
 void Runner::dump(const Command& c) {
   std::string text = dumpState(hooks_).dump(2) + "\n";
   if (c.name.empty()) {
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0)
+      fail(c.line, "dump could not write to standard output", {false, "a written dump", "an error"});
     return;
   }
   std::ofstream out(c.name, std::ios::binary | std::ios::trunc);
   out << text;
+  out.close();  // a full disk may only show when the last block is written
   if (!out) fail(c.line, "dump could not write " + c.name, {false, "a written file", "an error"});
 }
 

@@ -19,6 +19,19 @@ namespace eng {
 class Node;
 }
 
+// Says on standard error, even when quiet, that the settings store has stopped
+// being saved (once, however many flushes fail) and that it is saved again.
+class StoreWatch {
+ public:
+  // Looks at the last flush; call after anything that may have flushed.
+  void check();
+  // True while the last flush failed.
+  bool failing() const { return !error_.empty(); }
+
+ private:
+  std::string error_;
+};
+
 class Runner {
  public:
   // `output` (may be null: headless) is shown every frame and takes snapshots.
@@ -54,6 +67,8 @@ class Runner {
   static std::string runningSceneName();
 
   uint64_t framesRun() const { return frames_; }
+  // Checked after every frame (not owned; nullptr: not watched).
+  void setStoreWatch(StoreWatch* watch) { storeWatch_ = watch; }
   int failures() const { return failures_; }
 
  private:
@@ -77,6 +92,7 @@ class Runner {
   size_t javaMark_ = 0;
   int failures_ = 0;
   bool stop_ = false;
+  StoreWatch* storeWatch_ = nullptr;
   std::chrono::steady_clock::time_point start_;
 };
 

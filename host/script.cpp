@@ -2,13 +2,42 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
 #include "java_side.h"
 
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Plain decimal numbers only: an optional '-', digits, an optional fraction and
+// exponent. No blanks, '+', hexadecimal, "inf" or "nan", which strtod would take.
+bool plainDecimal(const std::string& s, bool whole) {
+  size_t i = s.size() > 0 && s[0] == '-' ? 1 : 0;
+  size_t digits = 0;
+  while (i < s.size() && isDigit(s[i])) ++i, ++digits;
+  if (whole) return digits > 0 && i == s.size();
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && isDigit(s[i])) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+    size_t exponent = 0;
+    while (i < s.size() && isDigit(s[i])) ++i, ++exponent;
+    if (exponent == 0) return false;
+  }
+  return i == s.size();
+}
+
+}  // namespace
+
 bool parseLong(const std::string& s, long& out) {
-  if (s.empty()) return false;
+  if (!plainDecimal(s, true)) return false;
   errno = 0;
   char* end = nullptr;
   long v = std::strtol(s.c_str(), &end, 10);
@@ -18,13 +47,37 @@ bool parseLong(const std::string& s, long& out) {
 }
 
 bool parseDouble(const std::string& s, double& out) {
-  if (s.empty()) return false;
+  if (!plainDecimal(s, false)) return false;
   errno = 0;
   char* end = nullptr;
   double v = std::strtod(s.c_str(), &end);
   if (errno != 0 || end != s.c_str() + s.size() || !std::isfinite(v)) return false;
   out = v;
   return true;
+}
+
+bool fitsFrameCounter(double seconds) {
+  // The frames are counted in a long; 2^63 is the first count it cannot hold.
+  return seconds >= 0 && std::ceil(seconds * 60.0) < 0x1p63;
+}
+
+std::string shownToken(const std::string& token) {
+  constexpr size_t kShown = 80;
+  std::string out = "'";
+  for (size_t i = 0; i < token.size() && i < kShown; ++i) {
+    unsigned char c = static_cast<unsigned char>(token[i]);
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c < 0x20 || c == 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    } else {
+      out += char(c);
+    }
+  }
+  if (token.size() > kShown) out += "...";
+  return out + "'";
 }
 
 namespace {
@@ -83,13 +136,13 @@ struct Parser {
 
   bool number(size_t i, const char* what, double& out) {
     if (i >= t.size()) return fail("missing " + std::string(what));
-    if (!parseDouble(t[i], out)) return fail(std::string(what) + " '" + t[i] + "' is not a number");
+    if (!parseDouble(t[i], out)) return fail(std::string(what) + " " + shownToken(t[i]) + " is not a number");
     return true;
   }
 
   bool whole(size_t i, const char* what, long& out, long min) {
     if (i >= t.size()) return fail("missing " + std::string(what));
-    if (!parseLong(t[i], out)) return fail(std::string(what) + " '" + t[i] + "' is not a whole number");
+    if (!parseLong(t[i], out)) return fail(std::string(what) + " " + shownToken(t[i]) + " is not a whole number");
     if (out < min) return fail(std::string(what) + " must be at least " + std::to_string(min));
     return true;
   }
@@ -100,8 +153,15 @@ struct Parser {
     return true;
   }
 
+  // Seconds of game time that the host will run as frames.
+  bool duration(size_t i, const char* what, double& out) {
+    if (!seconds(i, what, out)) return false;
+    if (!fitsFrameCounter(out)) return fail(std::string(what) + " " + shownToken(t[i]) + " is too long a time");
+    return true;
+  }
+
   bool noMore(size_t used, const std::string& usage) {
-    if (t.size() > used) return fail("unexpected '" + t[used] + "' (usage: " + usage + ")");
+    if (t.size() > used) return fail("unexpected " + shownToken(t[used]) + " (usage: " + usage + ")");
     return true;
   }
 
@@ -137,7 +197,7 @@ struct Parser {
       c.value = arg(1);
       long v = 0;
       if (c.value != "true" && c.value != "false" && !parseLong(c.value, v))
-        return fail("setting value '" + c.value + "' is not a whole number, true or false");
+        return fail("setting value " + shownToken(c.value) + " is not a whole number, true or false");
     } else if (kind == "global") {
       if (n != 2) return usage("global NAME VALUE");
       c.kind = Condition::Kind::Global;
@@ -183,8 +243,8 @@ struct Parser {
         c.check = NC::Text;
         c.value = unquote(t[a]);
       } else {
-        return fail("unknown node check '" + check +
-                    "' (visible, hidden, exists, absent, onscreen, offscreen, count, position, "
+        return fail("unknown node check " + shownToken(check) +
+                    " (visible, hidden, exists, absent, onscreen, offscreen, count, position, "
                     "world, opacity, scale, actions, text)");
       }
     } else if (kind == "trace") {
@@ -208,14 +268,14 @@ struct Parser {
       c.text = unquote(arg(0));
       c.value = arg(1);
       if (c.value != "playing" && c.value != "paused" && c.value != "stopped")
-        return fail("effect state is playing, paused or stopped, not '" + c.value + "'");
+        return fail("effect state is playing, paused or stopped, not " + shownToken(c.value));
     } else if (kind == "music") {
       if (n != 1) return usage("music playing|stopped|FILE");
       c.kind = Condition::Kind::Music;
       c.text = unquote(arg(0));
     } else {
-      return fail("unknown condition '" + kind +
-                  "' (scene, stack, ended, setting, global, node, trace, java, java-args, "
+      return fail("unknown condition " + shownToken(kind) +
+                  " (scene, stack, ended, setting, global, node, trace, java, java-args, "
                   "effect, music)");
     }
     return true;
@@ -235,7 +295,7 @@ struct Parser {
     if (w == "wait") {
       c.op = Op::Wait;
       double s = 0;
-      if (!seconds(1, "seconds", s)) return false;
+      if (!duration(1, "seconds", s)) return false;
       c.numbers = {s};
       return noMore(2, "wait SECONDS");
     }
@@ -266,7 +326,7 @@ struct Parser {
       if (!point(1, c) || !point(3, c)) return false;
       double s = 0.5;
       if (t.size() > 5) {
-        if (!seconds(5, "seconds", s)) return false;
+        if (!duration(5, "seconds", s)) return false;
       }
       c.numbers.push_back(s);
       return noMore(6, "drag X1 Y1 X2 Y2 [SECONDS]");
@@ -284,7 +344,7 @@ struct Parser {
       else if (k == "enter") c.key = K::KEY_ENTER;
       else if (k == "a") c.key = K::KEY_A;
       else
-        return fail("unknown key '" + k + "' (back, escape, menu, volume-up, volume-down, space, enter, a)");
+        return fail("unknown key " + shownToken(k) + " (back, escape, menu, volume-up, volume-down, space, enter, a)");
       return noMore(2, "key KEY");
     }
     if (w == "background" || w == "foreground" || w == "mark" || w == "quit") {
@@ -299,7 +359,7 @@ struct Parser {
       if (t[1] == "remove") {
         c.op = Op::JavaRemove;
         c.name = t[2];
-        if (!JavaSide::knowsMethod(c.name)) return fail("the Java side has no method '" + c.name + "'");
+        if (!JavaSide::knowsMethod(c.name)) return fail("the Java side has no method " + shownToken(c.name));
         return true;
       }
       c.op = Op::Java;
@@ -328,6 +388,8 @@ struct Parser {
           Condition tmp;
           if (probe.condition(1, end - 1, tmp)) {
             if (timeout <= 0) return fail("time-out must be positive");
+            if (!fitsFrameCounter(timeout))
+              return fail("time-out " + shownToken(t[end - 1]) + " is too long a time");
             c.timeout = timeout;
             --end;
           }
@@ -351,13 +413,13 @@ struct Parser {
     if (w == "monkey") {
       c.op = Op::Monkey;
       double s = 0;
-      if (!seconds(1, "seconds", s)) return false;
+      if (!duration(1, "seconds", s)) return false;
       c.numbers = {s};
       size_t i = 2;
       if (i < t.size() && t[i] != "nokeys") {
         long seed = 0;
         if (!parseLong(t[i], seed) || seed < 0 || seed > 0xFFFFFFFFL)
-          return fail("seed '" + t[i] + "' is not a number from 0 to 4294967295");
+          return fail("seed " + shownToken(t[i]) + " is not a number from 0 to 4294967295");
         c.hasSeed = true;
         c.seed = unsigned(seed);
         ++i;
@@ -376,7 +438,7 @@ struct Parser {
       c.numbers = {double(n)};
       return noMore(2, "level N");
     }
-    return fail("unknown command '" + w + "'");
+    return fail("unknown command " + shownToken(w));
   }
 };
 

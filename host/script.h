@@ -127,6 +127,12 @@ struct Script {
 // Empty on success; else "line N: message" for the first bad line.
 std::string parseScript(const std::string& text, Script& out);
 
-// Whole-token number parsing (no trailing junk).
+// Whole-token parsing of plain decimal numbers ("12", "-0.5", "2e3"; no blanks,
+// signs other than '-', hexadecimal, infinities or NaN).
 bool parseLong(const std::string& s, long& out);
 bool parseDouble(const std::string& s, double& out);
+// True when that many seconds of game time can be counted in frames.
+bool fitsFrameCounter(double seconds);
+// A token as messages show it: in single quotes, at most 80 characters,
+// control characters escaped (\x1b).
+std::string shownToken(const std::string& token);

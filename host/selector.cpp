@@ -11,18 +11,18 @@ namespace {
 // Splits on '/' outside double quotes.
 bool splitSegments(const std::string& text, std::vector<std::string>& out, std::string& error) {
   std::string cur;
-  bool quoted = false;
+  bool inQuotes = false;
   for (char c : text) {
-    if (c == '"') quoted = !quoted;
-    if (c == '/' && !quoted) {
+    if (c == '"') inQuotes = !inQuotes;
+    if (c == '/' && !inQuotes) {
       out.push_back(cur);
       cur.clear();
       continue;
     }
     cur += c;
   }
-  if (quoted) {
-    error = "unclosed quote in selector '" + text + "'";
+  if (inQuotes) {
+    error = "unclosed quote in selector " + shownToken(text);
     return false;
   }
   out.push_back(cur);
@@ -45,12 +45,12 @@ bool parseSegment(std::string seg, SelectorSegment& out, std::string& error) {
     auto open = seg.rfind('[');
     auto lastQuote = seg.rfind('"');
     if (open == std::string::npos || (lastQuote != std::string::npos && lastQuote > open)) {
-      error = "']' without '[' in '" + seg + "'";
+      error = "']' without '[' in " + shownToken(seg);
       return false;
     }
     long i = 0;
     if (!parseLong(seg.substr(open + 1, seg.size() - open - 2), i) || i < 0) {
-      error = "index in '" + seg + "' is not a number from 0 up";
+      error = "index in " + shownToken(seg) + " is not a number from 0 up";
       return false;
     }
     out.index = int(i);
@@ -62,7 +62,7 @@ bool parseSegment(std::string seg, SelectorSegment& out, std::string& error) {
   }
   if (seg.front() == '"') {
     if (seg.size() < 2 || seg.back() != '"') {
-      error = "badly quoted segment " + seg;
+      error = "badly quoted segment " + shownToken(seg);
       return false;
     }
     out.kind = SelectorSegment::Kind::Resource;
@@ -79,7 +79,7 @@ bool parseSegment(std::string seg, SelectorSegment& out, std::string& error) {
   } else if (seg.front() == '#') {
     long tag = 0;
     if (!parseLong(seg.substr(1), tag)) {
-      error = "'" + seg + "': a tag is a whole number";
+      error = shownToken(seg) + ": a tag is a whole number";
       return false;
     }
     out.kind = SelectorSegment::Kind::Tag;
@@ -91,7 +91,7 @@ bool parseSegment(std::string seg, SelectorSegment& out, std::string& error) {
     out.kind = SelectorSegment::Kind::Class;
     out.text = seg;
   } else {
-    error = "'" + seg + "' is neither a class name, \"image or text\", @name nor #tag";
+    error = shownToken(seg) + " is neither a class name, \"image or text\", @name nor #tag";
     return false;
   }
   return true;
@@ -129,7 +129,7 @@ bool parseSelector(const std::string& text, Selector& out, std::string& error) {
     SelectorSegment seg;
     std::string why;
     if (!parseSegment(p, seg, why)) {
-      error = "bad selector '" + text + "': " + why;
+      error = "bad selector " + shownToken(text) + ": " + why;
       return false;
     }
     out.segments.push_back(seg);

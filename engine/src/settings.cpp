@@ -35,6 +35,8 @@ struct Store {
   bool dirty = false;
   // A flush asked for inside a frame, written when the frame ends.
   bool flushDue = false;
+  // Why the last flush failed; "" once a flush succeeds.
+  std::string writeError;
 };
 
 Store& store() {
@@ -224,7 +226,9 @@ void write(Store& s) {
   std::string why;
   if (writeAtomically(s.dir, doc.dump(2) + "\n", why)) {
     s.dirty = false;
+    s.writeError.clear();
   } else {
+    s.writeError = why;
     // Stay dirty: the next flush (or the clean exit) tries again.
     logLine(LogLevel::Warn, kTag, "flush failed: " + why);
   }
@@ -240,6 +244,7 @@ UserDefault* UserDefault::getInstance() {
 void UserDefault::setDataDirectory(const std::string& dir) {
   Store& s = store();
   s.dir = dir;
+  s.writeError.clear();
   if (!dir.empty()) {
     std::error_code ec;
     fs::create_directories(dir, ec);
@@ -304,6 +309,8 @@ void flushSettingsDue() {
   if (s.dirty && !s.dir.empty()) write(s);
 }
 }  // namespace detail
+
+const std::string& UserDefault::getWriteError() { return store().writeError; }
 
 const std::map<std::string, UserDefault::Value>& UserDefault::entries() const {
   return store().entries;

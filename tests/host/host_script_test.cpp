@@ -140,6 +140,20 @@ TEST(HostScript, BadLinesSayWhatIsWrong) {
       {"level 0", "level must be at least 1"},
       {"monkey 5 -3", "seed '-3' is not a number"},
       {"monkey 5 1 2", "unexpected '2'"},
+      // Only plain decimal numbers.
+      {"wait 0x10", "seconds '0x10' is not a number"},
+      {"wait inf", "seconds 'inf' is not a number"},
+      {"wait nan", "seconds 'nan' is not a number"},
+      {"tap +5 5", "x '+5' is not a number"},
+      {"frames +3", "frame count '+3' is not a whole number"},
+      {"wait 1e", "seconds '1e' is not a number"},
+      // Times the frame counter cannot hold.
+      {"wait 1e300", "seconds '1e300' is too long a time"},
+      {"wait 2e17", "seconds '2e17' is too long a time"},
+      {"until scene main_screen 1e300", "time-out '1e300' is too long a time"},
+      {"drag 1 2 3 4 1e300", "seconds '1e300' is too long a time"},
+      {"monkey 1e300", "seconds '1e300' is too long a time"},
+      {"java reward-delay 1e300", "reward-delay wants seconds"},
   };
   for (const Case& c : cases) {
     Script s;
@@ -147,6 +161,18 @@ TEST(HostScript, BadLinesSayWhatIsWrong) {
     EXPECT_EQ(err.rfind("line 1: ", 0), 0u) << c.line << " -> " << err;
     EXPECT_NE(err.find(c.message), std::string::npos) << c.line << " -> " << err;
   }
+}
+
+// A hostile token is shown cut to 80 characters, its control characters escaped.
+TEST(HostScript, MessagesShowAtMost80CharactersOfATokenEscaped) {
+  const std::string token = "\x1b[2J" + std::string(300, 'x');
+  Script s;
+  std::string err = parseScript("wait " + token, s);
+  std::string shown = "'\\x1b[2J" + std::string(76, 'x') + "...'";
+  EXPECT_EQ(err, "line 1: seconds " + shown + " is not a number");
+  EXPECT_EQ(err.find('\x1b'), std::string::npos);
+  EXPECT_EQ(shownToken(std::string("a\tb\nc\x7f")), "'a\\x09b\\x0ac\\x7f'");
+  EXPECT_EQ(shownToken(std::string(80, 'y')), "'" + std::string(80, 'y') + "'");
 }
 
 TEST(HostScript, TheFirstBadLineIsNamedByItsNumber) {

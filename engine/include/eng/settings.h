@@ -29,6 +29,9 @@ class UserDefault {
   bool getBoolForKey(const std::string& key, bool def = false);
   void setBoolForKey(const std::string& key, bool value);
   void flush();
+  // Why the last flush failed (the file keeps what was flushed before, the
+  // writes stay pending); "" when the last flush succeeded or none failed.
+  static const std::string& getWriteError();
   // Every key and its value, sorted by key (for dumps).
   using Value = std::variant<int, bool>;
   const std::map<std::string, Value>& entries() const;

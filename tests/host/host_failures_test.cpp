@@ -1,0 +1,169 @@
+// What the host does with a bad command line, an unreadable script and files it
+// cannot write: a clear line, a non-zero exit, and nothing lost silently.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "eng/settings.h"
+#include "eng/scene.h"
+#include "host.h"
+#include "host_fake_app.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string err;
+};
+
+Outcome host(const std::vector<std::string>& args, const GameHooks& hooks = fake::hooks()) {
+  testing::internal::CaptureStderr();
+  int status = ::runHost(args, hooks);
+  return {status, testing::internal::GetCapturedStderr()};
+}
+
+// Every one is refused before the game starts, with exit status 2 and one line
+// that says why.
+TEST(HostFailures, BadCommandLinesAndUnreadableScriptsStopBeforeTheFirstFrame) {
+  const std::string dir = fake::tempDir("badline");
+  const std::string script = fake::writeFile(dir, "s.txt", "frames 1\n");
+  const std::string aFile = fake::writeFile(dir, "plain.txt", "x");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+    bool closeStdin = false;
+  };
+  const std::vector<Case> cases = {
+      {{"--data", ""}, "--data needs a value, not an empty text"},
+      {{"--script", ""}, "--script needs a value, not an empty text"},
+      {{"--assets", ""}, "--assets needs a value, not an empty text"},
+      {{"--trace", ""}, "--trace needs a value, not an empty text"},
+      {{"--frame", " 5x5"}, "--frame wants WIDTHxHEIGHT"},
+      {{"--frame", "+5x+5"}, "--frame wants WIDTHxHEIGHT"},
+      {{"--frame", "0x10x5"}, "--frame wants WIDTHxHEIGHT"},
+      {{"--seed", "0x10"}, "--seed wants a number"},
+      {{"--seed", " 7"}, "--seed wants a number"},
+      {{"--assets", dir + "/no-such-folder"}, "--assets folder " + dir + "/no-such-folder does not exist"},
+      {{"--data", aFile}, "--data folder " + aFile + " cannot be created"},
+      {{"--data", aFile + "/under"}, "--data folder " + aFile + "/under cannot be created"},
+      {{"--script", dir}, "cannot read script " + dir + ": it is a folder"},
+      {{"--script", dir + "/missing.txt"}, "cannot read script " + dir + "/missing.txt"},
+      {{"--script", "/dev/zero"}, "script /dev/zero is longer than 16 MiB"},
+      {{"--script", "-"}, "cannot read the script from standard input", true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--quiet", "--data", dir, "--script", script};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(c.message);
+    int before = fake::launches();
+    int savedStdin = -1;
+    if (c.closeStdin) {
+      savedStdin = ::dup(0);
+      ::close(0);
+    }
+    Outcome o = host(args);
+    if (c.closeStdin) {
+      ::dup2(savedStdin, 0);
+      ::close(savedStdin);
+    }
+    EXPECT_EQ(o.status, 2) << o.err;
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+    EXPECT_EQ(fake::launches(), before);
+  }
+}
+
+// The test's stand-in for a disk that fails in the middle of a run: `level 1`
+// takes the data folder away, `level 2` gives it back; each then flushes as the
+// game does after a coin write.
+std::string g_dataDir;
+
+void flushNow() {
+  auto* store = eng::UserDefault::getInstance();
+  store->setIntegerForKey("Coins", store->getIntegerForKey("Coins") + 1);
+  store->flush();
+}
+
+eng::Scene* diskLevel(int n) {
+  std::error_code ec;
+  if (n == 1) {
+    fs::remove_all(g_dataDir, ec);
+    fake::writeFile(fs::path(g_dataDir).parent_path().string(), fs::path(g_dataDir).filename().string(),
+                    "not a folder");
+  } else if (n == 2) {
+    fs::remove(g_dataDir, ec);
+    fs::create_directories(g_dataDir, ec);
+  }
+  flushNow();
+  return eng::Scene::create();
+}
+
+int countOf(const std::string& text, const std::string& needle) {
+  int n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
+// A failing store is said once on standard error even when quiet, its recovery
+// once, and a store still failing at the end makes the run fail.
+TEST(HostFailures, AStoreThatCannotBeSavedIsSaidAndFailsTheRun) {
+  g_dataDir = fake::tempDir("disk") + "/store";
+  const std::string script = fake::writeFile(fs::path(g_dataDir).parent_path().string(), "s.txt",
+                                             "level 1\nlevel 3\nlevel 3\n"  // three failed flushes
+                                             "level 2\nlevel 3\n"           // saved again
+                                             "level 1\n");                  // failing at the end
+  GameHooks hooks = fake::hooks();
+  hooks.sceneForLevel = &diskLevel;
+  Outcome o = host({"--quiet", "--fresh", "--data", g_dataDir, "--script", script}, hooks);
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_EQ(countOf(o.err, "cannot save the settings store"), 2) << o.err;
+  EXPECT_EQ(countOf(o.err, "the settings store is saved again"), 1) << o.err;
+  EXPECT_NE(o.err.find("the settings store could not be saved"), std::string::npos) << o.err;
+  EXPECT_LT(o.err.find("saved again"), o.err.rfind("cannot save the settings store")) << o.err;
+
+  // Ending with the folder back: exit 0, and the store has every write.
+  fs::remove(g_dataDir);
+  const std::string good = fake::writeFile(fs::path(g_dataDir).parent_path().string(), "good.txt",
+                                           "level 1\nlevel 2\n");
+  o = host({"--quiet", "--fresh", "--data", g_dataDir, "--script", good}, hooks);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(countOf(o.err, "cannot save the settings store"), 1) << o.err;
+  EXPECT_EQ(countOf(o.err, "saved again"), 1) << o.err;
+  eng::UserDefault::setDataDirectory(g_dataDir);
+  EXPECT_EQ(eng::UserDefault::getInstance()->getIntegerForKey("Coins"), 2);
+  eng::UserDefault::setDataDirectory("");
+}
+
+// Dumps and traces that hit a full disk fail the run (exit 1), on standard
+// output as in files.
+TEST(HostFailures, DumpsAndTracesThatCannotBeWrittenFailTheRun) {
+  if (!fs::exists(SURGERY_BIN)) GTEST_SKIP() << SURGERY_BIN << " not built";
+  const std::string dir = fake::tempDir("full");
+  const std::string frames = fake::writeFile(dir, "frames.txt", "frames 2\n");
+  const std::string dump = fake::writeFile(dir, "dump.txt", "frames 2\ndump\n");
+  const std::string dumpFile = fake::writeFile(dir, "dumpfile.txt", "frames 2\ndump /dev/full\n");
+  const std::string base = std::string(SURGERY_BIN) + " --fresh --data " + dir + "/data ";
+  struct Case {
+    std::string command, message;
+  };
+  const std::vector<Case> cases = {
+      {base + "--quiet --script " + dump + " >/dev/full", "dump could not write to standard output"},
+      {base + "--quiet --script " + dumpFile, "dump could not write /dev/full"},
+      {base + "--script " + frames + " >/dev/full", "cannot write the trace to standard output"},
+      {base + "--script " + frames + " --trace /dev/full", "cannot write the trace to /dev/full"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    int raw = std::system((c.command + " 2>" + dir + "/err.txt").c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    std::string err = fake::readFile(dir + "/err.txt");
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+  }
+}
+
+}  // namespace
