@@ -1,12 +1,39 @@
 #include "app/AppDelegate.h"
 
+#include <algorithm>
+#include <string>
+
 #include "app/globals.h"
 #include "bridges/Promoly.h"
 #include "eng/audio.h"
+#include "eng/log.h"
 #include "eng/node.h"
 #include "eng/scene.h"
 #include "eng/settings.h"
 #include "menus/LodingScreen.h"
+#include "services/services_common.h"
+
+namespace {
+
+// A stored value the game cannot count with (coins below nothing, hearts outside
+// 0..3, a flag where a number belongs) is loaded clamped, said once and saved so.
+void clampStored(eng::UserDefault* store, const char* key, int lowest, int highest) {
+  const auto& entries = store->entries();
+  auto it = entries.find(key);
+  if (it == entries.end()) return;
+  const int* number = std::get_if<int>(&it->second);
+  const int value = store->getIntegerForKey(key);
+  const int clamped = std::clamp(value, lowest, highest);
+  if (number && clamped == value) return;
+  eng::logLine(eng::LogLevel::Warn, "game",
+               std::string("stored ") + key + " " +
+                   (number ? std::to_string(value) : value ? "true" : "false") +
+                   " is not a count the game keeps; loaded as " + std::to_string(clamped));
+  store->setIntegerForKey(key, clamped);
+  store->flush();
+}
+
+}  // namespace
 
 // "bgm_final1.mp3" is preloaded as an effect as well as played as music, and
 // "Pen.mp3" twice: the list is the device build's, call for call.
@@ -72,6 +99,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     store->setIntegerForKey("firatcheck", 1);
     store->flush();
   }
+  clampStored(store, "TotalGameCoin", 0, services::kMaxCoins);
+  clampStored(store, "TotalGameHeart", 0, 3);
   CoinGetVar = store->getIntegerForKey("TotalGameCoin");
 
   director->runWithScene(LodingScreen::createScene());

@@ -98,7 +98,7 @@ void PurchaseScene::store_value(int item) {
 
 void PurchaseScene::Coin_Reduce(Vec2 to, int count) {
   services::flyCoins(Coin_Pool, count, designPoint(112, 738), to, 0.15f, [this] {
-    coinCount -= pricePerCoin;
+    coinCount = services::addCoins(coinCount, -pricePerCoin);
     UserDefault::getInstance()->setIntegerForKey("TotalGameCoin", coinCount);
     UserDefault::getInstance()->flush();
     eng::log("coin---%d", coinCount);
@@ -124,7 +124,7 @@ void PurchaseScene::videoOnButtonClick(Ref* sender, ui::TouchEventType type) {
 
 void PurchaseScene::onUserEarnedReward() {
   closeVideoPopup();
-  coinCount += 1000;
+  coinCount = services::addCoins(coinCount, 1000);
   UserDefault::getInstance()->setIntegerForKey("TotalGameCoin", coinCount);
   Total_Coin = coinCount;
   Promoly::removePromolyRewardListener();

@@ -415,14 +415,14 @@ void coin_panal::CreditFlyingReward() {
 }
 
 void coin_panal::Coin_value_plus() {
-  Total_Coin += kRewardPerCoin;
+  Total_Coin = services::addCoins(Total_Coin, kRewardPerCoin);
   setNumber(Coin_Label, "%d", Total_Coin);
   store()->setIntegerForKey("TotalGameCoin", Total_Coin);
   store()->flush();
 }
 
 void coin_panal::Coin_value_minus() {
-  Total_Coin -= passvaluegobel != 0 ? passvaluegobel : 10;
+  Total_Coin = services::addCoins(Total_Coin, -(passvaluegobel != 0 ? passvaluegobel : 10));
   setNumber(Coin_Label, "%d", Total_Coin);
   store()->setIntegerForKey("TotalGameCoin", Total_Coin);
   store()->flush();
@@ -430,7 +430,7 @@ void coin_panal::Coin_value_minus() {
 }
 
 void coin_panal::Coin_value_plusEND() {
-  Total_Coin += 10;
+  Total_Coin = services::addCoins(Total_Coin, 10);
   store()->setIntegerForKey("TotalGameCoin", Total_Coin);
   store()->flush();
 }
@@ -458,7 +458,7 @@ void coin_panal::videoOnButtonClick(Ref* sender, ui::TouchEventType type) {
     TimerManage = false;
     CloseVideoPopup();
     // Given before, and whatever, the video does.
-    Total_Coin = storedCoins() + kWatchBonus;
+    Total_Coin = services::addCoins(storedCoins(), kWatchBonus);
     setNumber(Coin_Label, "%d", Total_Coin);
     store()->setIntegerForKey("TotalGameCoin", Total_Coin);
     store()->flush();

@@ -22,6 +22,10 @@ void playOnce(const std::string& file) {
   AudioEngine::getInstance()->playEffect(file, false, 1.f, 0.f, 1.f);
 }
 
+int addCoins(int balance, long long delta) {
+  return int(std::clamp<long long>(balance + delta, 0, kMaxCoins));
+}
+
 VideoPopup addVideoPopup(Node* parent, ui::Widget::TouchCallback onButton) {
   VideoPopup v;
   v.layer = Layer::create();

@@ -17,6 +17,12 @@ namespace services {
 // Once, unlooped, at pitch 1, pan 0 and gain 1; the effect id is not kept.
 void playOnce(const std::string& file);
 
+// ---------------------------------------------------------------- coins
+// The most coins a balance holds: a reward on top of it is not paid.
+constexpr int kMaxCoins = 2147483647;
+// balance + delta, kept within 0..kMaxCoins instead of wrapping.
+int addCoins(int balance, long long delta);
+
 // ---------------------------------------------------------------- video pop-up
 // The rewarded-video pop-up: a touch blocker over the whole design canvas, the
 // panel at the window centre, the pulsing watch button (tag 1) and the close

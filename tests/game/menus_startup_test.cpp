@@ -1,5 +1,7 @@
 // Start-up: engine configuration, first-run defaults, the preload list, music.
+#include <climits>
 #include <cstring>
+#include <variant>
 
 #include "menus_support.h"
 
@@ -106,6 +108,38 @@ INSTANTIATE_TEST_SUITE_P(
                       // The first-run test looks at "firatcheck" alone.
                       StoreCase{"flag_lost", -1, 40, 1, 1500, 3, 1500}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Stored values the game cannot count with load clamped, each with one log
+// line, and are saved so.
+TEST_F(MenusStartupTest, OutOfRangeStoredCoinsAndHeartsLoadClamped) {
+  const struct {
+    const char* key;
+    std::variant<int, bool> stored;
+    int want;
+  } cases[] = {
+      {"TotalGameCoin", -5, 0},         {"TotalGameCoin", INT_MIN, 0},
+      {"TotalGameCoin", true, 1},       {"TotalGameHeart", 7, 3},
+      {"TotalGameHeart", -1, 0},        {"TotalGameHeart", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.want));
+    eng::Director::reset();
+    store()->setIntegerForKey("firatcheck", 1);
+    store()->setIntegerForKey("TotalGameCoin", 700);
+    store()->setIntegerForKey("TotalGameHeart", 2);
+    if (const int* i = std::get_if<int>(&c.stored)) store()->setIntegerForKey(c.key, *i);
+    else store()->setBoolForKey(c.key, std::get<bool>(c.stored));
+    store()->flush();
+    eng::LogCapture log;
+    startApp();
+    EXPECT_EQ(log.count(std::string("stored ") + c.key), 1);
+    EXPECT_EQ(log.count("stored "), 1);
+    store()->discardUnflushed();
+    EXPECT_EQ(store()->getIntegerForKey(c.key), c.want);
+    EXPECT_TRUE(std::holds_alternative<int>(store()->entries().at(c.key)));
+    EXPECT_EQ(CoinGetVar, store()->getIntegerForKey("TotalGameCoin"));
+  }
+}
 
 TEST_F(MenusStartupTest, BackgroundAndForegroundOnlyStopAndStartTheFrameLoop) {
   startApp();

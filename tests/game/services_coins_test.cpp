@@ -1,5 +1,6 @@
 // The coin economy: the level-end reward by hearts, spending with flying coins,
 // and a reward that survives leaving the level while its coins are in the air.
+#include "services/services_common.h"
 #include "services_hud_support.h"
 
 namespace services_test {
@@ -22,6 +23,42 @@ TEST_F(HudTest, LevelEndRewardDependsOnTheHeartsLeft) {
     EXPECT_EQ(Total_Coin, 1000 + 200 * c.coins);
     EXPECT_EQ(hud->Coin_Label->getString(), std::to_string(Total_Coin));
     EXPECT_EQ(storedOnDisk("TotalGameCoin"), 1000 + 200 * c.coins);
+  }
+}
+
+// A balance near the most an int holds stops there instead of wrapping to a
+// large debt; spending never goes below nothing.
+TEST_F(HudTest, CoinArithmeticStaysInRange) {
+  constexpr int kMax = services::kMaxCoins;
+  enum Play { Reward, VideoBonus, Spend };
+  const struct {
+    const char* name;
+    int coins;
+    Play play;
+    int want;
+  } cases[] = {
+      {"level-end reward", kMax - 300, Reward, kMax},
+      {"video bonus", kMax - 500, VideoBonus, kMax},
+      {"spending more than is held", 50, Spend, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    coin_panal* hud = openLevel(3, c.coins);
+    if (c.play == Reward) {
+      hud->Money_Get();
+      stepSeconds(2);
+    } else if (c.play == VideoBonus) {
+      services::openVideoPopup(hud->Video_Popup);  // as a locked tool opens it
+      stepSeconds(0.6);
+      tap(hud->Watch_Btn);
+    } else {
+      passvaluegobel = 10;
+      hud->Coin_Reduce(eng::Vec2(100, 404), 10);
+      stepSeconds(2);
+    }
+    EXPECT_EQ(Total_Coin, c.want);
+    EXPECT_EQ(hud->Coin_Label->getString(), std::to_string(c.want));
+    EXPECT_EQ(storedOnDisk("TotalGameCoin"), c.want);
   }
 }
 
