@@ -56,10 +56,15 @@ nlohmann::ordered_json dumpState(const GameHooks& hooks) {
   const auto& stack = d->getSceneStack();
   for (auto it = stack.rbegin(); it != stack.rend(); ++it) scenes.push_back(dumpNode(*it));
   j["scenes"] = std::move(scenes);
+  // The store's keys come sorted and unique: appended as they are, since keying
+  // an ordered object looks for the key first and costs the square of a big store.
   nlohmann::ordered_json settings = nlohmann::ordered_json::object();
-  for (const auto& [key, value] : eng::UserDefault::getInstance()->entries()) {
-    if (const int* i = std::get_if<int>(&value)) settings[key] = *i;
-    else settings[key] = std::get<bool>(value);
+  auto& slots = settings.get_ref<nlohmann::ordered_json::object_t&>();
+  const auto& entries = eng::UserDefault::getInstance()->entries();
+  slots.reserve(entries.size());
+  for (const auto& [key, value] : entries) {
+    if (const int* i = std::get_if<int>(&value)) slots.emplace_back(key, *i);
+    else slots.emplace_back(key, std::get<bool>(value));
   }
   j["settings"] = std::move(settings);
   nlohmann::ordered_json globals = nlohmann::ordered_json::object();

@@ -13,6 +13,7 @@
 
 #include "eng/audio.h"
 #include "eng/director.h"
+#include "eng/java.h"
 #include "eng/settings.h"
 #include "eng/sprite.h"
 #include "java_side.h"
@@ -179,6 +180,9 @@ int runHost(const std::vector<std::string>& args, const GameHooks& hooks, uint64
   trace.install();
   JavaSide java(hooks);
   java.install();
+  // The runner keeps what its script's conditions read; the record of every call
+  // would grow with the length of the run.
+  eng::JavaStandIn::getInstance()->setRecording(false);
   openStore(options, dataDir);
   eng::TextureCache::getInstance()->setAssetDirectory(options.assetDir);
 

@@ -160,7 +160,30 @@ void Runner::drag(eng::Vec2 from, eng::Vec2 to, long steps, int id) {
   frame();
 }
 
+void Runner::watch(const Condition& c) {
+  if (c.kind == Condition::Kind::Trace) {
+    trace_.watch(c.text);
+  } else if (c.kind == Condition::Kind::Java || c.kind == Condition::Kind::JavaArgs) {
+    std::lock_guard lock(javaMutex_);
+    javaSeen_.try_emplace(c.text);
+  }
+}
+
+void Runner::noteJavaCall(const eng::JavaCall& call) {
+  std::lock_guard lock(javaMutex_);
+  auto it = javaSeen_.find(call.methodName);
+  if (it == javaSeen_.end()) return;
+  ++it->second.count;
+  std::string args;
+  for (size_t a = 0; a < call.args.size(); ++a) args += (a ? "," : "") + describe(call.args[a]);
+  it->second.lastArgs = std::move(args);
+}
+
 int Runner::run(const Script& script) {
+  // Only what the script's conditions can read is kept while it runs.
+  for (const Command& c : script.commands)
+    if (c.op == Command::Op::Until || c.op == Command::Op::Expect) watch(c.condition);
+  eng::JavaStandIn::getInstance()->setObserver([this](const eng::JavaCall& call) { noteJavaCall(call); });
   for (const Command& c : script.commands) {
     if (stop_) break;
     // Once the game has ended the program only its final state can be looked at.
@@ -169,6 +192,7 @@ int Runner::run(const Script& script) {
       continue;
     execute(c);
   }
+  eng::JavaStandIn::getInstance()->setObserver(nullptr);
   return failures_ ? 1 : 0;
 }
 
@@ -249,7 +273,10 @@ void Runner::execute(const Command& c) {
     }
     case Op::Mark:
       trace_.mark();
-      javaMark_ = eng::JavaStandIn::getInstance()->calls().size();
+      {
+        std::lock_guard lock(javaMutex_);
+        for (auto& [method, seen] : javaSeen_) seen = JavaSeen{};
+      }
       break;
     case Op::Dump: dump(c); break;
     case Op::Snapshot: snapshot(c); break;
@@ -347,15 +374,14 @@ Runner::Eval Runner::evaluate(const Condition& c) const {
     }
     case K::Java:
     case K::JavaArgs: {
-      auto calls = eng::JavaStandIn::getInstance()->calls();
       long count = 0;
       std::string lastArgs = "(no call)";
-      for (size_t i = javaMark_; i < calls.size(); ++i) {
-        if (calls[i].methodName != c.text) continue;
-        ++count;
-        lastArgs.clear();
-        for (size_t a = 0; a < calls[i].args.size(); ++a)
-          lastArgs += (a ? "," : "") + describe(calls[i].args[a]);
+      {
+        std::lock_guard lock(javaMutex_);
+        if (auto it = javaSeen_.find(c.text); it != javaSeen_.end()) {
+          count = it->second.count;
+          lastArgs = it->second.lastArgs;
+        }
       }
       if (c.kind == K::Java) {
         bool ok = c.count < 0 ? count > 0 : count == c.count;

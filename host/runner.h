@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "eng/base.h"
@@ -17,6 +19,7 @@ class Trace;
 
 namespace eng {
 class Node;
+struct JavaCall;
 }
 
 // Says on standard error, even when quiet, that the settings store has stopped
@@ -89,7 +92,17 @@ class Runner {
   Options options_;
   Output* output_ = nullptr;
   uint64_t frames_ = 0;
-  size_t javaMark_ = 0;
+  // What `java` and `java-args` conditions can read, for the methods the script
+  // names: calls since the last mark and the last call's arguments. Written by
+  // the stand-in's observer, from any thread.
+  struct JavaSeen {
+    long count = 0;
+    std::string lastArgs = "(no call)";
+  };
+  void watch(const Condition& c);
+  void noteJavaCall(const eng::JavaCall& call);
+  mutable std::mutex javaMutex_;
+  std::map<std::string, JavaSeen> javaSeen_;
   int failures_ = 0;
   bool stop_ = false;
   StoreWatch* storeWatch_ = nullptr;

@@ -36,35 +36,34 @@ void Trace::uninstall() {
 }
 
 void Trace::add(double gameTime, const std::string& category, const std::string& text) {
-  std::string line = format(gameTime, category, text);
   // Lines may come from the Java side's threads as well as the engine thread.
   std::lock_guard lock(mutex_);
   if (out_) {
+    std::string line = format(gameTime, category, text);
     std::fputs(line.c_str(), out_);
     std::fputc('\n', out_);
   }
-  stamped_.push_back(std::move(line));
-  plain_.push_back(category + " " + text);
+  if (watched_.empty()) return;
+  const std::string plain = category + " " + text;
+  for (auto& [needle, seen] : watched_)
+    if (!seen && plain.find(needle) != std::string::npos) seen = true;
+}
+
+void Trace::watch(const std::string& needle) {
+  std::lock_guard lock(mutex_);
+  for (const auto& w : watched_)
+    if (w.first == needle) return;
+  watched_.emplace_back(needle, false);
 }
 
 bool Trace::containsSinceMark(const std::string& needle) const {
   std::lock_guard lock(mutex_);
-  for (size_t i = markAt_; i < plain_.size(); ++i)
-    if (plain_[i].find(needle) != std::string::npos) return true;
+  for (const auto& [text, seen] : watched_)
+    if (text == needle) return seen;
   return false;
-}
-
-std::vector<std::string> Trace::linesSinceMark() const {
-  std::lock_guard lock(mutex_);
-  return {plain_.begin() + long(markAt_), plain_.end()};
 }
 
 void Trace::mark() {
   std::lock_guard lock(mutex_);
-  markAt_ = plain_.size();
-}
-
-std::vector<std::string> Trace::allLines() const {
-  std::lock_guard lock(mutex_);
-  return stamped_;
+  for (auto& w : watched_) w.second = false;
 }

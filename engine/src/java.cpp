@@ -111,6 +111,7 @@ void JavaStandIn::clear() {
   std::lock_guard lock(mutex_);
   handlers_.clear();
   calls_.clear();
+  recording_ = true;
   observer_ = nullptr;
 }
 
@@ -131,6 +132,12 @@ std::vector<JavaCall> JavaStandIn::calls() const {
 void JavaStandIn::clearCalls() {
   std::lock_guard lock(mutex_);
   calls_.clear();
+}
+
+void JavaStandIn::setRecording(bool record) {
+  std::lock_guard lock(mutex_);
+  recording_ = record;
+  if (!record) calls_.clear();
 }
 
 void JavaStandIn::setObserver(std::function<void(const JavaCall&)> obs) {
@@ -177,7 +184,7 @@ JavaValue JavaStandIn::invoke(const JavaMethodInfo& info, const std::vector<Java
   std::function<void(const JavaCall&)> observer;
   {
     std::lock_guard lock(mutex_);
-    calls_.push_back(call);
+    if (recording_) calls_.push_back(call);
     observer = observer_;
   }
   if (observer) observer(call);

@@ -5,6 +5,11 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <chrono>
+
+#include "dump.h"
+#include "eng/settings.h"
 #include "host_fake_app.h"
 
 namespace {
@@ -49,6 +54,30 @@ TEST(HostDump, TwoRunsOfOneScriptGiveTheSameDump) {
                                             "box", "actions", "children"}));
   EXPECT_EQ(j["globals"]["Touches"], 1);
   EXPECT_TRUE(j["settings"].is_object());
+}
+
+// A dump costs in proportion to the store: four times the keys take about four
+// times as long, never sixteen.
+TEST(HostDump, ADumpOfABigStoreTakesTimeInProportionToIt) {
+  auto* store = eng::UserDefault::getInstance();
+  eng::UserDefault::setDataDirectory("");
+  GameHooks hooks = fake::hooks();
+  auto timeOf = [&](int keys) {
+    eng::UserDefault::setDataDirectory("");
+    for (int k = 0; k < keys; ++k) store->setIntegerForKey("LevelPlay" + std::to_string(k), k);
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+      auto start = std::chrono::steady_clock::now();
+      nlohmann::ordered_json j = dumpState(hooks);
+      std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+      EXPECT_EQ(j["settings"].size(), size_t(keys));
+      best = std::min(best, took.count());
+    }
+    return best;
+  };
+  const double small = timeOf(10000), big = timeOf(40000);
+  EXPECT_LT(big, 8 * small) << small << " s for 10000 keys, " << big << " s for 40000";
+  eng::UserDefault::setDataDirectory("");
 }
 
 }  // namespace

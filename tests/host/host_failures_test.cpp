@@ -1,6 +1,7 @@
 // What the host does with a bad command line, an unreadable script and files it
 // cannot write: a clear line, a non-zero exit, and nothing lost silently.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -163,6 +164,44 @@ TEST(HostFailures, DumpsAndTracesThatCannotBeWrittenFailTheRun) {
     EXPECT_EQ(WEXITSTATUS(raw), 1);
     std::string err = fake::readFile(dir + "/err.txt");
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Heap in use at each `java-callback earned` of the script.
+std::vector<size_t> g_heapSamples;
+void sampleHeap(void*, void*) { g_heapSamples.push_back(::mallinfo2().uordblks); }
+
+// A long run keeps nothing per trace line or Java call that no condition of its
+// script can read: 100 minutes of the fake game's once-a-second Java question
+// leave the heap where it was.
+TEST(HostFailures, ALongRunHoldsNoMoreThanItsConditionsRead) {
+  const std::string dir = fake::tempDir("long");
+  struct Case {
+    const char* name;
+    std::string script;
+  };
+  const std::vector<Case> cases = {
+      {"no condition", ""},
+      {"conditions before a mark", "expect java isLoadinterstitialAd\nexpect trace isLoadinterstitialAd\nmark\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string script = fake::writeFile(
+        dir, "s.txt",
+        "wait 10\n" + c.script + "java-callback earned\nwait 6000\njava-callback earned\n"
+        "expect not java RewardVideoAD\n");
+    GameHooks hooks = fake::hooks();
+    hooks.rewardEarned = &sampleHeap;
+    g_heapSamples.clear();
+    Outcome o = host({"--quiet", "--fresh", "--data", dir + "/data", "--script", script}, hooks);
+    EXPECT_EQ(o.status, 0) << o.err;
+    ASSERT_EQ(g_heapSamples.size(), 2u);
+    const long grown = long(g_heapSamples[1]) - long(g_heapSamples[0]);
+    EXPECT_LT(grown, 256 * 1024) << grown << " bytes more after 6000 Java calls";
   }
 }
 

@@ -57,9 +57,12 @@ class JavaStandIn {
   void clear();
   bool hasHandler(const std::string& className, const std::string& methodName,
                   const std::string& signature) const;
-  // Every call so far, in order.
+  // Every call so far, in order (none while not recording).
   std::vector<JavaCall> calls() const;
   void clearCalls();
+  // Whether calls are kept for calls() (the default; clear() sets it again). A
+  // long run that only observes them turns it off and keeps what it needs.
+  void setRecording(bool record);
   // Called for each call after it is recorded (the host traces them).
   void setObserver(std::function<void(const JavaCall&)> obs);
   // Calls into native code as the SDK does: fn runs on the calling thread, or with
@@ -77,6 +80,7 @@ class JavaStandIn {
   };
   std::vector<Entry> handlers_;
   std::vector<JavaCall> calls_;
+  bool recording_ = true;
   std::function<void(const JavaCall&)> observer_;
 };
 
