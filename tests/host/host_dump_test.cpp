@@ -66,7 +66,7 @@ TEST(HostDump, ADumpOfABigStoreTakesTimeInProportionToIt) {
     eng::UserDefault::setDataDirectory("");
     for (int k = 0; k < keys; ++k) store->setIntegerForKey("LevelPlay" + std::to_string(k), k);
     double best = 1e9;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 7; ++run) {  // the best of several: a busy machine only adds
       auto start = std::chrono::steady_clock::now();
       nlohmann::ordered_json j = dumpState(hooks);
       std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
@@ -75,8 +75,8 @@ TEST(HostDump, ADumpOfABigStoreTakesTimeInProportionToIt) {
     }
     return best;
   };
-  const double small = timeOf(10000), big = timeOf(40000);
-  EXPECT_LT(big, 8 * small) << small << " s for 10000 keys, " << big << " s for 40000";
+  const double small = timeOf(20000), big = timeOf(80000);
+  EXPECT_LT(big, 8 * small) << small << " s for 20000 keys, " << big << " s for 80000";
   eng::UserDefault::setDataDirectory("");
 }
 
