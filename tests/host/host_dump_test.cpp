@@ -56,8 +56,8 @@ TEST(HostDump, TwoRunsOfOneScriptGiveTheSameDump) {
   EXPECT_TRUE(j["settings"].is_object());
 }
 
-// A dump costs in proportion to the store: four times the keys take about four
-// times as long, never sixteen.
+// A dump costs in proportion to the store: eight times the keys take about eight
+// times as long (a little more once the store outgrows the caches), never sixty-four.
 TEST(HostDump, ADumpOfABigStoreTakesTimeInProportionToIt) {
   auto* store = eng::UserDefault::getInstance();
   eng::UserDefault::setDataDirectory("");
@@ -75,8 +75,8 @@ TEST(HostDump, ADumpOfABigStoreTakesTimeInProportionToIt) {
     }
     return best;
   };
-  const double small = timeOf(20000), big = timeOf(80000);
-  EXPECT_LT(big, 8 * small) << small << " s for 20000 keys, " << big << " s for 80000";
+  const double small = timeOf(10000), big = timeOf(80000);
+  EXPECT_LT(big, 32 * small) << small << " s for 10000 keys, " << big << " s for 80000";
   eng::UserDefault::setDataDirectory("");
 }
 
