@@ -11,7 +11,7 @@ packages=(
   libbenchmark-dev libtweeny-dev             # benchmarks
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev fonts-dejavu-core  # drawing, windows, sound
   clang libclang-rt-14-dev                   # fuzz targets (libFuzzer)
-  xvfb xdotool                               # the window test
+  xvfb xauth xdotool                         # the window test (xvfb-run needs xauth)
 )
 
 command -v dpkg-query >/dev/null 2>&1 || exit 0   # not a Debian machine: CMake says what is missing
