@@ -717,7 +717,7 @@ void Back_Spine_View::dip() {
 }
 
 void Back_Spine_View::rub() {
-  rubContact(2, iodineLayer, 1, surgery::kRubStepFloat);
+  rubContact(2, iodineLayer, 1, true);
   if (panel.ring) percentValue = static_cast<int>(panel.ring->getPercentage());
   if (iodineLayer->getOpacity() >= kRubDone) finishRub();
 }

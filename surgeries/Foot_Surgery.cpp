@@ -827,13 +827,11 @@ void Foot_Surgery::rub(Vec2 p) {
   TipProbe->setPosition(p + dp(10, -140));
   if (iodineLayer->getOpacity() > kRubDone - 1 || !boxesMeet(TipProbe, iodineLayer)) return;
   stopAndHide(targetRing);
-  const double percent = static_cast<double>(progressTimer->getPercentage()) + surgery::kRubStep;
-  progressTimer->setPercentage(static_cast<float>(percent));
-  iodineLayer->setOpacity(iodineLayer->getOpacity() + 1);
   redDot->setOpacity(redDot->getOpacity() - 1);
-  toolLoop.resume();
-  if (percentLabel) percentLabel->setString(std::to_string(static_cast<int>(progressTimer->getPercentage())));
-  if (iodineLayer->getOpacity() < kRubDone) return;
+  if (!surgery::rubOnce({.dial = progressTimer, .label = percentLabel, .layer = iodineLayer, .doneAt = kRubDone},
+                        toolLoop)) {
+    return;
+  }
 
   // The leg is clean.
   if (percentLabel) {

@@ -917,16 +917,13 @@ void Hand_Surgery::rubAntiseptic() {
   eng::Sprite* swab = useTool[2];
   swab->setPosition(touchPos);
   if (!probeMeets({-100, -110}, antisepticLayer) || antisepticLayer->getOpacity() > kRubbedIn - 1) return;
-  // The percentage is summed in double precision and kept as the ring's float.
-  const float percent = static_cast<float>(panel.ring->getPercentage() + surgery::kRubStep);
-  panel.ring->setPercentage(percent);
-  panel.number->setString(std::to_string(static_cast<int>(percent)));
-  antisepticLayer->setOpacity(antisepticLayer->getOpacity() + 1);
-  toolLoop[2].resume();
+  // The percentage is summed in double precision (the default) and kept as the ring's float.
+  const bool done = surgery::rubOnce(
+      {.dial = panel.ring, .label = panel.number, .layer = antisepticLayer, .doneAt = kRubbedIn}, toolLoop[2]);
   injectDot->setOpacity(injectDot->getOpacity() - 1);
   injectRing->stopAllActions();
   run(injectRing, act::seq({act::hide(), act::place(dp(2000, 2000))}));
-  if (antisepticLayer->getOpacity() < kRubbedIn) return;
+  if (!done) return;
   lockTouches(kRunning);
   swab->setOpacity(ThumbStage2);
   panel.ring->setPercentage(100);

@@ -1010,11 +1010,10 @@ void HeartSurgery_View::hitBowl() {
 
 void HeartSurgery_View::rub() {
   stopAndHide(targetRing);
-  if (panelTimer) panelTimer->setPercentage(panelTimer->getPercentage() + surgery::kRubStepFloat);
-  iodineLayer->setOpacity(iodineLayer->getOpacity() + 1);
-  toolLoop.resume();
+  const bool done = surgery::rubOnce(
+      {.dial = panelTimer, .sum = surgery::RubSum::Float, .layer = iodineLayer, .doneAt = kRubDone}, toolLoop);
   if (panelTimer) showPercent(panelTimer->getPercentage());
-  if (iodineLayer->getOpacity() < kRubDone) return;
+  if (!done) return;
 
   // The chest is clean.
   redDot->setOpacity(0);

@@ -650,7 +650,7 @@ void KidneyView::rubIodine() {
   useTool[2]->setPosition(touchPos);
   if (!iodineLayer || iodineLayer->getOpacity() >= kIodineFull) return;
   if (!probeMeets(kCottonTip, iodineLayer)) return;
-  rubContact(2, iodineLayer, 1, surgery::kRubStepFloat);
+  rubContact(2, iodineLayer, 1, true);
   if (iodineLayer->getOpacity() < kIodineFull) return;
   run(panel.layer, act::moveTo(0.5f, dp(0, -500)));
   run(redDot, act::fadeOut(0.3f));

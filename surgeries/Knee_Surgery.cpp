@@ -731,7 +731,7 @@ void Knee_Surgery::rub() {
   hint->HideHand();
   if (!probeMeets(kCottonTip, iodineCoat)) return;
   if (iodineCoat->getOpacity() >= kCoatDone) return;
-  rubContact(1, iodineCoat, 1, surgery::kRubStepFloat);
+  rubContact(1, iodineCoat, 1, true);
   if (iodineCoat->getOpacity() >= kCoatDone) finishRub();
 }
 

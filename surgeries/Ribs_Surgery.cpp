@@ -847,7 +847,7 @@ void Ribs_Surgery::rub() {
   wetSwab->setPosition(touchPos);
   if (!probeMeets(kSwabTip, iodineLayer)) return;
   if (iodineLayer->getOpacity() <= kIodineFull - 1) {
-    rubContact(2, iodineLayer, 1, surgery::kRubStepFloat);
+    rubContact(2, iodineLayer, 1, true);
     redDot->setOpacity(std::max(0, redDot->getOpacity() - 1));
     if (panel.ring) percentValue = static_cast<int>(panel.ring->getPercentage());
   }
@@ -979,7 +979,7 @@ void Ribs_Surgery::cutBone() {
   if (creamParticle) creamParticle->setPosition(tip);
   if (probeMeets(kCutterTip, brokenBone) && brokenBone->getOpacity() > kBoneGone) {
     showNode(creamParticle, true);
-    rubContact(8, brokenBone, -1, surgery::kRubStepFloat);
+    rubContact(8, brokenBone, -1, true);
     if (panel.ring) percentValue = static_cast<int>(panel.ring->getPercentage());
   } else {
     showNode(creamParticle, false);

@@ -738,13 +738,9 @@ void SoulderView::dip() {
 void SoulderView::rub() {
   place(useTool[2], touchPos);
   if (!probeMeets(kSwabTip, iodineLayer) || !iodineLayer || iodineLayer->getOpacity() > kRubLast) return;
-  iodineLayer->setOpacity(iodineLayer->getOpacity() + 1);
-  toolLoop[2].resume();
-  if (panel.ring) panel.ring->setPercentage(static_cast<float>(panel.ring->getPercentage() + surgery::kRubStep));
-  if (panel.number && panel.ring) {
-    panel.number->setString(std::to_string(static_cast<int>(panel.ring->getPercentage())));
+  if (!rubOnce({.dial = panel.ring, .label = panel.number, .layer = iodineLayer, .doneAt = kRubbedIn}, toolLoop[2])) {
+    return;
   }
-  if (iodineLayer->getOpacity() < kRubbedIn) return;
   run(panel.layer, act::moveTo(0.5f, dp(0, -500)));
   completeRub(2);
   run(redDot, act::fadeOut(0.3f));

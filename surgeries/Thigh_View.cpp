@@ -785,7 +785,7 @@ void Thigh_View::hitIodineBottle() {
 }
 
 void Thigh_View::rubIodine() {
-  rubContact(2, iodineStain, 1, surgery::kRubStepFloat);
+  rubContact(2, iodineStain, 1, true);
   if (redDot) redDot->setOpacity(std::max(0, int(redDot->getOpacity()) - 1));
   if (iodineStain->getOpacity() <= kStainDone) return;
   stepNo = 10;

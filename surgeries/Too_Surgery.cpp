@@ -715,14 +715,11 @@ void Too_Surgery::hitBowl() {
 
 void Too_Surgery::hitRub() {
   stopAndHide(targetRing);
-  const double percent = static_cast<double>(progressTimer->getPercentage()) + surgery::kRubStep;
-  progressTimer->setPercentage(static_cast<float>(percent));
-  liquidOnLeg->setOpacity(liquidOnLeg->getOpacity() + 1);
   redPart->setOpacity(redPart->getOpacity() - 1);
   blood->setOpacity(blood->getOpacity() - 1);
-  rubLoop.resume();
+  const bool done = surgery::rubOnce({.dial = progressTimer, .layer = liquidOnLeg, .doneAt = kRubDone}, rubLoop);
   showPercent(progressTimer->getPercentage());
-  if (liquidOnLeg->getOpacity() < kRubDone) return;
+  if (!done) return;
 
   // The leg is clean.
   progressTimer->setPercentage(100);

@@ -65,6 +65,21 @@ void LoopedSound::unsilence() {
   resume();
 }
 
+// ---------------------------------------------------------------- rubs
+bool rubOnce(const Rub& rub, LoopedSound& loop) {
+  if (rub.dial) {
+    const float now = rub.dial->getPercentage();
+    rub.dial->setPercentage(rub.sum == RubSum::Float ? now + kRubStepFloat
+                                                     : static_cast<float>(static_cast<double>(now) + kRubStep));
+  }
+  if (rub.layer) rub.layer->setOpacity(rub.layer->getOpacity() + rub.opacityStep);
+  loop.resume();
+  if (rub.label && rub.dial) rub.label->setString(std::to_string(static_cast<int>(rub.dial->getPercentage())));
+  if (!rub.layer) return false;
+  const int opacity = rub.layer->getOpacity();
+  return rub.opacityStep >= 0 ? opacity >= rub.doneAt : opacity <= rub.doneAt;
+}
+
 // ---------------------------------------------------------------- hit tests
 bool boxesMeet(const eng::Node* a, const eng::Node* b) {
   return a && b && a->getBoundingBox().intersectsRect(b->getBoundingBox());

@@ -150,6 +150,29 @@ class LoopedSound {
 inline constexpr double kRubStep = 0.4048;
 inline constexpr float kRubStepFloat = static_cast<float>(kRubStep);
 
+// How a scene sums its rub dial: in float, or in double and then kept as the
+// dial's float. Each scene keeps its own, so that its dial reads as it always has.
+enum class RubSum { Float, Double };
+
+// What one rub works on. A null dial, label or layer is left out.
+struct Rub {
+  eng::ProgressTimer* dial = nullptr;
+  RubSum sum = RubSum::Double;
+  // Shows the dial's whole percent after each contact.
+  eng::Label* label = nullptr;
+  // The layer the rub reveals (a positive step) or wipes away (a negative one).
+  eng::Node* layer = nullptr;
+  int opacityStep = 1;
+  // The rub is done once the layer's opacity reaches this, from below when the
+  // step is positive, from above when it is negative.
+  int doneAt = 255;
+};
+
+// One counted contact of a rub: the dial rises by the rub step, the layer's
+// opacity moves by its step, the tool's loop resumes and the label shows the
+// dial. True when the rub is done; what follows is the scene's own.
+bool rubOnce(const Rub& rub, LoopedSound& loop);
+
 // ---------------------------------------------------------------- hit tests
 // Whether the bounding boxes of two nodes meet (edges count). Both must have the
 // same parent for the test to mean anything; a null node meets nothing.

@@ -194,14 +194,10 @@ bool ToolComeScene::probeMeets(eng::Vec2 offset, const eng::Node* target) {
   return boxesMeet(tipProbe, target);
 }
 
-void ToolComeScene::rubContact(int n, eng::Node* revealed, int opacityStep, float percent) {
-  if (revealed) revealed->setOpacity(revealed->getOpacity() + opacityStep);
-  toolLoop[n].resume();
-  if (!panel.ring || percent <= 0) return;
-  panel.ring->setPercentage(panel.ring->getPercentage() + percent);
-  if (panel.number) {
-    panel.number->setString(std::to_string(static_cast<int>(panel.ring->getPercentage())));
-  }
+void ToolComeScene::rubContact(int n, eng::Node* revealed, int opacityStep, bool countsOnPanel) {
+  eng::ProgressTimer* ring = countsOnPanel ? panel.ring : nullptr;
+  rubOnce({.dial = ring, .sum = RubSum::Float, .label = panel.number, .layer = revealed, .opacityStep = opacityStep},
+          toolLoop[n]);
 }
 
 void ToolComeScene::fillFromBottle(eng::Sprite* syringe, eng::Vec2 above,

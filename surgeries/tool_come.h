@@ -172,9 +172,10 @@ class ToolComeScene : public SurgeryScene {
   // meets `target`'s.
   bool probeMeets(eng::Vec2 offset, const eng::Node* target);
   // One counted rub: `revealed`'s opacity moves by `opacityStep`, tool n's loop
-  // resumes, and the panel (when the scene has one) rises by `percent` with its
-  // number showing the whole percentage.
-  void rubContact(int n, eng::Node* revealed, int opacityStep, float percent = 0.f);
+  // resumes, and, when the rub counts on the panel (and the scene has one), its
+  // ring rises by the rub step in float with its number showing the whole
+  // percentage.
+  void rubContact(int n, eng::Node* revealed, int opacityStep, bool countsOnPanel = false);
   // A syringe dipped in its bottle: "bubble_pop.mp3" and "injection_levels11.mp3"
   // play, the syringe stands on `above` and jumps there (0.5 s, height 50); from
   // 0.5 s it fills through `syringeFrames` (0.5 s a frame, then `then` when
