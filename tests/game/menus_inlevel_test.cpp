@@ -266,13 +266,14 @@ TEST_F(MenusInLevelTest, InLevelListTakesOneWayOutForTwoFingers) {
   stepSeconds(1.5);
   const eng::Vec2 level = centreOf(list->levelButtons[2].button);
   const eng::Vec2 close = centreOf(list->closeButton);
+  const int tapped = list->levelButtons[2].button->getTag();  // the list is gone after the frame
   const int banners = countOf("bannerAdTop");
   downNow(level, 1);
   downNow(close, 2);
   upNow(level, 1);
   upNow(close, 2);
   step();
-  EXPECT_EQ(LEVELNO, list->levelButtons[2].button->getTag());
+  EXPECT_EQ(LEVELNO, tapped);
   // The level start shows the top banner once; the close button would again.
   EXPECT_EQ(countOf("bannerAdTop"), banners + 1) << "the close button answered too";
   EXPECT_EQ(depth(), 1u);
