@@ -839,15 +839,7 @@ void ear_Surgery::rubIodine() {
   if (!tipProbe || !iodineLayer) return;
   tipProbe->setPosition(touchPos + dp(-123, 105));
   if (!boxesMeet(tipProbe, iodineLayer) || iodineLayer->getOpacity() > 250) return;
-  if (tipProbe->getNumberOfRunningActions() == 0) {
-    playSound("towel.mp3");
-    run(tipProbe, act::delay(0.65f));
-  }
-  rubValue = std::min(100.f, static_cast<float>(double(rubValue) + kRubStep));
-  if (progressRing) progressRing->setPercentage(rubValue);
-  iodineLayer->setOpacity(iodineLayer->getOpacity() + 1);
-  rubPercent = static_cast<int>(rubValue);
-  if (progressLabel) progressLabel->setString(std::to_string(rubPercent));
+  rubPercent = rubIodineContact(tipProbe, rubValue, progressRing, progressLabel, iodineLayer);
   if (rubPercent < 100) return;
   toolState[2] = 6;
   toolEndParticle(posOf(iodineLayer));

@@ -758,15 +758,7 @@ void lungs_Surgery::dipSwab() {
 }
 
 void lungs_Surgery::rubIodine() {
-  if (tipProbe && tipProbe->getNumberOfRunningActions() == 0) {
-    playSound("towel.mp3");
-    run(tipProbe, act::delay(0.65f));
-  }
-  rubProgress = std::min(100.0, rubProgress + kRubStep);
-  if (progressRing) progressRing->setPercentage(static_cast<float>(rubProgress));
-  iodineLayer->setOpacity(iodineLayer->getOpacity() + 1);
-  percent = static_cast<int>(rubProgress);
-  if (progressLabel) progressLabel->setString(std::to_string(percent));
+  percent = rubIodineContact(tipProbe, rubProgress, progressRing, progressLabel, iodineLayer);
   if (percent < 100) return;
   toolState[Iodine] = 6;
   toolEndParticle(posOf(iodineLayer));

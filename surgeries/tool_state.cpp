@@ -1,5 +1,6 @@
 #include "surgeries/tool_state.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -129,6 +130,31 @@ void buildProgressRing(NodeBuilder& build, eng::Vec2 at, const ProgressRing& pan
     label->setName("progressLabel");
     panel.back->addChild(label, 0);
   }
+}
+
+namespace {
+template <class T>
+int rubIodine(eng::Sprite* probe, T& dial, eng::ProgressTimer* ring, eng::Label* label, eng::Node* layer) {
+  if (probe && probe->getNumberOfRunningActions() == 0) {
+    playSound("towel.mp3");
+    run(probe, act::delay(0.65f));
+  }
+  dial = std::min(T(100), static_cast<T>(double(dial) + kRubStep));
+  if (ring) ring->setPercentage(static_cast<float>(dial));
+  layer->setOpacity(layer->getOpacity() + 1);
+  const int percent = static_cast<int>(dial);
+  if (label) label->setString(std::to_string(percent));
+  return percent;
+}
+}  // namespace
+
+int rubIodineContact(eng::Sprite* probe, float& dial, eng::ProgressTimer* ring, eng::Label* label, eng::Node* layer) {
+  return rubIodine(probe, dial, ring, label, layer);
+}
+
+int rubIodineContact(eng::Sprite* probe, double& dial, eng::ProgressTimer* ring, eng::Label* label,
+                     eng::Node* layer) {
+  return rubIodine(probe, dial, ring, label, layer);
 }
 
 void hideProgressRing(const ProgressRing& panel) {

@@ -75,6 +75,12 @@ struct ProgressRing {
 void buildProgressRing(NodeBuilder& build, eng::Vec2 at, const ProgressRing& panel);
 // The ring shrinks away after 0.6 s and starts again from 0.
 void hideProgressRing(const ProgressRing& panel);
+// One contact of the iodine swab with its layer: "towel.mp3" unless the probe's
+// 0.65 s pause after the last one still runs, `dial` up by the rub step in the
+// scene's own precision and capped at 100, shown on the ring and its number, and
+// `layer` one step more opaque. Returns the whole percent now shown.
+int rubIodineContact(eng::Sprite* probe, float& dial, eng::ProgressTimer* ring, eng::Label* label, eng::Node* layer);
+int rubIodineContact(eng::Sprite* probe, double& dial, eng::ProgressTimer* ring, eng::Label* label, eng::Node* layer);
 
 // The hint hand waits 1 s, then moves from `from` to `to` over and over.
 void hintSlide(eng::Sprite* hand, eng::Vec2 from, eng::Vec2 to);
