@@ -17,8 +17,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "app/entry.h"
-#include "bridges/PromolyCallbacks.h"
+#include "real_game.h"
 #include "host.h"
 
 namespace fs = std::filesystem;
@@ -50,13 +49,7 @@ int main(int argc, char** argv) {
     if (std::regex_match(e.path().filename().string(), level)) scripts.push_back(e.path());
   std::sort(scripts.begin(), scripts.end());
 
-  GameHooks hooks;
-  hooks.libraryEntry = &game_library_entry;
-  hooks.globals = &sharedGlobalValues;
-  hooks.sceneForLevel = &surgerySceneForLevel;
-  hooks.rewardLoaded = &Java_com_sdk_promoly_PromolyRewardedAdmob_PromolyOnRewardADLoaded;
-  hooks.rewardFailed = &Java_com_sdk_promoly_PromolyRewardedAdmob_PromolyOnRewardAdFailedToLoad;
-  hooks.rewardEarned = &Java_com_sdk_promoly_PromolyRewardedAdmob_PromolyOnUserEarnedReward;
+  const GameHooks hooks = gameHooks();
 
   uint64_t frames = 0;
   int failed = 0;

@@ -16,8 +16,7 @@
 #include <memory>
 #include <new>
 
-#include "app/entry.h"
-#include "bridges/PromolyCallbacks.h"
+#include "real_game.h"
 #include "eng/eng.h"
 #include "java_side.h"
 #include "options.h"
@@ -36,17 +35,6 @@ namespace fs = std::filesystem;
 // Twenty seconds of game time: the level stays the same scene (its countdown
 // is six minutes).
 constexpr int kFrames = 1200;
-
-GameHooks gameHooks() {
-  GameHooks hooks;
-  hooks.libraryEntry = &game_library_entry;
-  hooks.globals = &sharedGlobalValues;
-  hooks.sceneForLevel = &surgerySceneForLevel;
-  hooks.rewardLoaded = &Java_com_sdk_promoly_PromolyRewardedAdmob_PromolyOnRewardADLoaded;
-  hooks.rewardFailed = &Java_com_sdk_promoly_PromolyRewardedAdmob_PromolyOnRewardAdFailedToLoad;
-  hooks.rewardEarned = &Java_com_sdk_promoly_PromolyRewardedAdmob_PromolyOnUserEarnedReward;
-  return hooks;
-}
 
 size_t countNodes(const eng::Node* n) {
   size_t count = 1;
