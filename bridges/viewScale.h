@@ -10,3 +10,6 @@ class Node;
 // scale is exactly 1 anchors it at its bottom centre and squeezes it by the
 // banner's share of the frame height. Call once, while the scene is created.
 void viewScale(eng::Node* node);
+
+// One fitting attempt (the start-up's AppDelegate::GetBannerHeight).
+void fitLayerToBanner(eng::Node* node);

@@ -3,7 +3,7 @@
 // run a fake application through the same hooks.
 #pragma once
 
-#include "app/entry.h"
+#include "start/entry.h"
 #include "bridges/PromolyCallbacks.h"
 #include "game_hooks.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/AppDelegate.h"
-#include "app/entry.h"
+#include "start/AppDelegate.h"
+#include "start/entry.h"
 #include "app/globals.h"
 #include "eng/eng.h"
 #include "game_fixture.h"

@@ -2,8 +2,8 @@
 // what the conversation leaves behind when it opens the surgery.
 #include <functional>
 
-#include "app/entry.h"
-#include "app/level_table.h"
+#include "start/entry.h"
+#include "start/level_table.h"
 #include "bridges/PromolyRewardListener.h"
 #include "services/Doctor_Conversation.h"
 #include "services/Hand_Indication.h"

@@ -1,6 +1,6 @@
-#include "app/level_table.h"
+#include "start/level_table.h"
 
-#include "app/entry.h"
+#include "start/entry.h"
 #include "services/level_scene.h"
 #include "surgeries/Back_Spine_View.h"
 #include "surgeries/Brain_Surgery.h"

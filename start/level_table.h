@@ -2,7 +2,7 @@
 // together: it names every scene class, so nothing below the scenes includes it.
 // The case conversation and the HUD reach it through services::surgeryScene
 // (services/level_scene.h), which it defines; scripts through
-// surgerySceneForLevel (app/entry.h).
+// surgerySceneForLevel (start/entry.h).
 #pragma once
 
 #include <array>

@@ -1,10 +1,10 @@
-#include "app/entry.h"
+#include "start/entry.h"
 
 #include <algorithm>
 #include <memory>
 #include <string>
 
-#include "app/AppDelegate.h"
+#include "start/AppDelegate.h"
 #include "app/globals.h"
 #include "eng/log.h"
 

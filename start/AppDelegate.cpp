@@ -1,10 +1,11 @@
-#include "app/AppDelegate.h"
+#include "start/AppDelegate.h"
 
 #include <algorithm>
 #include <string>
 
 #include "app/globals.h"
 #include "bridges/Promoly.h"
+#include "bridges/viewScale.h"
 #include "eng/audio.h"
 #include "eng/log.h"
 #include "eng/node.h"
@@ -118,17 +119,5 @@ void AppDelegate::applicationWillEnterForeground() {
   eng::Director::getInstance()->startAnimation();
 }
 
-void AppDelegate::GetBannerHeight(eng::Node* node) {
-  eng::AudioEngine* audio = eng::AudioEngine::getInstance();
-  if (!audio->isBackgroundMusicPlaying()) audio->playBackgroundMusic("bgm_final1.mp3", true);
-
-  // A vertical scale of exactly 1 is the only memory: the layer is not fitted yet.
-  if (node->getScaleY() != 1.0f) return;
-  node->setAnchorPoint(eng::Vec2(0.5f, 0.f));
-  int h = Promoly::getBannerHeight();
-  // No banner yet: 1 - 0 / height leaves the scale at 1 for the next try. A
-  // banner as tall as the frame or taller would flatten or mirror the layer and
-  // put the HUD out of reach, so it is taken as no usable height either.
-  if (h == 0 || static_cast<float>(h) >= Device_Resosultion_Height) return;
-  node->setScaleY(1.0f - static_cast<float>(h) / Device_Resosultion_Height);
-}
+// The fitting itself lives with the banner bridge, which calls it every second.
+void AppDelegate::GetBannerHeight(eng::Node* node) { fitLayerToBanner(node); }
