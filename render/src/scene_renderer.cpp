@@ -13,6 +13,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -78,6 +79,14 @@ uint32_t decodeUtf8(const std::string& s, size_t i, size_t& n) {
   return cp;
 }
 
+// A copy of an image with a tint and fade multiplied in, so that drawing it is a
+// plain copy; made once a tint has been asked for in two draws.
+struct Variant {
+  uint64_t key64 = 0;  // r, g, b, a of the tint and fade; bit 32 set: of overBlack
+  SDL_Texture* texture = nullptr;  // nullptr: asked for once so far
+  uint64_t lastUsed = 0;           // draw number
+};
+
 struct Image {
   SDL_Texture* texture = nullptr;
   int width = 0, height = 0;  // texture pixels
@@ -87,6 +96,10 @@ struct Image {
   bool placeholder = false;
   float madeFor = 0;
   SDL_Texture* overBlack = nullptr;
+  // The pixels (RGBA32) of texture and overBlack, kept for making variants.
+  SDL_Surface* pixels = nullptr;
+  SDL_Surface* blackPixels = nullptr;
+  std::vector<Variant> variants;
 };
 
 struct Font {
@@ -146,7 +159,28 @@ struct Command {
 void destroy(Image& img) {
   if (img.texture) SDL_DestroyTexture(img.texture);
   if (img.overBlack) SDL_DestroyTexture(img.overBlack);
+  if (img.pixels) SDL_FreeSurface(img.pixels);
+  if (img.blackPixels) SDL_FreeSurface(img.blackPixels);
+  for (Variant& v : img.variants)
+    if (v.texture) SDL_DestroyTexture(v.texture);
   img = Image();
+}
+
+// `s` (RGBA32) with each pixel's channels multiplied by `c`'s; a new surface.
+SDL_Surface* tinted(SDL_Surface* s, SDL_Color c) {
+  SDL_Surface* out = SDL_DuplicateSurface(s);
+  if (!out) return nullptr;
+  if (SDL_MUSTLOCK(out) && SDL_LockSurface(out) != 0) {
+    SDL_FreeSurface(out);
+    return nullptr;
+  }
+  const uint8_t m[4] = {c.r, c.g, c.b, c.a};
+  for (int y = 0; y < out->h; ++y) {
+    uint8_t* p = static_cast<uint8_t*>(out->pixels) + y * out->pitch;
+    for (int x = 0; x < out->w * 4; ++x) p[x] = mul(p[x], m[x & 3]);
+  }
+  if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
+  return out;
 }
 
 // Whether every pixel of `s` is fully opaque (a format without alpha is).
@@ -221,8 +255,11 @@ struct SceneRenderer::Impl {
   // Every quad as blended geometry, as this renderer first drew (benchmarks).
   bool geometryOnly = false;
   bool clearedBlack = false;  // this draw started from a target cleared to black
-  bool anyCovered = false;
-  SDL_FRect covered{};
+  std::array<SDL_Rect, 32> covered{};
+  size_t coveredCount = 0;
+  int outW = 0, outH = 0;  // output pixels
+  int currentClip = -1;
+  bool clearPending = false;  // the target is to be cleared to black before drawing
   // The last draw list drawn, as a hash of what it shows.
   uint64_t lastShown = 0;
   bool drawnOnce = false;
@@ -273,12 +310,65 @@ struct SceneRenderer::Impl {
   Image fromSurface(SDL_Surface* s) {
     Image img;
     if (!s) return img;
-    img.opaque = allOpaque(s);
-    img.texture = makeTexture(s, img.opaque);
-    img.width = s->w;
-    img.height = s->h;
-    SDL_FreeSurface(s);
+    img.pixels = s->format->format == SDL_PIXELFORMAT_RGBA32 ? s : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    if (img.pixels != s) SDL_FreeSurface(s);
+    if (!img.pixels) return img;
+    img.opaque = allOpaque(img.pixels);
+    img.texture = makeTexture(img.pixels, img.opaque);
+    img.width = img.pixels->w;
+    img.height = img.pixels->h;
     return img;
+  }
+
+  // The texture of `img` (or its over-black form) with `color` multiplied in,
+  // when the same tint has been asked for in an earlier draw; else nullptr, and
+  // the caller modulates. Up to kVariants kept per image, the least recently
+  // used given up first, so that a fade (a new alpha every frame) makes none.
+  SDL_Texture* variant(Image& img, bool black, SDL_Color color) {
+    constexpr size_t kVariants = 8, kAsked = 16;
+    SDL_Surface* source = black ? img.blackPixels : img.pixels;
+    if (!source) return nullptr;
+    uint64_t key = uint64_t(color.r) | uint64_t(color.g) << 8 | uint64_t(color.b) << 16 |
+                   uint64_t(color.a) << 24 | uint64_t(black) << 32;
+    for (Variant& v : img.variants) {
+      if (v.key64 != key) continue;
+      if (!v.texture && v.lastUsed < drawNo) {
+        size_t made = 0;
+        Variant* oldest = nullptr;
+        for (Variant& o : img.variants) {
+          if (!o.texture) continue;
+          ++made;
+          if (!oldest || o.lastUsed < oldest->lastUsed) oldest = &o;
+        }
+        if (made >= kVariants && oldest) {
+          SDL_DestroyTexture(oldest->texture);
+          oldest->texture = nullptr;
+        }
+        if (SDL_Surface* t = tinted(source, color)) {
+          v.texture = makeTexture(t, black || (img.opaque && color.a == 255));
+          SDL_FreeSurface(t);
+        }
+      }
+      v.lastUsed = drawNo;
+      return v.texture;
+    }
+    if (img.variants.size() >= kAsked) {
+      // Forget the longest unused one that was only asked for.
+      auto it = std::min_element(img.variants.begin(), img.variants.end(), [](const Variant& a, const Variant& b) {
+        return (a.texture != nullptr) != (b.texture != nullptr) ? a.texture == nullptr
+                                                                 : a.lastUsed < b.lastUsed;
+      });
+      if (it->texture) return nullptr;
+      *it = Variant{};
+      it->key64 = key;
+      it->lastUsed = drawNo;
+      return nullptr;
+    }
+    Variant v;
+    v.key64 = key;
+    v.lastUsed = drawNo;
+    img.variants.push_back(v);
+    return nullptr;
   }
 
   int fontIndex(const std::string& name, int pixels, bool bold) {
@@ -384,16 +474,17 @@ struct SceneRenderer::Impl {
       SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
       SDL_BlitSurface(s, nullptr, black, nullptr);
       img.overBlack = makeTexture(black, true);
-      SDL_FreeSurface(black);
+      img.blackPixels = black;
     }
     Image made = fromSurface(s);
     img.texture = made.texture;
+    img.pixels = made.pixels;
     img.width = made.width;
     img.height = made.height;
     return img;
   }
 
-  const Image& image(const std::string& file) {
+  Image& image(const std::string& file) {
     auto it = images.find(file);
     if (it != images.end()) {
       // Placeholders follow the output's scale (a window resized).
@@ -430,9 +521,16 @@ struct SceneRenderer::Impl {
       x1 = std::max(x1, v.position.x);
       y1 = std::max(y1, v.position.y);
     }
-    box.w = x1 - box.x;
-    box.h = y1 - box.y;
-    cover(box);
+    SDL_Rect bounds{int(std::floor(box.x)), int(std::floor(box.y)), 0, 0};
+    bounds.w = int(std::ceil(x1)) - bounds.x;
+    bounds.h = int(std::ceil(y1)) - bounds.y;
+    if (!onOutput(bounds)) {
+      vertices.clear();
+      indices.clear();
+      return;
+    }
+    cover(bounds);
+    beforePixels(false, bounds);
     SDL_RenderGeometry(target, texture, vertices.data(), int(vertices.size()), indices.data(),
                        int(indices.size()));
     ++drawCalls;
@@ -448,27 +546,48 @@ struct SceneRenderer::Impl {
     SDL_SetTextureAlphaMod(t, 255);
   }
 
-  // What has been drawn so far in this draw, as one box of output pixels.
-  void cover(const SDL_FRect& box) {
-    if (!anyCovered) {
-      covered = box;
-      anyCovered = true;
+  // Clears the target before the first pixels of a draw, unless they are opaque
+  // and cover the whole output anyway (a full-screen background).
+  void beforePixels(bool opaque, const SDL_Rect& r) {
+    if (!clearPending) return;
+    clearPending = false;
+    if (opaque && currentClip < 0 && r.x <= 0 && r.y <= 0 && r.x + r.w >= outW && r.y + r.h >= outH)
+      return;
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    Uint8 cr = 0, cg = 0, cb = 0, ca = 0;
+    SDL_GetRenderDrawBlendMode(target, &mode);
+    SDL_GetRenderDrawColor(target, &cr, &cg, &cb, &ca);
+    SDL_SetRenderDrawColor(target, 0, 0, 0, 255);
+    SDL_RenderClear(target);
+    SDL_SetRenderDrawColor(target, cr, cg, cb, ca);
+    SDL_SetRenderDrawBlendMode(target, mode);
+  }
+
+  // Whether output pixels `r` meet the output and the current clip.
+  bool onOutput(const SDL_Rect& r) const {
+    if (geometryOnly) return true;
+    SDL_Rect out{0, 0, outW, outH};
+    if (!SDL_HasIntersection(&r, &out)) return false;
+    return currentClip < 0 || SDL_HasIntersection(&r, &clips[size_t(currentClip)]);
+  }
+
+  // What has been drawn so far in this draw, as a few boxes of output pixels
+  // (the last one grows to hold all that do not fit).
+  void cover(const SDL_Rect& box) {
+    if (coveredCount < covered.size()) {
+      covered[coveredCount++] = box;
       return;
     }
-    float x1 = std::max(covered.x + covered.w, box.x + box.w);
-    float y1 = std::max(covered.y + covered.h, box.y + box.h);
-    covered.x = std::min(covered.x, box.x);
-    covered.y = std::min(covered.y, box.y);
-    covered.w = x1 - covered.x;
-    covered.h = y1 - covered.y;
+    SDL_Rect& last = covered.back();
+    SDL_UnionRect(&last, &box, &last);
   }
 
   // Whether output pixels `r` still hold the clear colour, black, in this draw.
   bool overBlackOnly(const SDL_Rect& r) const {
     if (!clearedBlack) return false;
-    if (!anyCovered) return true;
-    return float(r.x + r.w) <= covered.x || float(r.x) >= covered.x + covered.w ||
-           float(r.y + r.h) <= covered.y || float(r.y) >= covered.y + covered.h;
+    for (size_t i = 0; i < coveredCount; ++i)
+      if (SDL_HasIntersection(&r, &covered[i])) return false;
+    return true;
   }
 
   // The local rectangle r of `world` in output pixels when it stays an upright
@@ -491,7 +610,7 @@ struct SceneRenderer::Impl {
   // left .. (u1, v1) bottom right. An upright one is a copy: without blending
   // when the image is opaque (or over nothing but black) and unfaded, with the
   // tint and fade as the texture's colour and alpha; any other is geometry.
-  void drawQuad(const Image& img, const Affine& world, const Rect& r, float u0, float v0,
+  void drawQuad(Image& img, const Affine& world, const Rect& r, float u0, float v0,
                 float u1, float v1, SDL_Color color) {
     SDL_Rect dst;
     bool flipX = false, flipY = false;
@@ -504,24 +623,33 @@ struct SceneRenderer::Impl {
       src.w = int(std::lround(std::max(u0, u1) * float(img.width))) - src.x;
       src.h = int(std::lround(std::max(v0, v1) * float(img.height))) - src.y;
       if (src.w <= 0 || src.h <= 0) return;
+      if (!onOutput(dst)) return;
       SDL_Texture* texture = img.texture;
       bool blend = !img.opaque || color.a < 255;
-      if (img.overBlack && overBlackOnly(dst)) {
+      bool black = img.overBlack && overBlackOnly(dst);
+      if (black) {
         // Blended over black is the composite darkened by the fade.
         texture = img.overBlack;
         color = SDL_Color{mul(color.r, color.a), mul(color.g, color.a), mul(color.b, color.a), 255};
         blend = false;
       }
+      if (color.r != 255 || color.g != 255 || color.b != 255 || color.a != 255) {
+        if (SDL_Texture* v = variant(img, black, color)) {
+          texture = v;
+          color = SDL_Color{255, 255, 255, 255};
+        }
+      }
       SDL_SetTextureBlendMode(texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
       SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
       SDL_SetTextureAlphaMod(texture, color.a);
+      beforePixels(!blend, dst);
       if (flipX || flipY)
         SDL_RenderCopyEx(target, texture, &src, &dst, 0, nullptr,
                          SDL_RendererFlip((flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0)));
       else
         SDL_RenderCopy(target, texture, &src, &dst);
       ++drawCalls;
-      cover(SDL_FRect{float(dst.x), float(dst.y), float(dst.w), float(dst.h)});
+      cover(dst);
       return;
     }
     plainGeometryTexture(img.texture);
@@ -534,12 +662,13 @@ struct SceneRenderer::Impl {
     SDL_Rect dst;
     bool flipX = false, flipY = false;
     if (!geometryOnly && uprightRect(world, r, dst, flipX, flipY)) {
-      if (dst.w <= 0 || dst.h <= 0) return;
+      if (dst.w <= 0 || dst.h <= 0 || !onOutput(dst)) return;
       SDL_SetRenderDrawBlendMode(target, color.a < 255 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
       SDL_SetRenderDrawColor(target, color.r, color.g, color.b, color.a);
+      beforePixels(color.a == 255, dst);
       SDL_RenderFillRect(target, &dst);
       ++drawCalls;
-      cover(SDL_FRect{float(dst.x), float(dst.y), float(dst.w), float(dst.h)});
+      cover(dst);
       return;
     }
     addQuad(world, r, 0, 0, 1, 1, color);
@@ -560,7 +689,7 @@ struct SceneRenderer::Impl {
 
   // A part of an image that fills `size`, in normalised content coordinates (y
   // up), flipped as the sprite is.
-  void drawPart(const Image& img, const Affine& world, eng::Size size, Vec2 n0, Vec2 n1,
+  void drawPart(Image& img, const Affine& world, eng::Size size, Vec2 n0, Vec2 n1,
                 bool flipX, bool flipY, SDL_Color color) {
     float u0 = n0.x, u1 = n1.x, v0 = 1 - n1.y, v1 = 1 - n0.y;
     if (flipX) {
@@ -579,7 +708,7 @@ struct SceneRenderer::Impl {
   void drawImage(const std::string& file, const Affine& world, eng::Size size, bool flipX,
                  bool flipY, SDL_Color color) {
     if (file.empty() || size.width <= 0 || size.height <= 0 || color.a == 0) return;
-    const Image& img = image(file);
+    Image& img = image(file);
     if (!img.texture) return;
     drawPart(img, world, size, {0, 0}, {1, 1}, flipX, flipY, color);
   }
@@ -614,7 +743,7 @@ struct SceneRenderer::Impl {
     eng::Size size = t->getContentSize();
     SDL_Color color = modulate(s->getColor(), t->getColor(), t->getOpacity() * s->getOpacity() / 255);
     if (p <= 0 || color.a == 0 || size.width <= 0 || size.height <= 0) return;
-    const Image& img = image(s->getTextureFile());
+    Image& img = image(s->getTextureFile());
     if (!img.texture) return;
     Vec2 m = t->getMidpoint();
     if (t->getType() == eng::ProgressTimer::Type::BAR) {
@@ -690,7 +819,7 @@ struct SceneRenderer::Impl {
 
   // Places a white text image (and its outline) at the local rectangle whose
   // bottom-left is `at`, in units.
-  void drawTextImages(const Affine& world, const Image& fill, const Image& edge, Vec2 at,
+  void drawTextImages(const Affine& world, Image& fill, Image& edge, Vec2 at,
                       SDL_Color color, SDL_Color edgeColor, int outline) {
     float unit = 1.f / pixelsPerUnit;
     if (edge.texture && edgeColor.a > 0) {
@@ -779,7 +908,7 @@ struct SceneRenderer::Impl {
       renderText(font, utf8, outline, 0, TTF_WRAPPED_ALIGN_LEFT, made.fill, made.edge);
       it = glyphs.emplace(key, made).first;
     }
-    const Glyph& glyph = it->second;
+    Glyph& glyph = it->second;
     if (!glyph.fill.texture) return;
     eng::Size cell = g->getContentSize();
     float tw = float(glyph.fill.width) / pixelsPerUnit, th = float(glyph.fill.height) / pixelsPerUnit;
@@ -893,7 +1022,8 @@ struct SceneRenderer::Impl {
       std::sort(commands.begin(), commands.end(), [](const Command& a, const Command& b) {
         return a.globalZ != b.globalZ ? a.globalZ < b.globalZ : a.order < b.order;
       });
-    int clip = -1;
+    int& clip = currentClip;
+    clip = -1;
     SDL_RenderSetClipRect(target, nullptr);
     for (const Command& c : commands) {
       if (c.clip != clip) {
@@ -917,6 +1047,8 @@ struct SceneRenderer::Impl {
   void setView() {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(target, &w, &h);
+    outW = w;
+    outH = h;
     eng::GLView* glview = eng::Director::getInstance()->getOpenGLView();
     eng::Size frame = glview ? glview->getFrameSize() : eng::Size(float(w), float(h));
     auto toFrame = [&](Vec2 p) {
@@ -1057,8 +1189,10 @@ struct SceneRenderer::Impl {
     drawCalls = 0;
     drawnOnce = true;
     clearedBlack = cleared && !geometryOnly;
-    anyCovered = false;
+    coveredCount = 0;
+    clearPending = cleared;
     execute();
+    beforePixels(false, SDL_Rect{});  // nothing drawn: still cleared
     // Forget what left the scene.
     for (auto it = labels.begin(); it != labels.end();) {
       if (it->second.lastDraw + 1 < drawNo) {
@@ -1081,9 +1215,6 @@ bool SceneRenderer::draw() {
   bool changed = impl_->collect(eng::Director::getInstance()->getRunningScene());
   if (!changed && !impl_->mustDraw && !impl_->geometryOnly) return false;
   impl_->mustDraw = false;
-  SDL_SetRenderDrawBlendMode(impl_->target, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(impl_->target, 0, 0, 0, 255);
-  SDL_RenderClear(impl_->target);
   impl_->drawCollected(true);
   return true;
 }
