@@ -125,7 +125,13 @@ struct LabelText {
   int outline = 0;
   int wrap = 0;
   int align = 0;
+  bool rendered = false;  // fill and edge made for this text
   Image fill, edge;
+  // A typewritten label's characters: top left of each in pixels from the text
+  // block's top left, and the block's size.
+  bool laidOut = false;
+  std::vector<SDL_Point> places;
+  int blockW = 0, blockH = 0;
   uint64_t lastDraw = 0;
 };
 
@@ -832,42 +838,54 @@ struct SceneRenderer::Impl {
                1, 1, color);
   }
 
-  void drawLabel(const Command& c) {
-    auto* l = static_cast<const eng::Label*>(c.node);
-    const eng::Color4B& tc = l->getTextColor();
-    SDL_Color color = modulate({tc.r, tc.g, tc.b}, l->getColor(), tc.a * l->getOpacity() / 255);
-    const eng::Color4B& oc = l->getOutlineColor();
-    SDL_Color edgeColor{oc.r, oc.g, oc.b, uint8_t(oc.a * l->getOpacity() / 255)};
-    if (color.a == 0 && edgeColor.a == 0) return;
-    int px = textPixels(l->getFontSize());
-    int font = fontIndex(l->getFontName(), px, l->isBold());
-    int outline = outlinePixels(l, px);
+  // How a label's text is set: its font and outline at the output's scale, its
+  // wrap width and alignment.
+  struct TextSetting {
+    int px, font, outline, wrap, align;
+  };
+
+  TextSetting settingOf(const eng::Label* l) {
+    TextSetting t;
+    t.px = textPixels(l->getFontSize());
+    t.font = fontIndex(l->getFontName(), t.px, l->isBold());
+    t.outline = outlinePixels(l, t.px);
     const eng::Size& dims = l->getDimensions();
-    int wrap = dims.width > 0 ? std::max(1, int(dims.width * pixelsPerUnit)) : 0;
+    t.wrap = dims.width > 0 ? std::max(1, int(dims.width * pixelsPerUnit)) : 0;
     auto h = l->getHorizontalAlignment();
-    int align = h == eng::TextHAlignment::CENTER ? TTF_WRAPPED_ALIGN_CENTER
-                : h == eng::TextHAlignment::RIGHT ? TTF_WRAPPED_ALIGN_RIGHT
-                                                  : TTF_WRAPPED_ALIGN_LEFT;
+    t.align = h == eng::TextHAlignment::CENTER ? TTF_WRAPPED_ALIGN_CENTER
+              : h == eng::TextHAlignment::RIGHT ? TTF_WRAPPED_ALIGN_RIGHT
+                                                : TTF_WRAPPED_ALIGN_LEFT;
+    return t;
+  }
+
+  // The label's cached text, emptied when its text or setting changed.
+  LabelText& labelText(const eng::Label* l, const TextSetting& s) {
     LabelText& t = labels[l];
     t.lastDraw = drawNo;
-    if (t.text != l->getString() || t.font != font || t.outline != outline || t.wrap != wrap ||
-        t.align != align) {
+    if (t.text != l->getString() || t.font != s.font || t.outline != s.outline || t.wrap != s.wrap ||
+        t.align != s.align) {
       destroy(t.fill);
       destroy(t.edge);
       t.text = l->getString();
-      t.font = font;
-      t.outline = outline;
-      t.wrap = wrap;
-      t.align = align;
-      renderText(font, t.text.c_str(), outline, wrap, align, t.fill, t.edge);
+      t.font = s.font;
+      t.outline = s.outline;
+      t.wrap = s.wrap;
+      t.align = s.align;
+      t.rendered = false;
+      t.laidOut = false;
     }
-    if (!t.fill.texture) return;
-    // In its box as aligned; a label that sizes itself from its text is centred
-    // on its box, whose width only estimates the text's.
+    return t;
+  }
+
+  // Where a text block of tw x th units sits in the label's box: as aligned in a
+  // fixed box; a label that sizes itself from its text is centred on its box,
+  // whose width only estimates the text's. Bottom left, in units.
+  static Vec2 blockPlace(const eng::Label* l, float tw, float th) {
     eng::Size box = l->getContentSize();
-    float tw = float(t.fill.width) / pixelsPerUnit, th = float(t.fill.height) / pixelsPerUnit;
+    const eng::Size& dims = l->getDimensions();
     float x = (box.width - tw) * 0.5f, y = (box.height - th) * 0.5f;
     if (dims.width > 0) {
+      auto h = l->getHorizontalAlignment();
       if (h == eng::TextHAlignment::LEFT) x = 0;
       else if (h == eng::TextHAlignment::RIGHT) x = box.width - tw;
     }
@@ -876,10 +894,94 @@ struct SceneRenderer::Impl {
       if (v == eng::TextVAlignment::TOP) y = box.height - th;
       else if (v == eng::TextVAlignment::BOTTOM) y = 0;
     }
-    drawTextImages(c.world, t.fill, t.edge, {x, y}, color, edgeColor, outline);
+    return {x, y};
   }
 
-  // One character of a typewritten label, at its glyph node, in the glyph's colour.
+  void drawLabel(const Command& c) {
+    auto* l = static_cast<const eng::Label*>(c.node);
+    const eng::Color4B& tc = l->getTextColor();
+    SDL_Color color = modulate({tc.r, tc.g, tc.b}, l->getColor(), tc.a * l->getOpacity() / 255);
+    const eng::Color4B& oc = l->getOutlineColor();
+    SDL_Color edgeColor{oc.r, oc.g, oc.b, uint8_t(oc.a * l->getOpacity() / 255)};
+    if (color.a == 0 && edgeColor.a == 0) return;
+    TextSetting set = settingOf(l);
+    LabelText& t = labelText(l, set);
+    if (!t.rendered) {
+      t.rendered = true;
+      renderText(set.font, t.text.c_str(), set.outline, set.wrap, set.align, t.fill, t.edge);
+    }
+    if (!t.fill.texture) return;
+    Vec2 at = blockPlace(l, float(t.fill.width) / pixelsPerUnit, float(t.fill.height) / pixelsPerUnit);
+    drawTextImages(c.world, t.fill, t.edge, at, color, edgeColor, set.outline);
+  }
+
+  // Lays a typewritten label's characters out as its text would be set: the
+  // font's own advances (and kerning), broken into lines at spaces where the
+  // wrap width is passed or at line breaks, each line aligned. Pixels from the
+  // block's top left, one place per code point.
+  void layOutGlyphs(LabelText& t) {
+    t.laidOut = true;
+    t.places.clear();
+    t.blockW = t.blockH = 0;
+    TTF_Font* f = t.font >= 0 ? fonts[size_t(t.font)].font : nullptr;
+    if (!f) return;
+    const std::string& text = t.text;
+    auto width = [&](size_t from, size_t to) {
+      if (to <= from) return 0;
+      std::string part = text.substr(from, to - from);
+      int w = 0, h = 0;
+      TTF_SizeUTF8(f, part.c_str(), &w, &h);
+      return w;
+    };
+    // Byte offsets of the code points, and the lines as byte ranges.
+    std::vector<size_t> starts;
+    for (size_t i = 0, n = 0; i < text.size(); i += n) {
+      decodeUtf8(text, i, n);
+      starts.push_back(i);
+    }
+    starts.push_back(text.size());
+    struct Line { size_t first, last; };  // code point indices, last excluded
+    std::vector<Line> lines;
+    size_t first = 0, lastSpace = SIZE_MAX;
+    for (size_t k = 0; k + 1 < starts.size(); ++k) {
+      char ch = text[starts[k]];
+      if (ch == '\n') {
+        lines.push_back({first, k});
+        first = k + 1;
+        lastSpace = SIZE_MAX;
+        continue;
+      }
+      if (t.wrap > 0 && ch != ' ' && width(starts[first], starts[k + 1]) > t.wrap && k > first) {
+        // Carry the word over to a new line, or break before this character.
+        size_t cut = lastSpace != SIZE_MAX && lastSpace > first ? lastSpace : k;
+        lines.push_back({first, cut});
+        first = cut == lastSpace ? cut + 1 : cut;
+        lastSpace = SIZE_MAX;
+      }
+      if (ch == ' ') lastSpace = k;
+    }
+    lines.push_back({first, starts.size() - 1});
+    int skip = TTF_FontLineSkip(f);
+    std::vector<int> widths;
+    for (const Line& line : lines) {
+      size_t last = line.last;
+      while (last > line.first && text[starts[last - 1]] == ' ') --last;  // trailing blanks
+      widths.push_back(width(starts[line.first], starts[last]));
+      t.blockW = std::max(t.blockW, widths.back());
+    }
+    t.blockH = int(lines.size()) * skip;
+    t.places.assign(starts.size() - 1, SDL_Point{0, 0});
+    for (size_t n = 0; n < lines.size(); ++n) {
+      int left = t.align == TTF_WRAPPED_ALIGN_CENTER ? (t.blockW - widths[n]) / 2
+                 : t.align == TTF_WRAPPED_ALIGN_RIGHT ? t.blockW - widths[n]
+                                                      : 0;
+      for (size_t k = lines[n].first; k < lines[n].last; ++k)
+        t.places[k] = SDL_Point{left + width(starts[lines[n].first], starts[k]), int(n) * skip};
+    }
+  }
+
+  // One character of a typewritten label where the label's text sets it, in the
+  // colour and opacity of its glyph node (the typewriter reveals a line by them).
   void drawGlyph(const Command& c) {
     auto* l = static_cast<const eng::Label*>(c.node);
     const eng::Sprite* g = l->getLetters()[size_t(c.index)];
@@ -896,24 +998,27 @@ struct SceneRenderer::Impl {
     const eng::Color4B& oc = l->getOutlineColor();
     SDL_Color edgeColor{oc.r, oc.g, oc.b, uint8_t(oc.a * g->getOpacity() / 255)};
     if (color.a == 0 && edgeColor.a == 0) return;
-    int px = textPixels(l->getFontSize());
-    int font = fontIndex(l->getFontName(), px, l->isBold());
-    int outline = outlinePixels(l, px);
-    GlyphKey key{cp, font, outline};
+    TextSetting set = settingOf(l);
+    LabelText& t = labelText(l, set);
+    if (!t.laidOut) layOutGlyphs(t);
+    if (size_t(c.index) >= t.places.size()) return;
+    GlyphKey key{cp, set.font, set.outline};
     auto it = glyphs.find(key);
     if (it == glyphs.end()) {
       char utf8[5] = {};
       std::memcpy(utf8, text.data() + i, n);
       Glyph made;
-      renderText(font, utf8, outline, 0, TTF_WRAPPED_ALIGN_LEFT, made.fill, made.edge);
+      renderText(set.font, utf8, set.outline, 0, TTF_WRAPPED_ALIGN_LEFT, made.fill, made.edge);
       it = glyphs.emplace(key, made).first;
     }
     Glyph& glyph = it->second;
     if (!glyph.fill.texture) return;
-    eng::Size cell = g->getContentSize();
-    float tw = float(glyph.fill.width) / pixelsPerUnit, th = float(glyph.fill.height) / pixelsPerUnit;
-    drawTextImages(c.world, glyph.fill, glyph.edge, {(cell.width - tw) * 0.5f, (cell.height - th) * 0.5f},
-                   color, edgeColor, outline);
+    float unit = 1.f / pixelsPerUnit;
+    Vec2 block = blockPlace(l, float(t.blockW) * unit, float(t.blockH) * unit);
+    const SDL_Point& p = t.places[size_t(c.index)];
+    Vec2 at{block.x + float(p.x) * unit,
+            block.y + float(t.blockH - p.y - glyph.fill.height) * unit};
+    drawTextImages(c.world, glyph.fill, glyph.edge, at, color, edgeColor, set.outline);
   }
 
   void drawParticles(const Command& c) {
@@ -982,7 +1087,7 @@ struct SceneRenderer::Impl {
       }
       for (size_t i = 0; i < letters.size(); ++i)
         if (letters[i] && letters[i]->isVisible())
-          emit(Kind::Glyph, n, world * letters[i]->getNodeToParentTransform(), clip, int(i));
+          emit(Kind::Glyph, n, world, clip, int(i));
     } else if (dynamic_cast<eng::Sprite*>(n) || dynamic_cast<eng::ui::Button*>(n)) {
       emit(Kind::Image, n, world, clip);
     } else if (dynamic_cast<eng::LayerColor*>(n)) {
