@@ -127,27 +127,22 @@ struct LabelText {
   int align = 0;
   bool rendered = false;  // fill and edge made for this text
   Image fill, edge;
-  // A typewritten label's characters: top left of each in pixels from the text
-  // block's top left, and the block's size.
+  // A typewritten label: its text set line by line (white, and the outline), and
+  // for each character the columns of its line's image that show it.
+  struct Line {
+    Image fill, edge;
+    int left = 0, top = 0;  // pixels from the text block's top left
+  };
+  struct Place {
+    int line = -1;           // -1: shows nothing (a line break, a blank)
+    int x0 = 0, x1 = 0;      // fill columns, x1 excluded
+    int e0 = 0, e1 = 0;      // outline columns
+  };
   bool laidOut = false;
-  std::vector<SDL_Point> places;
+  std::vector<Line> lines;
+  std::vector<Place> places;
   int blockW = 0, blockH = 0;
   uint64_t lastDraw = 0;
-};
-
-struct GlyphKey {
-  uint32_t codePoint;
-  int font;
-  int outline;
-  bool operator==(const GlyphKey&) const = default;
-};
-struct GlyphKeyHash {
-  size_t operator()(const GlyphKey& k) const {
-    return (size_t(k.codePoint) * 1000003u) ^ (size_t(k.font) << 20) ^ size_t(k.outline);
-  }
-};
-struct Glyph {
-  Image fill, edge;
 };
 
 enum class Kind { Image, Fill, Text, Glyph, Progress, Particles };
@@ -170,6 +165,16 @@ void destroy(Image& img) {
   for (Variant& v : img.variants)
     if (v.texture) SDL_DestroyTexture(v.texture);
   img = Image();
+}
+
+void destroyText(LabelText& t) {
+  destroy(t.fill);
+  destroy(t.edge);
+  for (LabelText::Line& line : t.lines) {
+    destroy(line.fill);
+    destroy(line.edge);
+  }
+  t.lines.clear();
 }
 
 // `s` (RGBA32) with each pixel's channels multiplied by `c`'s; a new surface.
@@ -248,7 +253,6 @@ struct SceneRenderer::Impl {
   std::vector<Font> fonts;
   std::vector<FontChoice> fontChoices;
   std::unordered_map<const Node*, LabelText> labels;
-  std::unordered_map<GlyphKey, Glyph, GlyphKeyHash> glyphs;
   ParticleStore particles;
   std::vector<Command> commands;
   std::vector<SDL_Rect> clips;
@@ -289,14 +293,7 @@ struct SceneRenderer::Impl {
 
   ~Impl() {
     for (auto& [name, img] : images) destroy(img);
-    for (auto& [node, t] : labels) {
-      destroy(t.fill);
-      destroy(t.edge);
-    }
-    for (auto& [key, g] : glyphs) {
-      destroy(g.fill);
-      destroy(g.edge);
-    }
+    for (auto& [node, t] : labels) destroyText(t);
     for (Font& f : fonts)
       if (f.font) TTF_CloseFont(f.font);
     if (white) SDL_DestroyTexture(white);
@@ -864,8 +861,7 @@ struct SceneRenderer::Impl {
     t.lastDraw = drawNo;
     if (t.text != l->getString() || t.font != s.font || t.outline != s.outline || t.wrap != s.wrap ||
         t.align != s.align) {
-      destroy(t.fill);
-      destroy(t.edge);
+      destroyText(t);
       t.text = l->getString();
       t.font = s.font;
       t.outline = s.outline;
@@ -915,10 +911,10 @@ struct SceneRenderer::Impl {
     drawTextImages(c.world, t.fill, t.edge, at, color, edgeColor, set.outline);
   }
 
-  // Lays a typewritten label's characters out as its text would be set: the
-  // font's own advances (and kerning), broken into lines at spaces where the
-  // wrap width is passed or at line breaks, each line aligned. Pixels from the
-  // block's top left, one place per code point.
+  // Sets a typewritten label's text as a text label's is set: the font's own
+  // advances and kerning, broken into lines at spaces where the wrap width is
+  // passed (or at line breaks), each line aligned; then gives each character
+  // the columns of its line that it covers.
   void layOutGlyphs(LabelText& t) {
     t.laidOut = true;
     t.places.clear();
@@ -926,73 +922,78 @@ struct SceneRenderer::Impl {
     TTF_Font* f = t.font >= 0 ? fonts[size_t(t.font)].font : nullptr;
     if (!f) return;
     const std::string& text = t.text;
+    std::string part;
     auto width = [&](size_t from, size_t to) {
       if (to <= from) return 0;
-      std::string part = text.substr(from, to - from);
+      part.assign(text, from, to - from);
       int w = 0, h = 0;
       TTF_SizeUTF8(f, part.c_str(), &w, &h);
       return w;
     };
-    // Byte offsets of the code points, and the lines as byte ranges.
+    // Byte offsets of the code points, and the lines as code point ranges.
     std::vector<size_t> starts;
     for (size_t i = 0, n = 0; i < text.size(); i += n) {
       decodeUtf8(text, i, n);
       starts.push_back(i);
     }
     starts.push_back(text.size());
-    struct Line { size_t first, last; };  // code point indices, last excluded
-    std::vector<Line> lines;
+    struct Span { size_t first, last; };  // last excluded
+    std::vector<Span> spans;
     size_t first = 0, lastSpace = SIZE_MAX;
     for (size_t k = 0; k + 1 < starts.size(); ++k) {
       char ch = text[starts[k]];
       if (ch == '\n') {
-        lines.push_back({first, k});
+        spans.push_back({first, k});
         first = k + 1;
         lastSpace = SIZE_MAX;
         continue;
       }
-      if (t.wrap > 0 && ch != ' ' && width(starts[first], starts[k + 1]) > t.wrap && k > first) {
+      if (t.wrap > 0 && ch != ' ' && k > first && width(starts[first], starts[k + 1]) > t.wrap) {
         // Carry the word over to a new line, or break before this character.
-        size_t cut = lastSpace != SIZE_MAX && lastSpace > first ? lastSpace : k;
-        lines.push_back({first, cut});
-        first = cut == lastSpace ? cut + 1 : cut;
+        bool atSpace = lastSpace != SIZE_MAX && lastSpace > first;
+        spans.push_back({first, atSpace ? lastSpace : k});
+        first = atSpace ? lastSpace + 1 : k;
         lastSpace = SIZE_MAX;
       }
       if (ch == ' ') lastSpace = k;
     }
-    lines.push_back({first, starts.size() - 1});
+    spans.push_back({first, starts.size() - 1});
     int skip = TTF_FontLineSkip(f);
-    std::vector<int> widths;
-    for (const Line& line : lines) {
-      size_t last = line.last;
-      while (last > line.first && text[starts[last - 1]] == ' ') --last;  // trailing blanks
-      widths.push_back(width(starts[line.first], starts[last]));
-      t.blockW = std::max(t.blockW, widths.back());
+    t.places.assign(starts.size() - 1, LabelText::Place{});
+    t.lines.resize(spans.size());
+    for (size_t n = 0; n < spans.size(); ++n) {
+      LabelText::Line& line = t.lines[n];
+      part.assign(text, starts[spans[n].first], starts[spans[n].last] - starts[spans[n].first]);
+      renderText(t.font, part.c_str(), t.outline, 0, TTF_WRAPPED_ALIGN_LEFT, line.fill, line.edge);
+      line.top = int(n) * skip;
+      t.blockW = std::max(t.blockW, line.fill.width);
     }
-    t.blockH = int(lines.size()) * skip;
-    t.places.assign(starts.size() - 1, SDL_Point{0, 0});
-    for (size_t n = 0; n < lines.size(); ++n) {
-      int left = t.align == TTF_WRAPPED_ALIGN_CENTER ? (t.blockW - widths[n]) / 2
-                 : t.align == TTF_WRAPPED_ALIGN_RIGHT ? t.blockW - widths[n]
-                                                      : 0;
-      for (size_t k = lines[n].first; k < lines[n].last; ++k)
-        t.places[k] = SDL_Point{left + width(starts[lines[n].first], starts[k]), int(n) * skip};
+    t.blockH = int(spans.size()) * skip;
+    for (size_t n = 0; n < spans.size(); ++n) {
+      LabelText::Line& line = t.lines[n];
+      line.left = t.align == TTF_WRAPPED_ALIGN_CENTER ? (t.blockW - line.fill.width) / 2
+                  : t.align == TTF_WRAPPED_ALIGN_RIGHT ? t.blockW - line.fill.width
+                                                       : 0;
+      // Each character from its pen position to the next's; the line's first
+      // and last take the overhangs at its ends.
+      size_t a = spans[n].first, z = spans[n].last;
+      for (size_t k = a; k < z; ++k) {
+        LabelText::Place& p = t.places[k];
+        p.line = int(n);
+        p.x0 = k == a ? 0 : width(starts[a], starts[k]);
+        p.x1 = k + 1 == z ? line.fill.width : width(starts[a], starts[k + 1]);
+        p.e0 = k == a ? 0 : p.x0 + t.outline;
+        p.e1 = k + 1 == z ? line.edge.width : p.x1 + t.outline;
+      }
     }
   }
 
-  // One character of a typewritten label where the label's text sets it, in the
-  // colour and opacity of its glyph node (the typewriter reveals a line by them).
+  // One character of a typewritten label, cut from its line where the label's
+  // text sets it, in the colour and opacity of its glyph node (the typewriter
+  // reveals a line by them).
   void drawGlyph(const Command& c) {
     auto* l = static_cast<const eng::Label*>(c.node);
     const eng::Sprite* g = l->getLetters()[size_t(c.index)];
-    const std::string& text = l->getString();
-    size_t i = 0, n = 0;
-    uint32_t cp = 0;
-    for (int k = 0; i < text.size(); ++k, i += n) {
-      cp = decodeUtf8(text, i, n);
-      if (k == c.index) break;
-    }
-    if (i >= text.size() || cp == ' ' || cp == '\n') return;
     const eng::Color4B& tc = l->getTextColor();
     SDL_Color color = modulate({tc.r, tc.g, tc.b}, g->getColor(), tc.a * g->getOpacity() / 255);
     const eng::Color4B& oc = l->getOutlineColor();
@@ -1002,23 +1003,26 @@ struct SceneRenderer::Impl {
     LabelText& t = labelText(l, set);
     if (!t.laidOut) layOutGlyphs(t);
     if (size_t(c.index) >= t.places.size()) return;
-    GlyphKey key{cp, set.font, set.outline};
-    auto it = glyphs.find(key);
-    if (it == glyphs.end()) {
-      char utf8[5] = {};
-      std::memcpy(utf8, text.data() + i, n);
-      Glyph made;
-      renderText(set.font, utf8, set.outline, 0, TTF_WRAPPED_ALIGN_LEFT, made.fill, made.edge);
-      it = glyphs.emplace(key, made).first;
-    }
-    Glyph& glyph = it->second;
-    if (!glyph.fill.texture) return;
+    const LabelText::Place& p = t.places[size_t(c.index)];
+    if (p.line < 0 || p.x1 <= p.x0) return;
+    LabelText::Line& line = t.lines[size_t(p.line)];
+    if (!line.fill.texture) return;
     float unit = 1.f / pixelsPerUnit;
     Vec2 block = blockPlace(l, float(t.blockW) * unit, float(t.blockH) * unit);
-    const SDL_Point& p = t.places[size_t(c.index)];
-    Vec2 at{block.x + float(p.x) * unit,
-            block.y + float(t.blockH - p.y - glyph.fill.height) * unit};
-    drawTextImages(c.world, glyph.fill, glyph.edge, at, color, edgeColor, set.outline);
+    float x = block.x + float(line.left) * unit;
+    float y = block.y + float(t.blockH - line.top - line.fill.height) * unit;
+    if (line.edge.texture && edgeColor.a > 0 && p.e1 > p.e0) {
+      float o = float(set.outline) * unit, w = float(line.edge.width);
+      drawQuad(line.edge, c.world,
+               Rect(x - o + float(p.e0) * unit, y - o, float(p.e1 - p.e0) * unit, float(line.edge.height) * unit),
+               float(p.e0) / w, 0, float(p.e1) / w, 1, edgeColor);
+    }
+    if (color.a > 0) {
+      float w = float(line.fill.width);
+      drawQuad(line.fill, c.world,
+               Rect(x + float(p.x0) * unit, y, float(p.x1 - p.x0) * unit, float(line.fill.height) * unit),
+               float(p.x0) / w, 0, float(p.x1) / w, 1, color);
+    }
   }
 
   void drawParticles(const Command& c) {
@@ -1301,8 +1305,7 @@ struct SceneRenderer::Impl {
     // Forget what left the scene.
     for (auto it = labels.begin(); it != labels.end();) {
       if (it->second.lastDraw + 1 < drawNo) {
-        destroy(it->second.fill);
-        destroy(it->second.edge);
+        destroyText(it->second);
         it = labels.erase(it);
       } else {
         ++it;
