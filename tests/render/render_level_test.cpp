@@ -148,6 +148,8 @@ const ListCase kLists[] = {
     {"in_level_list", "until scene main_screen\nlevel 3\nwait 2.5\ntap 60 710\nuntil scene PlayArea_NewScreen 2\nwait 1\n"},
 };
 
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
+
 class LevelButtons : public ::testing::TestWithParam<ListCase> {};
 
 TEST_P(LevelButtons, ShowWhichLevelEachStarts) {

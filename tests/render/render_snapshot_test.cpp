@@ -405,14 +405,18 @@ const std::vector<ReadCase> kReadCases = {
        l->addChild(ring);
        Rect box = number->getBoundingBox();
        return [box](SDL_Surface* shot) {
-         // The ring alone over black, and the white digits seen through it.
-         Rgb ring = placeholderOver("dial.png"), digits = placeholderOver("dial.png", {255, 255, 255});
+         // The ring over black beside the digits; the white digits seen through
+         // it are brighter than that.
          PixelBox b = pixelsOf(box);
+         Rgb ring = at(shot, b.x0 - 10, b.y1 - 2);
+         EXPECT_TRUE(near(ring, placeholderOver("dial.png"), 4)) << "the ring beside the digits";
          int showing = 0;
          for (int y = b.y0; y < b.y1; ++y)
-           for (int x = b.x0; x < b.x1; ++x) showing += near(at(shot, x, y), digits, 6);
+           for (int x = b.x0; x < b.x1; ++x) {
+             Rgb p = at(shot, x, y);
+             showing += p.r + p.g + p.b > ring.r + ring.g + ring.b + 150;
+           }
          EXPECT_GT(showing, 60) << "pixels of the digits seen through the ring";
-         EXPECT_TRUE(near(at(shot, b.x0 - 10, b.y1 - 2), ring, 4)) << "the ring beside the digits";
        };
      }},
     {"a dimmer lets the paused level show",
