@@ -85,9 +85,12 @@ TEST(LevelSnapshot, PatientAndTrayShowTheirPlaceholderColours) {
         const uint8_t* p = static_cast<const uint8_t*>(shot->pixels) + int(768 - y) * shot->pitch +
                            int(x) * 4;
         int want[3] = {c.r * d.opacity / 255, c.g * d.opacity / 255, c.b * d.opacity / 255};
-        EXPECT_NEAR(p[0], want[0], 4) << file << " at (" << x << ", " << y << ")";
-        EXPECT_NEAR(p[1], want[1], 4) << file << " at (" << x << ", " << y << ")";
-        EXPECT_NEAR(p[2], want[2], 4) << file << " at (" << x << ", " << y << ")";
+        // A thumb short of full opacity lets that share of what lies under it
+        // (the room, the patient) through.
+        int near = 4 + 255 - d.opacity;
+        EXPECT_NEAR(p[0], want[0], near) << file << " at (" << x << ", " << y << ")";
+        EXPECT_NEAR(p[1], want[1], near) << file << " at (" << x << ", " << y << ")";
+        EXPECT_NEAR(p[2], want[2], near) << file << " at (" << x << ", " << y << ")";
         ++checked;
       }
     }
