@@ -209,6 +209,12 @@ bool TextureCache::loadSizeTable(const std::string& path) {
               path + ":" + std::to_string(lineNo) + ": expected \"name width height\"");
       continue;
     }
+    if (w > kLargestTableSide || h > kLargestTableSide) {
+      logLine(LogLevel::Warn, "texture",
+              path + ":" + std::to_string(lineNo) + ": " + name + " is larger than " +
+                  std::to_string(int(kLargestTableSide)) + " pixels a side, refused");
+      continue;
+    }
     st.table[name] = Size(w, h);
     st.cache.erase(name);
   }

@@ -26,6 +26,8 @@
 #include "eng/scene.h"
 #include "eng/sprite.h"
 #include "eng/ui.h"
+#include "asset_guard.h"
+#include "clip.h"
 #include "particles.h"
 #include "sdl_libs.h"
 
@@ -183,6 +185,9 @@ struct SceneRenderer::Impl {
   std::vector<SDL_Rect> clips;
   std::vector<SDL_Vertex> vertices;
   std::vector<int> indices;
+  std::vector<SDL_Vertex> clippedVertices;  // a batch cut to the picture
+  std::vector<int> clippedIndices;
+  float outputWidth = 0, outputHeight = 0;  // pixels
   Affine view;       // design units -> output pixels
   float pixelsPerUnit = 1;
   uint64_t drawNo = 0;
@@ -241,15 +246,20 @@ struct SceneRenderer::Impl {
 
   int openFont(const std::string& name, int pixels, bool bold) {
     // A named face from the asset folder when it is there, else DejaVu.
-    std::string path;
-    if (!name.empty()) path = eng::TextureCache::getInstance()->fullPathForFile(name);
+    std::string path, notAFile;
+    if (!name.empty()) path = assetFile(name, "render", &notAFile);
+    if (!notAFile.empty() && firstMention("font:" + name))
+      eng::logLine(eng::LogLevel::Warn, "render", "font " + name + " in the asset folder is " + notAFile +
+                                                      ", using DejaVu");
     bool fallback = path.empty();
     if (fallback) path = fallbackFontPath(bold);
     for (size_t i = 0; i < fonts.size(); ++i)
       if (fonts[i].pixels == pixels && fonts[i].bold == bold && fonts[i].path == path) return int(i);
     Font f{path, pixels, bold, TTF_OpenFont(path.c_str(), pixels)};
     if (!f.font && !fallback) {
-      eng::logLine(eng::LogLevel::Warn, "render", "unreadable font " + path + ", using DejaVu");
+      // Said once for the file, whatever sizes and snapshots meet it.
+      if (firstMention("unreadable font:" + path))
+        eng::logLine(eng::LogLevel::Warn, "render", "unreadable font " + path + ", using DejaVu");
       f.path = fallbackFontPath(bold);
       f.font = TTF_OpenFont(f.path.c_str(), pixels);
       fallback = true;
@@ -315,12 +325,8 @@ struct SceneRenderer::Impl {
     auto it = images.find(file);
     if (it != images.end()) return it->second;
     Image img;
-    std::string path = eng::TextureCache::getInstance()->fullPathForFile(file);
-    if (!path.empty()) {
-      img = fromSurface(IMG_Load(path.c_str()));
-      if (!img.texture)
-        eng::logLine(eng::LogLevel::Warn, "render", "cannot draw " + path + ": " + IMG_GetError());
-    }
+    std::string path = assetFile(file, "render");
+    if (!path.empty()) img = fromSurface(loadPng(path));
     if (!img.texture) img = placeholder(file);
     return images.emplace(file, img).first->second;
   }
@@ -334,8 +340,15 @@ struct SceneRenderer::Impl {
 
   void flush(SDL_Texture* texture) {
     if (indices.empty()) return;
-    SDL_RenderGeometry(target, texture, vertices.data(), int(vertices.size()), indices.data(),
-                       int(indices.size()));
+    if (withinReach(vertices, outputWidth, outputHeight)) {
+      SDL_RenderGeometry(target, texture, vertices.data(), int(vertices.size()), indices.data(),
+                         int(indices.size()));
+    } else {
+      clipToPicture(vertices, indices, outputWidth, outputHeight, clippedVertices, clippedIndices);
+      if (!clippedIndices.empty())
+        SDL_RenderGeometry(target, texture, clippedVertices.data(), int(clippedVertices.size()),
+                           clippedIndices.data(), int(clippedIndices.size()));
+    }
     ++drawCalls;
     vertices.clear();
     indices.clear();
@@ -593,8 +606,7 @@ struct SceneRenderer::Impl {
     // (a named placeholder per particle would hide the effect).
     if (!run.textureLooked) {
       run.textureLooked = true;
-      run.textureFound = !run.texture.empty() &&
-                         !eng::TextureCache::getInstance()->fullPathForFile(run.texture).empty();
+      run.textureFound = !assetFile(run.texture, "render").empty();
     }
     SDL_Texture* texture = run.textureFound ? image(run.texture).texture : white;
     for (const Particle& p : run.live) {
@@ -603,10 +615,8 @@ struct SceneRenderer::Impl {
       float rad = -p.rotation * 0.0174532925f;
       float cs = std::cos(rad), sn = std::sin(rad);
       Affine local{cs, sn, -sn, cs, p.pos.x, p.pos.y};
-      SDL_Color col{uint8_t(std::clamp(p.color[0], 0.f, 1.f) * 255.f),
-                    uint8_t(std::clamp(p.color[1], 0.f, 1.f) * 255.f),
-                    uint8_t(std::clamp(p.color[2], 0.f, 1.f) * 255.f),
-                    uint8_t(std::clamp(p.color[3], 0.f, 1.f) * 255.f * float(ps->getOpacity()) / 255.f)};
+      SDL_Color col{channelByte(p.color[0]), channelByte(p.color[1]), channelByte(p.color[2]),
+                    channelByte(p.color[3] * float(ps->getOpacity()) / 255.f)};
       addQuad(c.world * local, Rect(-half, -half, 2 * half, 2 * half), 0, 0, 1, 1, col);
     }
     if (texture) SDL_SetTextureBlendMode(texture, run.additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
@@ -714,6 +724,8 @@ struct SceneRenderer::Impl {
   void setView() {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(target, &w, &h);
+    outputWidth = float(w);
+    outputHeight = float(h);
     eng::GLView* glview = eng::Director::getInstance()->getOpenGLView();
     eng::Size frame = glview ? glview->getFrameSize() : eng::Size(float(w), float(h));
     auto toFrame = [&](Vec2 p) {
