@@ -270,7 +270,10 @@ struct SceneRenderer::Impl {
     fill = fromSurface(TTF_RenderUTF8_Blended_Wrapped(f, text, white, Uint32(wrap)));
     if (outline > 0) {
       TTF_SetFontOutline(f, outline);
-      edge = fromSurface(TTF_RenderUTF8_Blended_Wrapped(f, text, white, Uint32(wrap + 2 * outline)));
+      // The outline's box is the text's grown by the outline on each side; with no
+      // wrap width the text breaks only at its line breaks, and so does the outline.
+      Uint32 edgeWrap = wrap > 0 ? Uint32(wrap + 2 * outline) : 0;
+      edge = fromSurface(TTF_RenderUTF8_Blended_Wrapped(f, text, white, edgeWrap));
       TTF_SetFontOutline(f, 0);
     }
   }
