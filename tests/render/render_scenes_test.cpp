@@ -1,9 +1,10 @@
-// What a person sees one second into a scene, read from the program's own
-// `snapshot` beside the `dump` of the same moment: the room's picture fills the
-// canvas (little of it is left black) and the patient lies on it at the size of
-// a patient, its colour showing over the room where nothing is drawn over it.
-// Only "dark or not" and "differs from the room" are read from the pixels, so
-// the checks hold whatever fill and outline a placeholder is drawn with.
+// What a person sees one second into the main menu and into every level, read
+// from the program's own `snapshot` beside the `dump` of the same moment: the
+// room's picture fills the canvas (little of it is left black) and the patient
+// lies on it at the size of a patient, its colour showing over the room where
+// nothing is drawn over it. Only "dark or not" and "differs from the room" are
+// read from the pixels, so the checks hold whatever fill and outline a
+// placeholder is drawn with.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -96,9 +97,24 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 const Case kCases[] = {
     {"main_menu", 0, "bg_mainScreen.png", ""},
     {"brain", 1, "brain_surgery_bgvek.png", "boddyvek.png"},
+    // the patient's arm lies over him until the opening story has played
+    {"liver", 2, "bg50vek.png", "handvek2.png"},
+    {"neck", 3, "neck_surgery_background.png", "neckview_boddy.png"},
+    {"skin", 4, "bgvek.png", "handvek.png"},
     {"hand", 5, "bg_Pelka.png", "hand_Pelka.png"},
+    {"knee", 6, "bg_kneeS.png", ""},
+    {"eye", 7, "bg_EyeSurgery.png", ""},
     {"thigh", 8, "bg_thigh.png", ""},
+    {"lungs", 9, "bg_lungs.png", ""},
+    {"toe", 10, "bg.png", "toe.png"},
+    {"ribs", 11, "background_ribs.png", ""},
+    {"shoulder", 12, "soulder_bg.png", ""},
     {"foot", 13, "bgs.png", "foot.png"},
+    {"backspine", 14, "BackSpine_bg.png", ""},
+    {"heart", 15, "bgsss.png", ""},
+    {"finger", 16, "bg50vek.png", "fingervek.png"},
+    // the face is a picture of the canvas' size over the room
+    {"ear", 17, "bg_ears.png", ""},
     {"kidney", 18, "Kidney_bg.png", "Kidney_bg_body.png"},
 };
 
