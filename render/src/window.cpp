@@ -63,8 +63,8 @@ bool GameWindow::open(int width, int height, const std::string& title, std::stri
 
 void GameWindow::present() {
   if (!impl_->scene) return;
-  impl_->scene->draw();
-  SDL_RenderPresent(impl_->renderer);
+  // An unchanged scene is not drawn again: the window keeps showing it.
+  if (impl_->scene->draw()) SDL_RenderPresent(impl_->renderer);
 }
 
 void GameWindow::pollInput() {
@@ -75,6 +75,10 @@ void GameWindow::pollInput() {
     float x = 0, y = 0;
     switch (e.type) {
       case SDL_QUIT: director->end(); break;
+      case SDL_WINDOWEVENT:
+        // What was shown may be gone: the next frame draws in full.
+        if (impl_->scene) impl_->scene->invalidate();
+        break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button != SDL_BUTTON_LEFT || !view || impl_->fingerDown) break;
         impl_->toFrame(e.button.x, e.button.y, x, y);
