@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "host_fake_app.h"
 
 extern char** environ;
@@ -95,6 +97,18 @@ class Program {
   bool spawned_ = false, done_ = false;
   int status_ = -1;
 };
+
+// The box of the first node in the dump showing `resource`.
+bool findBox(const nlohmann::json& n, const std::string& resource, double box[4]) {
+  if (n.is_object() && n.value("resource", "") == resource && n.contains("box")) {
+    for (int k = 0; k < 4; ++k) box[k] = n["box"][k];
+    return true;
+  }
+  if (n.is_object() || n.is_array())
+    for (const auto& child : n)
+      if (findBox(child, resource, box)) return true;
+  return false;
+}
 
 int lineCount(const std::string& text) {
   int n = 0;
@@ -191,6 +205,31 @@ TEST_F(SurgeryProgram, APacedRunsTraceCanBeFollowedAsItGoes) {
   EXPECT_TRUE(seen[1]) << "standard output: the line was not written while the run went on";
   EXPECT_EQ(toFile.finish(), 0) << toFile.err();
   EXPECT_EQ(toStdout.finish(), 0) << toStdout.err();
+}
+
+// An --assets folder of images alone keeps the project's size table; a folder
+// with its own sizes/ is used as it stands.
+TEST_F(SurgeryProgram, AnAssetFolderWithoutASizeTableKeepsTheProjects) {
+  struct Case {
+    const char* what;
+    const char* ownTable;  // the folder's sizes/menus.txt, or nullptr for none
+    const char* box;       // the main menu's play button as the dump has it
+  };
+  for (Case c : {Case{"images alone", nullptr, "230,120"},
+                 Case{"its own table", "btn_mainScreen.png 100 50\n", "100,50"}}) {
+    SCOPED_TRACE(c.what);
+    std::string assets = fake::tempDir("assets");
+    if (c.ownTable) {
+      fs::create_directories(assets + "/sizes");
+      fake::writeFile(assets + "/sizes", "menus.txt", c.ownTable);
+    }
+    std::string dump = dir_ + "/menu.json";
+    Program p(dir_, scripted("until scene main_screen\ndump " + dump + "\n", {"--quiet", "--assets", assets}));
+    ASSERT_EQ(p.finish(), 0) << p.err();
+    double box[4] = {0, 0, 0, 0};
+    ASSERT_TRUE(findBox(nlohmann::json::parse(fake::readFile(dump)), "btn_mainScreen.png", box));
+    EXPECT_EQ(std::to_string(int(box[2])) + "," + std::to_string(int(box[3])), c.box);
+  }
 }
 
 // Which shared libraries a run loaded, as the dynamic loader reports them.
