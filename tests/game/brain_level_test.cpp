@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReleaseCase{"syringe_second_drag", "syringe: inject",
                     [](BrainTest& t) { t.carry({280.5f, 380.5f}, kOffTarget); }, 3, 1, 253,
                     [](BrainTest& t) { t.carry(thumbAt(1), {669, 520}); }, 5},
-        // The rub goes on from where it stood, at its first spot too: 40 + 57 moves.
+        // The rub goes on from where it stood, on spots 2 and 3: 40 + 57 moves.
         ReleaseCase{"iodine_rub", "iodine: rub",
                     [](BrainTest& t) {
                       t.down({276.5f, 282.5f});
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                     3, 2, 253,
                     [](BrainTest& t) {
                       t.down(thumbAt(2));
-                      t.rub(57);
+                      t.rubSpotsTwoAndThree(57);
                       t.up({550, 391.5f});
                     },
                     5},
@@ -300,7 +300,7 @@ TEST_F(BrainTest, AToolTappedAgainWhileItFliesHomeStaysInTheHand) {
       {"iodine: rub", 2, {276.5f, 282.5f},
        [](BrainTest& t) {
          t.down(thumbAt(2));
-         t.rub(97);
+         t.rubSpotsTwoAndThree(97);
          t.up({550, 391.5f});
        }},
   };
@@ -347,6 +347,34 @@ TEST_F(BrainTest, ATapHeldPastItsReleaseLeavesTouchesFreeOnceLifted) {
   waitReady(4, 1);
   playUntil("");
   EXPECT_EQ(hud->Next_Btn->getPosition(), Vec2(974, 610));
+}
+
+// ---------------------------------------------------------------- the rub let go
+// Let go during the rub, the swab goes back and mark 1 waits at the bowl's
+// place (282, 218) at scale 1: the rub counts no more on its first spot, and
+// goes on from the percentage it reached over spots 2 and 3 to its end.
+TEST_F(BrainTest, ASwabLetGoDuringTheRubLeavesTheFirstSpotAndTheRubEndsOnTheOtherTwo) {
+  open();
+  playUntil("iodine: rub");
+  down({276.5f, 282.5f});
+  rub(40);
+  up(kOffTarget);
+  ASSERT_EQ(state(), Brain_Surgery::WaitTap);
+  EXPECT_EQ(node("targetMark1")->getPosition(), Vec2(282, 218));
+  EXPECT_FLOAT_EQ(node("targetMark1")->getScale(), 1);
+  EXPECT_FLOAT_EQ(ringPercent(), 40);
+  stepSeconds(0.7);
+  down(thumbAt(2));
+  ASSERT_EQ(state(), Brain_Surgery::SecondPhase);
+  rub(10);
+  EXPECT_FLOAT_EQ(ringPercent(), 40);
+  rubSpotsTwoAndThree(56);
+  EXPECT_EQ(state(), Brain_Surgery::SecondPhase);
+  rubSpotsTwoAndThree(1);
+  EXPECT_EQ(state(), Brain_Surgery::WaitSecondTap);
+  EXPECT_EQ(code(2), 250);
+  up({810.5f, 380.5f});
+  waitReady(3, 1.2);
 }
 
 }  // namespace
