@@ -38,13 +38,6 @@ struct UseToolSpot {
   int z = 0;
 };
 
-// A piece that is flying back to its place is taken again only once it has
-// landed: otherwise its flight would pull it out of the patient (and a tool's
-// flight would hide it in the hand).
-inline bool liesStill(const eng::Node* piece) {
-  return piece && piece->getNumberOfRunningActions() == 0;
-}
-
 // Names a piece that was made (tests and scripts find it by this name).
 inline void named(eng::Node* node, const std::string& name) {
   if (node) node->setName(name);
