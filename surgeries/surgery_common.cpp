@@ -169,7 +169,14 @@ void pulseForever(eng::Node* node, float seconds, float a, float b) {
   run(node, eng::RepeatForever::create(static_cast<eng::ActionInterval*>(once)));
 }
 
+namespace {
+// Above 0 while a scene lets go of a tool because another scene covers it: what
+// the let-go plays would be heard over that scene, so it plays nothing.
+int quietLetGoDepth = 0;
+}  // namespace
+
 unsigned playSound(const std::string& file) {
+  if (quietLetGoDepth > 0) return 0;
   return eng::AudioEngine::getInstance()->playEffect(file, false, 1.f, 0.f, 1.f);
 }
 
@@ -507,8 +514,14 @@ void SurgeryScene::onEnter() {
 
 void SurgeryScene::onExit() {
   // A finger on a tool cannot lift it while another scene runs (its end goes
-  // to that scene): the tool is let go here, where the finger last was.
-  if (holder.active()) letGo(heldAt_);
+  // to that scene): the tool is let go here, where the finger last was, and
+  // silently, as the scene that covers this one is what is heard now. The
+  // flight home is the scene's own and runs when the scene runs again.
+  if (holder.active()) {
+    ++quietLetGoDepth;
+    letGo(heldAt_);
+    --quietLetGoDepth;
+  }
   // A tool's loop must not go on under a pop-up or into the next scene.
   for (LoopedSound* loop : loops_) loop->silence();
   eng::Layer::onExit();

@@ -222,7 +222,9 @@ void after(eng::Node* host, float seconds, std::function<void()> fn);
 // Repeats for ever a scale to a then a scale to b (times designScale), each over
 // `seconds`: the glow pulse and the pulse of a lit thumb.
 void pulseForever(eng::Node* node, float seconds, float a, float b);
-// Plays an effect once, unlooped, at pitch 1, pan 0 and gain 1.
+// Plays an effect once, unlooped, at pitch 1, pan 0 and gain 1, and returns its
+// id; plays nothing (0) while a scene lets go of a tool because another scene
+// now covers it.
 unsigned playSound(const std::string& file);
 // `format` with its "%d" replaced by n (a tool's numbered picture).
 std::string numbered(const std::string& format, int n);
