@@ -576,6 +576,8 @@ void Brain_Surgery::touchMove(Vec2 p) {
   }
 }
 
+bool Brain_Surgery::toolInHand() const { return dragStepApplies(kDragSteps); }
+
 eng::Node* Brain_Surgery::heldBy(const DragStep& step) const {
   switch (step.held) {
     case Held::Tool: return useTool[step.thumb];

@@ -368,6 +368,8 @@ void Finger_Surgery::touchMove(Vec2 p) {
   }
 }
 
+bool Finger_Surgery::toolInHand() const { return dragStepApplies(kDragSteps); }
+
 bool Finger_Surgery::stepMeets(const DragStep& step, Vec2 p, int& mark) {
   switch (step.held) {
     case Held::Screw: {

@@ -583,6 +583,8 @@ void Liver_Surgery::touchMove(Vec2 p) {
   }
 }
 
+bool Liver_Surgery::toolInHand() const { return dragStepApplies(kDragSteps); }
+
 bool Liver_Surgery::stepMeets(const DragStep& step, Vec2 p, int& mark) {
   if (step.held == Held::NewSkin) {
     newSkin->setPosition(p);

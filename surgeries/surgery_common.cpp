@@ -437,6 +437,8 @@ void SurgeryScene::listenForTouches(bool swallow) {
     starting_ = touch;
     fingerDown(p);
     starting_ = nullptr;
+    // A tap that starts a tool's own sequence takes nothing into the hand.
+    dropEmptyHand();
     if (holder.isHolder(touch)) heldAt_ = p;
     return true;
   };
@@ -448,6 +450,8 @@ void SurgeryScene::listenForTouches(bool swallow) {
     }
     heldAt_ = convertToNodeSpace(touch->getLocation());
     fingerMoved(heldAt_);
+    // A hit takes the tool out of the hand: the step runs on its own now.
+    dropEmptyHand();
   };
   touches->onTouchEnded = [this](eng::Touch* touch, eng::Event*) {
     if (holder.isHolder(touch)) letGo(convertToNodeSpace(touch->getLocation()));
@@ -462,6 +466,11 @@ void SurgeryScene::listenForTouches(bool swallow) {
 
 void SurgeryScene::holdTouch() {
   if (starting_) holder.grab(starting_);
+}
+
+void SurgeryScene::dropEmptyHand() {
+  // A tool that waits for whichever finger moves next is still the holder's.
+  if (holder.active() && !toolInHand() && !waitsForAnyFinger()) holder.drop();
 }
 
 void SurgeryScene::letGo(eng::Vec2 p) {
@@ -494,6 +503,8 @@ void SurgeryScene::releaseLockAfter(const Generation& generation, float seconds,
 void SurgeryScene::releaseNow(const Generation& generation, unsigned scheduled,
                               std::function<void()> release) {
   if (generation.value() != scheduled) return;
+  // The hand may have emptied since the last touch (a call-back ended the step).
+  dropEmptyHand();
   if (holder.active()) {
     // Never the lock of a tool in hand: it waits for the finger to let go.
     waitingRelease_ = {&generation, scheduled, std::move(release)};
