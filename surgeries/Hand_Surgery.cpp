@@ -840,6 +840,26 @@ void Hand_Surgery::touchMove() {
   }
 }
 
+// In the hand: what touch move carries or touch end puts back.
+bool Hand_Surgery::toolInHand() const {
+  if (screwIndex >= 1 && screwStep == kScrewCarried) return true;
+  if (screwStep == kScrewdriverInHand) return true;
+  if (tweezerPass == 2) {
+    for (int code : {kRodPassInHand, kRodCarried, kBonePassInHand, kBoneCarried}) {
+      if (thumbIs(toolThumb[6], code)) return true;
+    }
+  }
+  if (touchLock.value() != kInHand) return false;
+  if (thumbIs(useTool[1], ThumbInHand) || thumbIs(useTool[2], ThumbInHand) || thumbIs(plateInTray, ThumbInHand) ||
+      thumbIs(toolThumb[6], kFragmentCarried)) {
+    return true;
+  }
+  for (int n = 1; n <= toolCount(); ++n) {
+    if (thumbIs(toolThumb[n], ThumbInHand)) return true;
+  }
+  return false;
+}
+
 void Hand_Surgery::fillSyringe() {
   eng::Sprite* syringe = useTool[1];
   syringe->setPosition(touchPos);

@@ -704,6 +704,13 @@ void Knee_Surgery::touchMove() {
   }
 }
 
+// In the hand: what touch move carries or touch end puts back.
+bool Knee_Surgery::toolInHand() const {
+  return iodineStep == 1 || iodineStep == 3 || markerStep == 1 || scalpelStep == 1 || bloodStep == 1 ||
+         retractorStep == 1 || retractorStep == 16 || drillStep == 1 || cementStep == 1 || plateStep == 3 ||
+         thumbIs(toolThumb[9], ThumbInHand);
+}
+
 void Knee_Surgery::dip() {
   eng::Sprite* cotton = useTool[1];
   cotton->setPosition(touchPos);

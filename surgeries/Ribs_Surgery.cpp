@@ -789,6 +789,16 @@ void Ribs_Surgery::touchMove() {
   }
 }
 
+// In the hand: the steps whose moves carry a tool or piece (touch end puts it
+// back while touches are locked for it), and a screw carried to its hole.
+bool Ribs_Surgery::toolInHand() const {
+  if (screwState == 3) return true;
+  for (int step : {1, 4, 7, 9, 11, 13, 15, 20, 22, 23, 25, 27, 28, 30, 32, 37, 39, 44}) {
+    if (stepNo == step) return true;
+  }
+  return false;
+}
+
 void Ribs_Surgery::fill() {
   eng::Sprite* syringe = useTool[1];
   syringe->setPosition(touchPos);
