@@ -42,7 +42,8 @@
 //                                seeded random taps, drags and back-key presses over
 //                                the running scenes (default seed: --seed); nokeys sends
 //                                no key, since a key on the main menu ends the program
-//   level N                      replace the running scene with level N's surgery
+//   level N                      start level N as the level select does, without the
+//                                case conversation: the running scene is replaced by its surgery
 //   quit                         end the run here
 // Once the game has ended the program (the director ended), the remaining lines
 // are skipped except `expect`, `dump` and `snapshot`.
