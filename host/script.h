@@ -42,7 +42,8 @@
 //                                seeded random taps, drags and back-key presses over
 //                                the running scenes (default seed: --seed); nokeys sends
 //                                no key, since a key on the main menu ends the program
-//   level N                      replace the running scene with level N's surgery
+//   level N                      start level N as the level select does, without the
+//                                case conversation: the running scene is replaced by its surgery
 //   realtime                     from here on pace frames to the clock (60 a second); a
 //                                window run's script runs at full speed until then
 //   quit                         end the run here
