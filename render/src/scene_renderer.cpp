@@ -29,6 +29,7 @@
 #include "asset_guard.h"
 #include "clip.h"
 #include "particles.h"
+#include "png_file.h"
 #include "sdl_libs.h"
 
 namespace render {
@@ -298,7 +299,8 @@ struct SceneRenderer::Impl {
     // A named face from the asset folder when it is there, else DejaVu.
     std::string path, notAFile;
     if (!name.empty()) path = assetFile(name, "render", &notAFile);
-    if (!notAFile.empty() && firstMention("font:" + name))
+    if (!notAFile.empty() &&
+        firstMention("font:" + eng::TextureCache::getInstance()->getAssetDirectory() + "/" + name))
       eng::logLine(eng::LogLevel::Warn, "render", "font " + name + " in the asset folder is " + notAFile +
                                                       ", using DejaVu");
     bool fallback = path.empty();
@@ -1124,8 +1126,7 @@ bool writeSnapshot(const std::string& path, int width, int height, std::string& 
       SDL_RenderPresent(r);
     }
     SDL_DestroyRenderer(r);
-    ok = IMG_SavePNG(surface, path.c_str()) == 0;
-    if (!ok) error = "cannot write " + path + ": " + IMG_GetError();
+    ok = savePngFile(surface, path, error);
   } else {
     error = std::string("no software renderer: ") + SDL_GetError();
   }
