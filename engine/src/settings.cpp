@@ -1,8 +1,9 @@
 // The settings store. The game keeps its coins, hearts and play counts here, so a
 // crash must never cost more than the writes since the last flush: the file is
 // replaced atomically (a temporary file in the same folder, fsync, rename, fsync
-// of the folder), and a file that cannot be read is moved aside for inspection
-// instead of being overwritten by the next flush.
+// of the folder; a store thrown away after the run may skip the syncs), and a
+// file that cannot be read is moved aside for inspection instead of being
+// overwritten by the next flush.
 #include "eng/settings.h"
 
 #include <fcntl.h>
@@ -37,6 +38,8 @@ struct Store {
   bool flushDue = false;
   // Why the last flush failed; "" once a flush succeeds.
   std::string writeError;
+  // Sync the new file and its folder to the disk at every flush.
+  bool syncToDisk = true;
 };
 
 Store& store() {
@@ -52,6 +55,12 @@ std::string filePathIn(const std::string& dir) {
 // booleans. Anything else means the file is not ours to trust.
 bool parseEntries(const std::string& text, std::map<std::string, UserDefault::Value>& out,
                   std::string& why) {
+  // The JSON reader takes a NUL for the end of the text and would pass what
+  // follows it unread; the store never writes one, so it means a damaged file.
+  if (size_t nul = text.find('\0'); nul != std::string::npos) {
+    why = "holds a NUL byte at byte " + std::to_string(nul);
+    return false;
+  }
   nlohmann::json doc;
   if (!detail::parseJsonObject(text, doc, why)) return false;
   for (auto it = doc.begin(); it != doc.end(); ++it) {
@@ -184,7 +193,7 @@ bool writeAll(int fd, const std::string& data) {
 
 // Replaces the store file so that a reader (or a crash) sees either the old file
 // or the new one, never a mix.
-bool writeAtomically(const std::string& dir, const std::string& data, std::string& why) {
+bool writeAtomically(const std::string& dir, const std::string& data, bool sync, std::string& why) {
   std::string path = filePathIn(dir);
   std::string tmp = path + ".tmp-" + std::to_string(::getpid());
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -192,7 +201,7 @@ bool writeAtomically(const std::string& dir, const std::string& data, std::strin
     why = "cannot create " + tmp + ": " + std::strerror(errno);
     return false;
   }
-  bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
+  bool ok = writeAll(fd, data) && (!sync || ::fsync(fd) == 0);
   if (!ok) why = "cannot write " + tmp + ": " + std::strerror(errno);
   if (::close(fd) != 0 && ok) {
     ok = false;
@@ -206,6 +215,7 @@ bool writeAtomically(const std::string& dir, const std::string& data, std::strin
     ::unlink(tmp.c_str());
     return false;
   }
+  if (!sync) return true;
   // The rename itself lives in the folder; without this a power cut may undo it.
   int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
@@ -224,7 +234,7 @@ void write(Store& s) {
     else doc[key] = std::get<int>(value);
   }
   std::string why;
-  if (writeAtomically(s.dir, doc.dump(2) + "\n", why)) {
+  if (writeAtomically(s.dir, doc.dump(2) + "\n", s.syncToDisk, why)) {
     s.dirty = false;
     s.writeError.clear();
   } else {
@@ -255,6 +265,8 @@ void UserDefault::setDataDirectory(const std::string& dir) {
 }
 
 const std::string& UserDefault::getDataDirectory() { return store().dir; }
+
+void UserDefault::setSyncToDisk(bool sync) { store().syncToDisk = sync; }
 
 std::string UserDefault::getFilePath() { return filePathIn(store().dir); }
 
