@@ -1,5 +1,6 @@
 #include "runner.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -25,10 +26,12 @@ namespace {
 constexpr float kFrame = 1.f / 60.f;
 enum { kDown, kMove, kUp };
 
+// As printf's "%g"; conditions checked every frame build their messages with
+// it, and to_chars skips printf's locale and format parsing.
 std::string num(double v) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%g", v);
-  return buf;
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6);
+  return std::string(buf, r.ptr);
 }
 
 std::string describe(const eng::JavaValue& v) {
@@ -182,7 +185,7 @@ void Runner::noteJavaCall(const eng::JavaCall& call) {
 int Runner::run(const Script& script) {
   // Only what the script's conditions can read is kept while it runs.
   for (const Command& c : script.commands)
-    if (c.op == Command::Op::Until || c.op == Command::Op::Expect) watch(c.condition);
+    if (c.op == Command::Op::Until || c.op == Command::Op::Expect) watch(c.condition());
   eng::JavaStandIn::getInstance()->setObserver([this](const eng::JavaCall& call) { noteJavaCall(call); });
   for (const Command& c : script.commands) {
     if (stop_) break;
@@ -206,7 +209,7 @@ void Runner::fail(int line, const std::string& what, const Eval& e) {
 void Runner::execute(const Command& c) {
   using Op = Command::Op;
   eng::Director* d = eng::Director::getInstance();
-  const auto& n = c.numbers;
+  const auto n = c.numbers();
   switch (c.op) {
     case Op::Wait: frames(framesFor(n[0])); break;
     case Op::Frames: frames(long(n[0])); break;
@@ -226,7 +229,7 @@ void Runner::execute(const Command& c) {
     case Op::Drag:
       drag({float(n[0]), float(n[1])}, {float(n[2]), float(n[3])}, framesFor(n[4]), 0);
       break;
-    case Op::Key: key(int(c.key)); break;
+    case Op::Key: key(int(c.key())); break;
     case Op::Background:
       if (auto* app = eng::Application::getInstance()) app->applicationDidEnterBackground();
       break;
@@ -235,29 +238,29 @@ void Runner::execute(const Command& c) {
       break;
     case Op::Java: {
       std::string error;
-      java_.setAnswer(c.name, c.value, error);
-      eng::trace("host", "java " + c.name + " = \"" + c.value + "\"");
+      java_.setAnswer(c.name(), c.value(), error);
+      eng::trace("host", "java " + c.name() + " = \"" + c.value() + "\"");
       break;
     }
     case Op::JavaRemove:
-      java_.removeMethod(c.name);
-      eng::trace("host", "java " + c.name + " removed");
+      java_.removeMethod(c.name());
+      eng::trace("host", "java " + c.name() + " removed");
       break;
     case Op::JavaCallback:
-      java_.sendNow(c.name == "loaded"   ? JavaSide::Report::Loaded
-                    : c.name == "failed" ? JavaSide::Report::Failed
+      java_.sendNow(c.name() == "loaded"   ? JavaSide::Report::Loaded
+                    : c.name() == "failed" ? JavaSide::Report::Failed
                                          : JavaSide::Report::Earned);
       break;
     case Op::Until: {
-      long limit = framesFor(c.timeout);
+      long limit = framesFor(c.timeout());
       for (long i = 0;; ++i) {
-        Eval e = evaluate(c.condition);
+        Eval e = evaluate(c.condition());
         if (e.ok) break;
         if (i >= limit || ended()) {
           fail(c.line,
                (ended() ? "the game ended the program while waiting for: "
-                        : "until timed out after " + num(c.timeout) + " s: ") +
-                   c.condition.source,
+                        : "until timed out after " + num(c.timeout()) + " s: ") +
+                   c.condition().source,
                e);
           stop_ = true;
           break;
@@ -267,8 +270,8 @@ void Runner::execute(const Command& c) {
       break;
     }
     case Op::Expect: {
-      Eval e = evaluate(c.condition);
-      if (!e.ok) fail(c.line, "expect failed: " + c.condition.source, e);
+      Eval e = evaluate(c.condition());
+      if (!e.ok) fail(c.line, "expect failed: " + c.condition().source, e);
       break;
     }
     case Op::Mark:
@@ -300,22 +303,22 @@ void Runner::execute(const Command& c) {
 
 void Runner::dump(const Command& c) {
   std::string text = dumpState(hooks_).dump(2) + "\n";
-  if (c.name.empty()) {
+  if (c.name().empty()) {
     if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0)
       fail(c.line, "dump could not write to standard output", {false, "a written dump", "an error"});
     return;
   }
-  std::ofstream out(c.name, std::ios::binary | std::ios::trunc);
+  std::ofstream out(c.name(), std::ios::binary | std::ios::trunc);
   out << text;
   out.close();  // a full disk may only show when the last block is written
-  if (!out) fail(c.line, "dump could not write " + c.name, {false, "a written file", "an error"});
+  if (!out) fail(c.line, "dump could not write " + c.name(), {false, "a written file", "an error"});
 }
 
 void Runner::snapshot(const Command& c) {
   std::string error;
   if (!output_) error = "this program draws nothing, so it takes no snapshot";
-  else if (output_->snapshot(c.name, error)) return;
-  fail(c.line, "snapshot " + c.name + " was not written", {false, "a PNG file", error});
+  else if (output_->snapshot(c.name(), error)) return;
+  fail(c.line, "snapshot " + c.name() + " was not written", {false, "a PNG file", error});
 }
 
 Runner::Eval Runner::evaluate(const Condition& c) const {
@@ -428,7 +431,7 @@ Runner::Eval Runner::evaluate(const Condition& c) const {
 
 Runner::Eval Runner::evalNode(const Condition& c) const {
   using NC = Condition::NodeCheck;
-  auto nodes = findNodes(eng::Director::getInstance()->getRunningScene(), c.selector);
+  const auto& nodes = finder_.find(eng::Director::getInstance()->getRunningScene(), c.selector);
   const std::string& sel = c.selector.source;
   Eval e;
   if (c.check == NC::Exists || c.check == NC::Absent || c.check == NC::Count) {
@@ -491,10 +494,10 @@ Runner::Eval Runner::evalNode(const Condition& c) const {
 void Runner::monkey(const Command& c) {
   unsigned seed = c.hasSeed ? c.seed : options_.seed;
   std::fprintf(stderr, "line %d: monkey for %s s of game time, seed %u%s\n", c.line,
-               num(c.numbers[0]).c_str(), seed, c.keys ? "" : ", no keys");
+               num(c.numbers()[0]).c_str(), seed, c.keys ? "" : ", no keys");
   eng::trace("host", "monkey seed " + std::to_string(seed));
   Rng rng{seed};
-  const uint64_t end = frames_ + uint64_t(framesFor(c.numbers[0]));
+  const uint64_t end = frames_ + uint64_t(framesFor(c.numbers()[0]));
 
   // A point worth touching: usually the centre of something on screen (buttons,
   // thumbs, pop-ups), sometimes anywhere.

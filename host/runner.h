@@ -87,6 +87,8 @@ class Runner {
   Eval evalNode(const Condition& c) const;
 
   GameHooks hooks_;
+  // Node conditions walk the tree only after a change.
+  mutable NodeFinder finder_;
   JavaSide& java_;
   Trace& trace_;
   Options options_;
