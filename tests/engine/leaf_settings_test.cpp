@@ -163,8 +163,8 @@ TEST_F(SettingsStore, FlushesInsideAFrameAreWrittenOnceWhenTheFrameEnds) {
 }
 
 // A durable store (the default) syncs the new file and its folder at every
-// flush; a volatile one skips both syncs and still replaces the file whole,
-// through a temporary file renamed into place.
+// flush; a volatile one skips both syncs and still replaces the file whole:
+// another file takes the store's name in one step.
 TEST_F(SettingsStore, AVolatileStoreReplacesTheFileWithoutSyncing) {
   struct Case {
     const char* what;
@@ -194,6 +194,8 @@ TEST_F(SettingsStore, AVolatileStoreReplacesTheFileWithoutSyncing) {
       }
       EXPECT_EQ(nlohmann::json::parse(readAll(file()))["TotalGameCoin"], coins);
     }
+    // The clean exit leaves the store file alone in its folder.
+    ud_->close();
     for (const auto& e : fs::directory_iterator(dir_))
       EXPECT_EQ(e.path().filename(), "settings.json") << "left behind: " << e.path();
     restart();
