@@ -295,7 +295,7 @@ void Foot_Surgery::toolAtThumb(int k) {
   homePos = toolThumbs[k]->getPosition();
   eng::Sprite* tool = useTools[k];
   // A flight home still running must not carry off or hide the tool just taken.
-  tool->stopAllActions();
+  stopFlight(tool);
   tool->setPosition(homePos);
   tool->setVisible(true);
 }
@@ -1082,22 +1082,29 @@ void Foot_Surgery::releaseRubbing() {
   });
 }
 
+// The line tools are ready again after 0.5 s, while still flying home (0.7 s):
+// a take then stops the flight, and the picture and glow due at 0.7 s stay off
+// the thumb whose tool is in the hand.
 void Foot_Surgery::releaseMarker() {
   useTools[4]->setRotation(0);
   sendBack(useTools[4], homePos, 0.7f);
   take(StepBusy);
-  // The thumb is ready again only once its picture and glow are back.
   afterUnlessRetaken(0.7f, [this] {
     restoreThumb(4);
     glowOnThumb(4);
     arrowjump(1);
-    stepNo = PickMarker;
   });
+  stepAfter(0.5f, PickMarker);
 }
 
 void Foot_Surgery::releaseScalpel() {
   sendBack(useTools[5], homePos, 0.7f);
-  readyAgainAfter(0.7f, 5, PickScalpel);
+  take(StepBusy);
+  afterUnlessRetaken(0.7f, [this] {
+    restoreThumb(5);
+    glowOnThumb(5);
+  });
+  stepAfter(0.5f, PickScalpel);
 }
 
 void Foot_Surgery::releaseClampTray() {

@@ -26,6 +26,8 @@
 #include "eng/scene.h"
 #include "eng/sprite.h"
 #include "eng/ui.h"
+#include "asset_guard.h"
+#include "clip.h"
 #include "particles.h"
 #include "sdl_libs.h"
 
@@ -38,6 +40,9 @@ using eng::Rect;
 using eng::Vec2;
 
 namespace {
+
+// A placeholder's outline, in units.
+constexpr float kPlaceholderEdge = 2;
 
 uint64_t fnv1a(const std::string& s) {
   uint64_t h = 1469598103934665603ull;
@@ -77,7 +82,13 @@ uint32_t decodeUtf8(const std::string& s, size_t i, size_t& n) {
 
 struct Image {
   SDL_Texture* texture = nullptr;
-  int width = 0, height = 0;
+  int width = 0, height = 0;  // texture pixels
+  bool opaque = false;        // every pixel's alpha is 255: drawn without blending
+  // A placeholder: made at `madeFor` output pixels per unit, and also composited
+  // over black (opaque), for when nothing has been drawn under it yet.
+  bool placeholder = false;
+  float madeFor = 0;
+  SDL_Texture* overBlack = nullptr;
 };
 
 struct Font {
@@ -136,7 +147,29 @@ struct Command {
 
 void destroy(Image& img) {
   if (img.texture) SDL_DestroyTexture(img.texture);
+  if (img.overBlack) SDL_DestroyTexture(img.overBlack);
   img = Image();
+}
+
+// Whether every pixel of `s` is fully opaque (a format without alpha is).
+bool allOpaque(SDL_Surface* s) {
+  if (SDL_HasColorKey(s)) return false;
+  if (!s->format->Amask) return true;
+  if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
+  bool opaque = true;
+  for (int y = 0; y < s->h && opaque; ++y) {
+    const uint8_t* row = static_cast<const uint8_t*>(s->pixels) + y * s->pitch;
+    for (int x = 0; x < s->w; ++x) {
+      Uint32 p = 0;
+      std::memcpy(&p, row + x * s->format->BytesPerPixel, std::min<size_t>(4, s->format->BytesPerPixel));
+      if ((p & s->format->Amask) != s->format->Amask) {
+        opaque = false;
+        break;
+      }
+    }
+  }
+  if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+  return opaque;
 }
 
 }  // namespace
@@ -183,10 +216,23 @@ struct SceneRenderer::Impl {
   std::vector<SDL_Rect> clips;
   std::vector<SDL_Vertex> vertices;
   std::vector<int> indices;
+  std::vector<SDL_Vertex> clippedVertices;  // a batch cut to the picture
+  std::vector<int> clippedIndices;
+  float outputWidth = 0, outputHeight = 0;  // pixels
   Affine view;       // design units -> output pixels
   float pixelsPerUnit = 1;
   uint64_t drawNo = 0;
   int drawCalls = 0;
+  // Every quad as blended geometry, as this renderer first drew (benchmarks).
+  bool geometryOnly = false;
+  bool clearedBlack = false;  // this draw started from a target cleared to black
+  bool anyCovered = false;
+  SDL_FRect covered{};
+  // The last draw list drawn, as a hash of what it shows.
+  uint64_t lastShown = 0;
+  bool drawnOnce = false;
+  bool mustDraw = false;  // the target lost what was drawn on it
+  uint64_t moving = 0;  // bumped by each moving particle system
   SDL_Texture* white = nullptr;  // 1x1, for untextured particles
 
   explicit Impl(SDL_Renderer* r) : target(r) {
@@ -220,13 +266,22 @@ struct SceneRenderer::Impl {
 
   // ---- textures ----
 
+  // A texture of `s`, filtered smoothly when drawn scaled.
+  SDL_Texture* makeTexture(SDL_Surface* s, bool opaque) {
+    SDL_Texture* t = SDL_CreateTextureFromSurface(target, s);
+    if (!t) return nullptr;
+    SDL_SetTextureBlendMode(t, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    return t;
+  }
+
   Image fromSurface(SDL_Surface* s) {
     Image img;
     if (!s) return img;
-    img.texture = SDL_CreateTextureFromSurface(target, s);
+    img.opaque = allOpaque(s);
+    img.texture = makeTexture(s, img.opaque);
     img.width = s->w;
     img.height = s->h;
-    if (img.texture) SDL_SetTextureBlendMode(img.texture, SDL_BLENDMODE_BLEND);
     SDL_FreeSurface(s);
     return img;
   }
@@ -241,15 +296,20 @@ struct SceneRenderer::Impl {
 
   int openFont(const std::string& name, int pixels, bool bold) {
     // A named face from the asset folder when it is there, else DejaVu.
-    std::string path;
-    if (!name.empty()) path = eng::TextureCache::getInstance()->fullPathForFile(name);
+    std::string path, notAFile;
+    if (!name.empty()) path = assetFile(name, "render", &notAFile);
+    if (!notAFile.empty() && firstMention("font:" + name))
+      eng::logLine(eng::LogLevel::Warn, "render", "font " + name + " in the asset folder is " + notAFile +
+                                                      ", using DejaVu");
     bool fallback = path.empty();
     if (fallback) path = fallbackFontPath(bold);
     for (size_t i = 0; i < fonts.size(); ++i)
       if (fonts[i].pixels == pixels && fonts[i].bold == bold && fonts[i].path == path) return int(i);
     Font f{path, pixels, bold, TTF_OpenFont(path.c_str(), pixels)};
     if (!f.font && !fallback) {
-      eng::logLine(eng::LogLevel::Warn, "render", "unreadable font " + path + ", using DejaVu");
+      // Said once for the file, whatever sizes and snapshots meet it.
+      if (firstMention("unreadable font:" + path))
+        eng::logLine(eng::LogLevel::Warn, "render", "unreadable font " + path + ", using DejaVu");
       f.path = fallbackFontPath(bold);
       f.font = TTF_OpenFont(f.path.c_str(), pixels);
       fallback = true;
@@ -270,54 +330,91 @@ struct SceneRenderer::Impl {
     fill = fromSurface(TTF_RenderUTF8_Blended_Wrapped(f, text, white, Uint32(wrap)));
     if (outline > 0) {
       TTF_SetFontOutline(f, outline);
-      edge = fromSurface(TTF_RenderUTF8_Blended_Wrapped(f, text, white, Uint32(wrap + 2 * outline)));
+      // The outline's box is the text's grown by the outline on each side; with no
+      // wrap width the text breaks only at its line breaks, and so does the outline.
+      Uint32 edgeWrap = wrap > 0 ? Uint32(wrap + 2 * outline) : 0;
+      edge = fromSurface(TTF_RenderUTF8_Blended_Wrapped(f, text, white, edgeWrap));
       TTF_SetFontOutline(f, 0);
     }
   }
 
+  // A placeholder stands for an image whose shape is unknown, so it lets what
+  // it covers show: a translucent fill in the name's colour inside a solid
+  // outline, with the file name along its top edge (the middle is where badges
+  // and labels sit). It is made at the output's scale, so that its name is
+  // written at the pixel size it is seen at.
   Image placeholder(const std::string& file) {
     eng::Size size = eng::TextureCache::getInstance()->imageSize(file);
-    int w = std::clamp(int(std::lround(size.width)), 1, 4096);
-    int h = std::clamp(int(std::lround(size.height)), 1, 4096);
+    int w = std::clamp(int(std::lround(size.width * pixelsPerUnit)), 1, 4096);
+    int h = std::clamp(int(std::lround(size.height * pixelsPerUnit)), 1, 4096);
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     if (!s) return {};
     Color3B c = placeholderColor(file);
-    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, c.r / 2, c.g / 2, c.b / 2, 255));
-    int edge = std::min({2, w / 4, h / 4});
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, c.r, c.g, c.b, 255));
+    int edge = std::min({std::max(1, int(std::lround(kPlaceholderEdge * pixelsPerUnit))), w / 4, h / 4});
     SDL_Rect inner{edge, edge, w - 2 * edge, h - 2 * edge};
-    SDL_FillRect(s, &inner, SDL_MapRGBA(s->format, c.r, c.g, c.b, 255));
-    // The name, small, centred; shrunk to fit where the image is narrow.
-    bool dark = 299 * c.r + 587 * c.g + 114 * c.b > 140000;
-    SDL_Color ink = dark ? SDL_Color{0, 0, 0, 255} : SDL_Color{255, 255, 255, 255};
+    SDL_FillRect(s, &inner, SDL_MapRGBA(s->format, c.r, c.g, c.b, uint8_t(kPlaceholderFillAlpha)));
+    // The name in white ringed in black, readable over any colour; a tenth of
+    // the image's height up to 20 units, shrunk to fit its width.
     std::string name = baseName(file);
-    for (int px = 12; px >= 6; px -= 2) {
+    float units = std::clamp(std::min(size.width, size.height) / 10.f, 10.f, 20.f);
+    int margin = edge + std::max(1, int(std::lround(2 * pixelsPerUnit)));
+    for (;; units -= 1) {
+      int px = std::max(1, int(std::lround(units * pixelsPerUnit)));
       int font = fontIndex("", px, false);
       TTF_Font* f = fonts[size_t(font)].font;
       if (!f) break;
       int tw = 0, th = 0;
       TTF_SizeUTF8(f, name.c_str(), &tw, &th);
-      if (tw > w - 2 * edge - 2 && px > 6) continue;
-      if (SDL_Surface* t = TTF_RenderUTF8_Blended(f, name.c_str(), ink)) {
-        SDL_Rect at{(w - t->w) / 2, (h - t->h) / 2, t->w, t->h};
-        SDL_SetClipRect(s, &inner);
-        SDL_BlitSurface(t, nullptr, s, &at);
-        SDL_FreeSurface(t);
+      if (tw > w - 2 * margin && units > 6) continue;
+      TTF_SetFontOutline(f, std::max(1, px / 12));
+      SDL_Surface* ring = TTF_RenderUTF8_Blended(f, name.c_str(), SDL_Color{0, 0, 0, 255});
+      TTF_SetFontOutline(f, 0);
+      SDL_Surface* ink = TTF_RenderUTF8_Blended(f, name.c_str(), SDL_Color{255, 255, 255, 255});
+      SDL_SetClipRect(s, &inner);
+      if (ring) {
+        SDL_Rect at{margin - std::max(1, px / 12), margin - std::max(1, px / 12), ring->w, ring->h};
+        SDL_BlitSurface(ring, nullptr, s, &at);
+        SDL_FreeSurface(ring);
       }
+      if (ink) {
+        SDL_Rect at{margin, margin, ink->w, ink->h};
+        SDL_BlitSurface(ink, nullptr, s, &at);
+        SDL_FreeSurface(ink);
+      }
+      SDL_SetClipRect(s, nullptr);
       break;
     }
-    return fromSurface(s);
+    Image img;
+    img.placeholder = true;
+    img.madeFor = pixelsPerUnit;
+    // The same over black, for a placeholder drawn where nothing lies beneath.
+    if (SDL_Surface* black = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32)) {
+      SDL_FillRect(black, nullptr, SDL_MapRGBA(black->format, 0, 0, 0, 255));
+      SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
+      SDL_BlitSurface(s, nullptr, black, nullptr);
+      img.overBlack = makeTexture(black, true);
+      SDL_FreeSurface(black);
+    }
+    Image made = fromSurface(s);
+    img.texture = made.texture;
+    img.width = made.width;
+    img.height = made.height;
+    return img;
   }
 
   const Image& image(const std::string& file) {
     auto it = images.find(file);
-    if (it != images.end()) return it->second;
-    Image img;
-    std::string path = eng::TextureCache::getInstance()->fullPathForFile(file);
-    if (!path.empty()) {
-      img = fromSurface(IMG_Load(path.c_str()));
-      if (!img.texture)
-        eng::logLine(eng::LogLevel::Warn, "render", "cannot draw " + path + ": " + IMG_GetError());
+    if (it != images.end()) {
+      // Placeholders follow the output's scale (a window resized).
+      if (!it->second.placeholder || it->second.madeFor == pixelsPerUnit) return it->second;
+      destroy(it->second);
+      it->second = placeholder(file);
+      return it->second;
     }
+    Image img;
+    std::string path = assetFile(file, "render");
+    if (!path.empty()) img = fromSurface(loadPng(path));
     if (!img.texture) img = placeholder(file);
     return images.emplace(file, img).first->second;
   }
@@ -331,11 +428,135 @@ struct SceneRenderer::Impl {
 
   void flush(SDL_Texture* texture) {
     if (indices.empty()) return;
-    SDL_RenderGeometry(target, texture, vertices.data(), int(vertices.size()), indices.data(),
-                       int(indices.size()));
+    SDL_FRect box{vertices[0].position.x, vertices[0].position.y, 0, 0};
+    float x1 = box.x, y1 = box.y;
+    for (const SDL_Vertex& v : vertices) {
+      box.x = std::min(box.x, v.position.x);
+      box.y = std::min(box.y, v.position.y);
+      x1 = std::max(x1, v.position.x);
+      y1 = std::max(y1, v.position.y);
+    }
+    box.w = x1 - box.x;
+    box.h = y1 - box.y;
+    cover(box);
+    if (withinReach(vertices, outputWidth, outputHeight)) {
+      SDL_RenderGeometry(target, texture, vertices.data(), int(vertices.size()), indices.data(),
+                         int(indices.size()));
+    } else {
+      clipToPicture(vertices, indices, outputWidth, outputHeight, clippedVertices, clippedIndices);
+      if (!clippedIndices.empty())
+        SDL_RenderGeometry(target, texture, clippedVertices.data(), int(clippedVertices.size()),
+                           clippedIndices.data(), int(clippedIndices.size()));
+    }
     ++drawCalls;
     vertices.clear();
     indices.clear();
+  }
+
+  // Geometry takes its colours from its vertices: the texture blends, unmodulated.
+  static void plainGeometryTexture(SDL_Texture* t) {
+    if (!t) return;
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureColorMod(t, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t, 255);
+  }
+
+  // What has been drawn so far in this draw, as one box of output pixels.
+  void cover(const SDL_FRect& box) {
+    if (!anyCovered) {
+      covered = box;
+      anyCovered = true;
+      return;
+    }
+    float x1 = std::max(covered.x + covered.w, box.x + box.w);
+    float y1 = std::max(covered.y + covered.h, box.y + box.h);
+    covered.x = std::min(covered.x, box.x);
+    covered.y = std::min(covered.y, box.y);
+    covered.w = x1 - covered.x;
+    covered.h = y1 - covered.y;
+  }
+
+  // Whether output pixels `r` still hold the clear colour, black, in this draw.
+  bool overBlackOnly(const SDL_Rect& r) const {
+    if (!clearedBlack) return false;
+    if (!anyCovered) return true;
+    return float(r.x + r.w) <= covered.x || float(r.x) >= covered.x + covered.w ||
+           float(r.y + r.h) <= covered.y || float(r.y) >= covered.y + covered.h;
+  }
+
+  // The local rectangle r of `world` in output pixels when it stays an upright
+  // rectangle there (no turn; mirrored is reported in flipX and flipY).
+  bool uprightRect(const Affine& world, const Rect& r, SDL_Rect& out, bool& flipX, bool& flipY) const {
+    SDL_FPoint tl = toPixels(world, {r.getMinX(), r.getMaxY()});
+    SDL_FPoint tr = toPixels(world, {r.getMaxX(), r.getMaxY()});
+    SDL_FPoint bl = toPixels(world, {r.getMinX(), r.getMinY()});
+    constexpr float kSkew = 1e-3f;
+    if (std::fabs(tl.y - tr.y) > kSkew || std::fabs(tl.x - bl.x) > kSkew) return false;
+    flipX = tr.x < tl.x;
+    flipY = bl.y < tl.y;
+    int x0 = int(std::lround(std::min(tl.x, tr.x))), x1 = int(std::lround(std::max(tl.x, tr.x)));
+    int y0 = int(std::lround(std::min(tl.y, bl.y))), y1 = int(std::lround(std::max(tl.y, bl.y)));
+    out = SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+    return true;
+  }
+
+  // Draws the local rectangle r showing the image's sub-rectangle (u0, v0) top
+  // left .. (u1, v1) bottom right. An upright one is a copy: without blending
+  // when the image is opaque (or over nothing but black) and unfaded, with the
+  // tint and fade as the texture's colour and alpha; any other is geometry.
+  void drawQuad(const Image& img, const Affine& world, const Rect& r, float u0, float v0,
+                float u1, float v1, SDL_Color color) {
+    SDL_Rect dst;
+    bool flipX = false, flipY = false;
+    if (!geometryOnly && uprightRect(world, r, dst, flipX, flipY)) {
+      if (dst.w <= 0 || dst.h <= 0) return;
+      flipX ^= u1 < u0;
+      flipY ^= v1 < v0;
+      SDL_Rect src{int(std::lround(std::min(u0, u1) * float(img.width))),
+                   int(std::lround(std::min(v0, v1) * float(img.height))), 0, 0};
+      src.w = int(std::lround(std::max(u0, u1) * float(img.width))) - src.x;
+      src.h = int(std::lround(std::max(v0, v1) * float(img.height))) - src.y;
+      if (src.w <= 0 || src.h <= 0) return;
+      SDL_Texture* texture = img.texture;
+      bool blend = !img.opaque || color.a < 255;
+      if (img.overBlack && overBlackOnly(dst)) {
+        // Blended over black is the composite darkened by the fade.
+        texture = img.overBlack;
+        color = SDL_Color{mul(color.r, color.a), mul(color.g, color.a), mul(color.b, color.a), 255};
+        blend = false;
+      }
+      SDL_SetTextureBlendMode(texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+      SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
+      SDL_SetTextureAlphaMod(texture, color.a);
+      if (flipX || flipY)
+        SDL_RenderCopyEx(target, texture, &src, &dst, 0, nullptr,
+                         SDL_RendererFlip((flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0)));
+      else
+        SDL_RenderCopy(target, texture, &src, &dst);
+      ++drawCalls;
+      cover(SDL_FRect{float(dst.x), float(dst.y), float(dst.w), float(dst.h)});
+      return;
+    }
+    plainGeometryTexture(img.texture);
+    addQuad(world, r, u0, v0, u1, v1, color);
+    flush(img.texture);
+  }
+
+  // A rectangle of one colour, blended only when it is see-through.
+  void drawRect(const Affine& world, const Rect& r, SDL_Color color) {
+    SDL_Rect dst;
+    bool flipX = false, flipY = false;
+    if (!geometryOnly && uprightRect(world, r, dst, flipX, flipY)) {
+      if (dst.w <= 0 || dst.h <= 0) return;
+      SDL_SetRenderDrawBlendMode(target, color.a < 255 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(target, color.r, color.g, color.b, color.a);
+      SDL_RenderFillRect(target, &dst);
+      ++drawCalls;
+      cover(SDL_FRect{float(dst.x), float(dst.y), float(dst.w), float(dst.h)});
+      return;
+    }
+    addQuad(world, r, 0, 0, 1, 1, color);
+    flush(nullptr);
   }
 
   // Queues the local rectangle r (origin bottom left) showing the texture's
@@ -352,8 +573,8 @@ struct SceneRenderer::Impl {
 
   // A part of an image that fills `size`, in normalised content coordinates (y
   // up), flipped as the sprite is.
-  void addPart(const Affine& world, eng::Size size, Vec2 n0, Vec2 n1, bool flipX, bool flipY,
-               SDL_Color color) {
+  void drawPart(const Image& img, const Affine& world, eng::Size size, Vec2 n0, Vec2 n1,
+                bool flipX, bool flipY, SDL_Color color) {
     float u0 = n0.x, u1 = n1.x, v0 = 1 - n1.y, v1 = 1 - n0.y;
     if (flipX) {
       u0 = 1 - u0;
@@ -363,9 +584,9 @@ struct SceneRenderer::Impl {
       v0 = 1 - v0;
       v1 = 1 - v1;
     }
-    addQuad(world, Rect(n0.x * size.width, n0.y * size.height, (n1.x - n0.x) * size.width,
-                        (n1.y - n0.y) * size.height),
-            u0, v0, u1, v1, color);
+    drawQuad(img, world, Rect(n0.x * size.width, n0.y * size.height, (n1.x - n0.x) * size.width,
+                              (n1.y - n0.y) * size.height),
+             u0, v0, u1, v1, color);
   }
 
   void drawImage(const std::string& file, const Affine& world, eng::Size size, bool flipX,
@@ -373,8 +594,7 @@ struct SceneRenderer::Impl {
     if (file.empty() || size.width <= 0 || size.height <= 0 || color.a == 0) return;
     const Image& img = image(file);
     if (!img.texture) return;
-    addPart(world, size, {0, 0}, {1, 1}, flipX, flipY, color);
-    flush(img.texture);
+    drawPart(img, world, size, {0, 0}, {1, 1}, flipX, flipY, color);
   }
 
   // ---- per kind ----
@@ -385,8 +605,7 @@ struct SceneRenderer::Impl {
     SDL_Color color{col.r, col.g, col.b, uint8_t(n->getOpacity())};
     if (color.a == 0) return;
     const eng::Size& s = n->getContentSize();
-    addQuad(c.world, Rect(0, 0, s.width, s.height), 0, 0, 1, 1, color);
-    flush(nullptr);
+    drawRect(c.world, Rect(0, 0, s.width, s.height), color);
   }
 
   void drawSpriteLike(const Command& c) {
@@ -416,14 +635,16 @@ struct SceneRenderer::Impl {
       Vec2 r = t->getBarChangeRate();
       float sx = (1 - r.x) + r.x * p, sy = (1 - r.y) + r.y * p;
       float x0 = m.x * (1 - sx), y0 = m.y * (1 - sy);
-      addPart(c.world, size, {x0, y0}, {x0 + sx, y0 + sy}, s->isFlippedX(), s->isFlippedY(), color);
+      drawPart(img, c.world, size, {x0, y0}, {x0 + sx, y0 + sy}, s->isFlippedX(), s->isFlippedY(),
+               color);
     } else if (p >= 1) {
-      addPart(c.world, size, {0, 0}, {1, 1}, s->isFlippedX(), s->isFlippedY(), color);
+      drawPart(img, c.world, size, {0, 0}, {1, 1}, s->isFlippedX(), s->isFlippedY(), color);
     } else {
+      plainGeometryTexture(img.texture);
       addRadial(c.world, size, m, p, t->isReverseDirection(), s->isFlippedX(), s->isFlippedY(),
                 color);
+      flush(img.texture);
     }
-    flush(img.texture);
   }
 
   // A pie of the image from twelve o'clock, clockwise (or not, reversed), p of a
@@ -487,15 +708,12 @@ struct SceneRenderer::Impl {
     float unit = 1.f / pixelsPerUnit;
     if (edge.texture && edgeColor.a > 0) {
       float o = float(outline) * unit;
-      addQuad(world, Rect(at.x - o, at.y - o, float(edge.width) * unit, float(edge.height) * unit), 0,
-              0, 1, 1, edgeColor);
-      flush(edge.texture);
+      drawQuad(edge, world, Rect(at.x - o, at.y - o, float(edge.width) * unit, float(edge.height) * unit),
+               0, 0, 1, 1, edgeColor);
     }
-    if (fill.texture && color.a > 0) {
-      addQuad(world, Rect(at.x, at.y, float(fill.width) * unit, float(fill.height) * unit), 0, 0, 1,
-              1, color);
-      flush(fill.texture);
-    }
+    if (fill.texture && color.a > 0)
+      drawQuad(fill, world, Rect(at.x, at.y, float(fill.width) * unit, float(fill.height) * unit), 0, 0,
+               1, 1, color);
   }
 
   void drawLabel(const Command& c) {
@@ -590,8 +808,7 @@ struct SceneRenderer::Impl {
     // (a named placeholder per particle would hide the effect).
     if (!run.textureLooked) {
       run.textureLooked = true;
-      run.textureFound = !run.texture.empty() &&
-                         !eng::TextureCache::getInstance()->fullPathForFile(run.texture).empty();
+      run.textureFound = !assetFile(run.texture, "render").empty();
     }
     SDL_Texture* texture = run.textureFound ? image(run.texture).texture : white;
     for (const Particle& p : run.live) {
@@ -600,12 +817,11 @@ struct SceneRenderer::Impl {
       float rad = -p.rotation * 0.0174532925f;
       float cs = std::cos(rad), sn = std::sin(rad);
       Affine local{cs, sn, -sn, cs, p.pos.x, p.pos.y};
-      SDL_Color col{uint8_t(std::clamp(p.color[0], 0.f, 1.f) * 255.f),
-                    uint8_t(std::clamp(p.color[1], 0.f, 1.f) * 255.f),
-                    uint8_t(std::clamp(p.color[2], 0.f, 1.f) * 255.f),
-                    uint8_t(std::clamp(p.color[3], 0.f, 1.f) * 255.f * float(ps->getOpacity()) / 255.f)};
+      SDL_Color col{channelByte(p.color[0]), channelByte(p.color[1]), channelByte(p.color[2]),
+                    channelByte(p.color[3] * float(ps->getOpacity()) / 255.f)};
       addQuad(c.world * local, Rect(-half, -half, 2 * half, 2 * half), 0, 0, 1, 1, col);
     }
+    plainGeometryTexture(texture);
     if (texture) SDL_SetTextureBlendMode(texture, run.additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
     flush(texture);
     if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
@@ -711,6 +927,8 @@ struct SceneRenderer::Impl {
   void setView() {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(target, &w, &h);
+    outputWidth = float(w);
+    outputHeight = float(h);
     eng::GLView* glview = eng::Director::getInstance()->getOpenGLView();
     eng::Size frame = glview ? glview->getFrameSize() : eng::Size(float(w), float(h));
     auto toFrame = [&](Vec2 p) {
@@ -724,13 +942,134 @@ struct SceneRenderer::Impl {
     if (pixelsPerUnit <= 0) pixelsPerUnit = 1;
   }
 
-  void drawRoot(Node* root) {
-    ++drawNo;
-    drawCalls = 0;
+  // ---- what a draw would show ----
+
+  struct Hasher {
+    uint64_t h = 1469598103934665603ull;
+    void add(uint64_t v) {
+      h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+      h *= 1099511628211ull;
+    }
+    void add(float f) {
+      uint32_t bits = 0;
+      std::memcpy(&bits, &f, sizeof bits);
+      add(uint64_t(bits));
+    }
+    void add(int v) { add(uint64_t(uint32_t(v))); }
+    void add(bool v) { add(uint64_t(v)); }
+    void add(const std::string& s) { add(fnv1a(s)); }
+    void add(Color3B c) { add(uint64_t(c.r) | uint64_t(c.g) << 8 | uint64_t(c.b) << 16); }
+    void add(const eng::Color4B& c) {
+      add(uint64_t(c.r) | uint64_t(c.g) << 8 | uint64_t(c.b) << 16 | uint64_t(c.a) << 24);
+    }
+    void add(Vec2 v) { add(v.x); add(v.y); }
+    void add(eng::Size s) { add(s.width); add(s.height); }
+    void add(const Affine& m) {
+      for (float f : {m.a, m.b, m.c, m.d, m.tx, m.ty}) add(f);
+    }
+  };
+
+  // Everything a command draws from, for telling whether a frame shows anything
+  // new. A particle system that is emitting or has particles always does.
+  void fingerprint(Hasher& h, const Command& c) {
+    const Node* n = c.node;
+    h.add(uint64_t(c.kind));
+    h.add(uint64_t(reinterpret_cast<uintptr_t>(n)));
+    h.add(c.world);
+    if (c.clip >= 0) {
+      const SDL_Rect& r = clips[size_t(c.clip)];
+      h.add(r.x); h.add(r.y); h.add(r.w); h.add(r.h);
+    }
+    h.add(n->getColor());
+    h.add(int(n->getOpacity()));
+    h.add(n->getContentSize());
+    switch (c.kind) {
+      case Kind::Image:
+        if (auto* s = dynamic_cast<const eng::Sprite*>(n)) {
+          h.add(s->getTextureFile());
+          h.add(s->isFlippedX());
+          h.add(s->isFlippedY());
+        } else if (auto* b = dynamic_cast<const eng::ui::Button*>(n)) {
+          h.add(b->getCurrentImage());
+        }
+        break;
+      case Kind::Fill: break;
+      case Kind::Text:
+      case Kind::Glyph: {
+        auto* l = static_cast<const eng::Label*>(n);
+        h.add(l->getString());
+        h.add(l->getFontName());
+        h.add(l->getFontSize());
+        h.add(l->isBold());
+        h.add(l->getTextColor());
+        h.add(l->hasOutline());
+        h.add(l->getOutlineColor());
+        h.add(l->getOutlineSize());
+        h.add(l->getDimensions());
+        h.add(int(l->getHorizontalAlignment()));
+        h.add(int(l->getVerticalAlignment()));
+        if (c.kind == Kind::Glyph) {
+          const eng::Sprite* g = l->getLetters()[size_t(c.index)];
+          h.add(c.index);
+          h.add(g->getColor());
+          h.add(int(g->getOpacity()));
+        }
+        break;
+      }
+      case Kind::Progress: {
+        auto* t = static_cast<const eng::ProgressTimer*>(n);
+        h.add(t->getPercentage());
+        h.add(int(t->getType()));
+        h.add(t->getMidpoint());
+        h.add(t->getBarChangeRate());
+        h.add(t->isReverseDirection());
+        if (const eng::Sprite* s = t->getSprite()) {
+          h.add(s->getTextureFile());
+          h.add(s->getColor());
+          h.add(int(s->getOpacity()));
+          h.add(s->isFlippedX());
+          h.add(s->isFlippedY());
+        }
+        break;
+      }
+      case Kind::Particles: {
+        auto* ps = static_cast<const eng::ParticleSystem*>(n);
+        if (ps->isActive() || particles.hasLive(ps)) h.add(++moving);
+        break;
+      }
+    }
+  }
+
+  // Builds the draw list of `root`; true when it differs from the last one drawn.
+  bool collect(Node* root) {
     commands.clear();
     clips.clear();
     setView();
     if (root) visit(root, Affine{}, -1);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(target, &w, &h);
+    Hasher hash;
+    hash.add(w);
+    hash.add(h);
+    hash.add(view);
+    hash.add(uint64_t(commands.size()));
+    for (const Command& c : commands) fingerprint(hash, c);
+    bool changed = !drawnOnce || hash.h != lastShown;
+    lastShown = hash.h;
+    return changed;
+  }
+
+  void drawRoot(Node* root, bool cleared) {
+    collect(root);
+    drawCollected(cleared);
+  }
+
+  void drawCollected(bool cleared) {
+    ++drawNo;
+    drawCalls = 0;
+    drawnOnce = true;
+    clearedBlack = cleared && !geometryOnly;
+    anyCovered = false;
     execute();
     // Forget what left the scene.
     for (auto it = labels.begin(); it != labels.end();) {
@@ -750,13 +1089,22 @@ SceneRenderer::SceneRenderer(SDL_Renderer* target) : impl_(std::make_unique<Impl
 
 SceneRenderer::~SceneRenderer() = default;
 
-void SceneRenderer::draw() {
+bool SceneRenderer::draw() {
+  bool changed = impl_->collect(eng::Director::getInstance()->getRunningScene());
+  if (!changed && !impl_->mustDraw && !impl_->geometryOnly) return false;
+  impl_->mustDraw = false;
+  SDL_SetRenderDrawBlendMode(impl_->target, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(impl_->target, 0, 0, 0, 255);
   SDL_RenderClear(impl_->target);
-  impl_->drawRoot(eng::Director::getInstance()->getRunningScene());
+  impl_->drawCollected(true);
+  return true;
 }
 
-void SceneRenderer::drawTree(Node* root) { impl_->drawRoot(root); }
+void SceneRenderer::invalidate() { impl_->mustDraw = true; }
+
+void SceneRenderer::setGeometryOnly(bool on) { impl_->geometryOnly = on; }
+
+void SceneRenderer::drawTree(Node* root) { impl_->drawRoot(root, false); }
 
 int SceneRenderer::lastDrawCount() const { return impl_->drawCalls; }
 

@@ -16,6 +16,7 @@
 #include "eng/audio.h"
 #include "eng/log.h"
 #include "eng/sprite.h"
+#include "asset_guard.h"
 
 namespace render {
 namespace {
@@ -84,8 +85,10 @@ struct SoundPlayer::Impl {
   }
 
   std::string pathOf(const std::string& file, const char* what) {
-    std::string path = eng::TextureCache::getInstance()->fullPathForFile(file);
-    if (path.empty()) eng::logLine(eng::LogLevel::Warn, "sound", std::string("no ") + what + " file " + file + ": silent");
+    std::string path = assetFile(file, "sound");
+    // A refused name has had its line already.
+    if (path.empty() && !outsideAssetFolder(file))
+      eng::logLine(eng::LogLevel::Warn, "sound", std::string("no ") + what + " file " + file + ": silent");
     return path;
   }
 

@@ -147,8 +147,8 @@ void GameWindow::present() {
   if (impl_->drawnOnce && now - impl_->lastDrawn < kShortestFrameMs) return;
   impl_->drawnOnce = true;
   impl_->lastDrawn = now;
-  impl_->scene->draw();
-  SDL_RenderPresent(impl_->renderer);
+  // An unchanged scene is not drawn again: the window keeps showing it.
+  if (impl_->scene->draw()) SDL_RenderPresent(impl_->renderer);
 }
 
 void GameWindow::pollInput() {
@@ -159,6 +159,10 @@ void GameWindow::pollInput() {
     float x = 0, y = 0;
     switch (e.type) {
       case SDL_QUIT: director->end(); break;
+      case SDL_WINDOWEVENT:
+        // What was shown may be gone: the next frame draws in full.
+        if (impl_->scene) impl_->scene->invalidate();
+        break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button != SDL_BUTTON_LEFT || !view || impl_->fingerDown) break;
         impl_->toFrame(e.button.x, e.button.y, x, y);

@@ -1,6 +1,7 @@
 // The program's `snapshot` command on a real level: one second into level 1 the
 // picture has the patient's and the tool tray's placeholder colours where the
-// dump of the same moment puts them. Run headless: a snapshot needs no display.
+// dump of the same moment puts them, over what lies beneath them. Run headless:
+// a snapshot needs no display.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -24,6 +25,10 @@ namespace {
 struct Box {
   double x, y, w, h;
   bool contains(double px, double py) const { return px >= x && px <= x + w && py >= y && py <= y + h; }
+  // Near its outline, or in the strip along its top where its name is written.
+  bool nearMarks(double px, double py) const {
+    return contains(px, py) && (px < x + 4 || px > x + w - 4 || py < y + 4 || py > y + h - 28);
+  }
 };
 
 struct Drawn {
@@ -71,20 +76,28 @@ TEST(LevelSnapshot, PatientAndTrayShowTheirPlaceholderColours) {
     while (at < drawn.size() && drawn[at].resource != file) ++at;
     ASSERT_LT(at, drawn.size()) << file << " is not drawn";
     const Drawn& d = drawn[at];
-    eng::Color3B c = render::placeholderColor(file);
-    // Points of its box that nothing drawn later covers, clear of its outline
-    // and of the name across its middle.
+    // Points of its box that nothing drawn later covers, clear of the outlines
+    // and names of it and of what lies beneath; there each placeholder beneath,
+    // then it, shows through its translucent fill.
     int checked = 0;
     for (double fy = 0.1; fy < 0.95; fy += 0.1) {
       for (double fx = 0.1; fx < 0.95; fx += 0.1) {
         double x = d.box.x + d.box.w * fx, y = d.box.y + d.box.h * fy;
-        if (std::fabs(fy - 0.5) < 0.15) continue;
-        bool covered = false;
+        bool covered = false, marked = false;
         for (size_t k = at + 1; k < drawn.size(); ++k) covered |= drawn[k].box.contains(x, y);
-        if (covered || x < 0 || x >= 1024 || y < 0 || y >= 768) continue;
+        for (size_t k = 0; k <= at; ++k) marked |= drawn[k].box.nearMarks(x, y);
+        if (covered || marked || x < 0 || x >= 1024 || y < 0 || y >= 768) continue;
         const uint8_t* p = static_cast<const uint8_t*>(shot->pixels) + int(768 - y) * shot->pitch +
                            int(x) * 4;
-        int want[3] = {c.r * d.opacity / 255, c.g * d.opacity / 255, c.b * d.opacity / 255};
+        double want[3] = {0, 0, 0};
+        for (size_t k = 0; k <= at; ++k) {
+          if (!drawn[k].box.contains(x, y)) continue;
+          eng::Color3B ck = render::placeholderColor(drawn[k].resource);
+          double a = render::kPlaceholderFillAlpha * drawn[k].opacity / (255.0 * 255.0);
+          want[0] = ck.r * a + want[0] * (1 - a);
+          want[1] = ck.g * a + want[1] * (1 - a);
+          want[2] = ck.b * a + want[2] * (1 - a);
+        }
         EXPECT_NEAR(p[0], want[0], 4) << file << " at (" << x << ", " << y << ")";
         EXPECT_NEAR(p[1], want[1], 4) << file << " at (" << x << ", " << y << ")";
         EXPECT_NEAR(p[2], want[2], 4) << file << " at (" << x << ", " << y << ")";

@@ -30,8 +30,19 @@ struct Rgb {
 };
 
 Rgb rgbOf(Color3B c) { return {c.r, c.g, c.b}; }
-Rgb scaled(Rgb c, int alpha) { return {c.r * alpha / 255, c.g * alpha / 255, c.b * alpha / 255}; }
 const Rgb kBlack{0, 0, 0};
+
+// `c` at alpha (0..255) over `under`.
+Rgb over(Rgb c, int alpha, Rgb under) {
+  auto mix = [alpha](int a, int b) { return (a * alpha + b * (255 - alpha)) / 255; };
+  return {mix(c.r, under.r), mix(c.g, under.g), mix(c.b, under.b)};
+}
+
+// What the inside of `file`'s placeholder shows, drawn at `opacity` over `under`.
+Rgb placeholderOver(const char* file, Rgb under = kBlack, int opacity = 255) {
+  return over(rgbOf(render::placeholderColor(file)), render::kPlaceholderFillAlpha * opacity / 255,
+              under);
+}
 
 // The fixture asset folder: a size table for the placeholders and one real PNG
 // in four colours (top left red, top right green, bottom left blue, bottom
@@ -95,14 +106,14 @@ Sprite* sprite(Layer* layer, const char* file, float x, float y, int z = 0) {
   return s;
 }
 
-// Points a quarter of the way up a placeholder keep clear of the name written
-// across its middle and of its outline.
+// Points low in a placeholder keep clear of the name written along its top
+// edge and of its outline.
 const std::vector<Case> kCases = {
     {"placeholder at its box with its opacity",
      [](Layer* l) {
        Sprite* s = sprite(l, "box.png", 50, 50);  // box 20..80 x 30..70
        s->setOpacity(128);
-       Rgb c = scaled(rgbOf(render::placeholderColor("box.png")), 128);
+       Rgb c = placeholderOver("box.png", kBlack, 128);
        return std::vector<Probe>{{{25, 35}, c, "inside, bottom left"},
                                  {{75, 35}, c, "inside, bottom right"},
                                  {{83, 35}, kBlack, "right of the box"},
@@ -115,7 +126,7 @@ const std::vector<Case> kCases = {
        // The top-right corner (20, 20) from the centre turns to (27.3, 7.3);
        // a point 80 % of the way there is inside, while (18, 18), inside
        // the unturned square, is now outside.
-       Rgb c = rgbOf(render::placeholderColor("square.png"));
+       Rgb c = placeholderOver("square.png");
        return std::vector<Probe>{{{100 + 21.86f, 75 + 5.86f}, c, "near the turned corner"},
                                  {{100 + 18, 75 + 18}, kBlack, "the unturned corner"}};
      }},
@@ -149,7 +160,7 @@ const std::vector<Case> kCases = {
        t->setPercentage(30);
        t->setPosition(100, 75);
        l->addChild(t);
-       Rgb c = rgbOf(render::placeholderColor("bar.png"));
+       Rgb c = placeholderOver("bar.png");
        return std::vector<Probe>{{{55, 60}, c, "start of the bar"},
                                  {{75, 60}, c, "a quarter along"},
                                  {{85, 60}, kBlack, "35 % along"},
@@ -162,7 +173,7 @@ const std::vector<Case> kCases = {
        t->setPercentage(25);
        t->setPosition(100, 75);
        l->addChild(t);
-       Rgb c = rgbOf(render::placeholderColor("ring.png"));
+       Rgb c = placeholderOver("ring.png");
        return std::vector<Probe>{{{114, 89}, c, "top right quarter"},
                                  {{86, 89}, kBlack, "top left quarter"},
                                  {{114, 61}, kBlack, "bottom right quarter"}};
@@ -181,7 +192,7 @@ const std::vector<Case> kCases = {
          list->addChild(row);
        }
        l->addChild(list);
-       Rgb c = rgbOf(render::placeholderColor("row.png"));
+       Rgb c = placeholderOver("row.png");
        return std::vector<Probe>{{{80, 85}, c, "first row, inside the view"},
                                  {{80, 55}, c, "second row, inside the view"},
                                  {{80, 45}, kBlack, "second row, below the view"},
@@ -191,9 +202,9 @@ const std::vector<Case> kCases = {
      [](Layer* l) {
        sprite(l, "over.png", 90, 75, 1);  // added first, but above
        sprite(l, "under.png", 110, 75, 0);
-       return std::vector<Probe>{
-           {{100, 60}, rgbOf(render::placeholderColor("over.png")), "the overlap"},
-           {{130, 60}, rgbOf(render::placeholderColor("under.png")), "under's own part"}};
+       Rgb under = placeholderOver("under.png");
+       return std::vector<Probe>{{{100, 60}, placeholderOver("over.png", under), "the overlap"},
+                                 {{130, 60}, under, "under's own part"}};
      }},
     {"particles from their settings",
      [](Layer* l) {
