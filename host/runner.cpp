@@ -105,9 +105,10 @@ void Runner::frame() {
                std::chrono::microseconds(int64_t(double(frames_ - paceFrames_) * 1e6 / 60.0));
     std::this_thread::sleep_until(due);
   }
-  // A paced run is watched as it goes (tail -f): its trace is out by the end of
-  // every frame, whoever wrote the lines.
-  if (paced_ || options_.window || options_.sound) trace_.flush();
+  // A run can be followed as it goes (tail -f, a pipe): its trace is out by the
+  // end of every frame, whoever wrote the lines (a paced run's, line by line).
+  // At most one write a frame: 3,000 in the soak script's 36,000 frames.
+  trace_.flush();
 }
 
 void Runner::pace() {

@@ -31,9 +31,9 @@ struct GameWindow::Impl {
   bool videoUp = false;
   // Hidden or minimised: the application is in the background and nothing is drawn.
   bool away = false;
-  // When the last frame was drawn (SDL's milliseconds).
+  // When the last drawing started and ended (SDL's milliseconds).
   bool drawnOnce = false;
-  Uint64 lastDrawn = 0;
+  Uint64 drawStarted = 0, drawEnded = 0;
 
   ~Impl() {
     scene.reset();
@@ -142,13 +142,17 @@ void GameWindow::present() {
   if (!impl_->scene || impl_->away) return;
   // A screen shows at most its refresh rate: frames run faster than the
   // device's pace (a script at full speed) are drawn about 60 times a second,
-  // paced frames (1/60 s apart) every one.
+  // paced frames (1/60 s apart) every one; and drawing takes at most half of
+  // the time, so that a slow renderer does not hold the script back.
   const Uint64 now = SDL_GetTicks64();
-  if (impl_->drawnOnce && now - impl_->lastDrawn < kShortestFrameMs) return;
+  if (impl_->drawnOnce && (now - impl_->drawStarted < kShortestFrameMs ||
+                           now - impl_->drawEnded < impl_->drawEnded - impl_->drawStarted))
+    return;
   impl_->drawnOnce = true;
-  impl_->lastDrawn = now;
+  impl_->drawStarted = now;
   // An unchanged scene is not drawn again: the window keeps showing it.
   if (impl_->scene->draw()) SDL_RenderPresent(impl_->renderer);
+  impl_->drawEnded = SDL_GetTicks64();
 }
 
 void GameWindow::pollInput() {

@@ -48,9 +48,9 @@ std::vector<std::string> environment(const std::vector<std::string>& set,
 class Program {
  public:
   Program(const std::string& dir, std::vector<std::string> args, const std::vector<std::string>& set = {},
-          const std::vector<std::string>& unset = {})
+          const std::vector<std::string>& unset = {}, const std::string& binary = SURGERY_BIN)
       : out_(dir + "/stdout.txt"), err_(dir + "/stderr.txt") {
-    args.insert(args.begin(), SURGERY_BIN);
+    args.insert(args.begin(), binary);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -63,7 +63,7 @@ class Program {
     posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&files, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&files, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    spawned_ = posix_spawn(&pid_, SURGERY_BIN, &files, nullptr, argv.data(), envp.data()) == 0;
+    spawned_ = posix_spawn(&pid_, binary.c_str(), &files, nullptr, argv.data(), envp.data()) == 0;
     posix_spawn_file_actions_destroy(&files);
   }
   ~Program() {
@@ -259,6 +259,30 @@ TEST_F(SurgeryProgram, OnlyARunThatDrawsOrPlaysLoadsSdl) {
     EXPECT_EQ(loadsSdl(p.err()), c.sdl);
   }
   EXPECT_TRUE(fs::exists(shot));
+}
+
+// The program without its drawing module beside it: a headless run is as
+// before, a run that draws says what is missing and exits 2.
+TEST_F(SurgeryProgram, WithoutItsDrawingModuleOnlyHeadlessRunsRun) {
+  const std::string alone = dir_ + "/alone/surgery";
+  fs::create_directories(dir_ + "/alone");
+  fs::copy_file(SURGERY_BIN, alone);
+  fs::permissions(alone, fs::perms::owner_all);
+  struct Case {
+    const char* what;
+    std::string script;
+    int status;
+  };
+  for (const Case& c : {Case{"headless", "wait 0.5\n", 0},
+                        Case{"a snapshot", "snapshot " + dir_ + "/x.png\n", 2}}) {
+    SCOPED_TRACE(c.what);
+    Program p(dir_, scripted(c.script, {"--quiet"}), {}, {}, alone);
+    EXPECT_EQ(p.finish(), c.status) << p.err();
+    if (c.status == 2) {
+      EXPECT_EQ(lineCount(p.err()), 1) << p.err();
+      EXPECT_NE(p.err().find("surgery: cannot load the drawing module"), std::string::npos) << p.err();
+    }
+  }
 }
 
 // No sound card (ALSA asked for a card that does not exist): one line in the

@@ -195,18 +195,18 @@ double stampOf(const std::string& trace, const std::string& text) {
 }
 
 // Hiding the window sends the game to the background: no game time passes
-// until it is shown again, though a second of the clock does.
+// until it is shown again, though more than half a second of the clock does.
 TEST_F(Window, HidingTheWindowPausesTheGameUntilItIsShown) {
   WindowRun r("hide", std::string(kToTheMenu) +
                           "until trace \"comes back to the foreground\" 60\n"
-                          "wait 0.5\n"
+                          "wait 0.1\n"
                           "quit\n");
   ASSERT_TRUE(r.waitFor(r.menu()));
   std::string window = r.window();
   ASSERT_FALSE(window.empty());
   ASSERT_EQ(std::system(("xdotool windowunmap --sync " + window).c_str()), 0);
   ASSERT_TRUE(r.waitForTrace("goes to the background", 10s)) << readAll(r.trace());
-  std::this_thread::sleep_for(1s);
+  std::this_thread::sleep_for(600ms);
   ASSERT_EQ(std::system(("xdotool windowmap --sync " + window).c_str()), 0);
   EXPECT_EQ(r.finish(), 0);
   std::string trace = readAll(r.trace());
