@@ -619,6 +619,12 @@ struct SceneRenderer::Impl {
     SDL_FPoint bl = toPixels(world, {r.getMinX(), r.getMinY()});
     constexpr float kSkew = 1e-3f;
     if (std::fabs(tl.y - tr.y) > kSkew || std::fabs(tl.x - bl.x) > kSkew) return false;
+    // A copy scales its whole source to its whole destination, and SDL's
+    // software scaler stages that in memory: a rectangle reaching far off the
+    // output is drawn as geometry instead, which is cut to the output first.
+    auto reach = [&](float v, int extent) { return v >= -float(extent) && v <= 2.f * float(extent); };
+    if (!reach(tl.x, outW) || !reach(tr.x, outW) || !reach(tl.y, outH) || !reach(bl.y, outH))
+      return false;
     flipX = tr.x < tl.x;
     flipY = bl.y < tl.y;
     int x0 = int(std::lround(std::min(tl.x, tr.x))), x1 = int(std::lround(std::max(tl.x, tr.x)));

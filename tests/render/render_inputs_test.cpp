@@ -44,6 +44,13 @@ struct Rgb {
 bool near(Rgb a, Rgb b) { return std::abs(a.r - b.r) <= 3 && std::abs(a.g - b.g) <= 3 && std::abs(a.b - b.b) <= 3; }
 const Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlack{0, 0, 0};
 
+// A placeholder's fill as it shows over the black clear colour.
+Rgb placeholderOverBlack(const std::string& file) {
+  Color3B c = render::placeholderColor(file);
+  auto over = [](int v) { return v * render::kPlaceholderFillAlpha / 255; };
+  return {over(c.r), over(c.g), over(c.b)};
+}
+
 std::string readAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream s;
@@ -112,8 +119,8 @@ const std::vector<DrawCase> kDrawCases = {
        s->setAnchorPoint(Vec2(0, 0));
        s->setPosition(-1000, -1000);
        l->addChild(s);
-       Color3B c = render::placeholderColor("huge.png");
-       return std::vector<Probe>{{{5, 5}, {c.r, c.g, c.b}}, {{195, 145}, {c.r, c.g, c.b}}};
+       const Rgb fill = placeholderOverBlack("huge.png");
+       return std::vector<Probe>{{{5, 5}, fill}, {{195, 145}, fill}};
      },
      "34000 x 34000 pixels is more than an image may take"},
     {"size-table line of 34000 pixels a side",
@@ -123,8 +130,9 @@ const std::vector<DrawCase> kDrawCases = {
        Sprite* s = Sprite::create("Loding_Screen_Landscape_Bg.png");
        s->setPosition(100, 75);
        l->addChild(s);
-       Color3B c = render::placeholderColor("Loding_Screen_Landscape_Bg.png");
-       return std::vector<Probe>{{{75, 55}, {c.r, c.g, c.b}}, {{140, 75}, kBlack}, {{100, 120}, kBlack}};
+       return std::vector<Probe>{{{75, 55}, placeholderOverBlack("Loding_Screen_Landscape_Bg.png")},
+                                 {{140, 75}, kBlack},
+                                 {{100, 120}, kBlack}};
      },
      "Loding_Screen_Landscape_Bg.png is larger than 8192 pixels a side, refused"},
     {"image drawn 80000 units wide",
