@@ -27,7 +27,10 @@
 #include "eng/scene.h"
 #include "eng/sprite.h"
 #include "eng/ui.h"
+#include "asset_guard.h"
+#include "clip.h"
 #include "particles.h"
+#include "png_file.h"
 #include "sdl_libs.h"
 
 namespace render {
@@ -274,6 +277,9 @@ struct SceneRenderer::Impl {
   std::vector<SDL_Rect> clips;
   std::vector<SDL_Vertex> vertices;
   std::vector<int> indices;
+  std::vector<SDL_Vertex> clippedVertices;  // a batch cut to the picture
+  std::vector<int> clippedIndices;
+  float outputWidth = 0, outputHeight = 0;  // pixels
   Affine view;       // design units -> output pixels
   float pixelsPerUnit = 1;
   uint64_t drawNo = 0;
@@ -417,15 +423,21 @@ struct SceneRenderer::Impl {
 
   int openFont(const std::string& name, int pixels, bool bold) {
     // A named face from the asset folder when it is there, else DejaVu.
-    std::string path;
-    if (!name.empty()) path = eng::TextureCache::getInstance()->fullPathForFile(name);
+    std::string path, notAFile;
+    if (!name.empty()) path = assetFile(name, "render", &notAFile);
+    if (!notAFile.empty() &&
+        firstMention("font:" + eng::TextureCache::getInstance()->getAssetDirectory() + "/" + name))
+      eng::logLine(eng::LogLevel::Warn, "render", "font " + name + " in the asset folder is " + notAFile +
+                                                      ", using DejaVu");
     bool fallback = path.empty();
     if (fallback) path = fallbackFontPath(bold);
     for (size_t i = 0; i < fonts.size(); ++i)
       if (fonts[i].pixels == pixels && fonts[i].bold == bold && fonts[i].path == path) return int(i);
     Font f{path, pixels, bold, TTF_OpenFont(path.c_str(), pixels)};
     if (!f.font && !fallback) {
-      eng::logLine(eng::LogLevel::Warn, "render", "unreadable font " + path + ", using DejaVu");
+      // Said once for the file, whatever sizes and snapshots meet it.
+      if (firstMention("unreadable font:" + path))
+        eng::logLine(eng::LogLevel::Warn, "render", "unreadable font " + path + ", using DejaVu");
       f.path = fallbackFontPath(bold);
       f.font = TTF_OpenFont(f.path.c_str(), pixels);
       fallback = true;
@@ -530,12 +542,8 @@ struct SceneRenderer::Impl {
       return it->second;
     }
     Image img;
-    std::string path = eng::TextureCache::getInstance()->fullPathForFile(file);
-    if (!path.empty()) {
-      img = fromSurface(IMG_Load(path.c_str()));
-      if (!img.texture)
-        eng::logLine(eng::LogLevel::Warn, "render", "cannot draw " + path + ": " + IMG_GetError());
-    }
+    std::string path = assetFile(file, "render");
+    if (!path.empty()) img = fromSurface(loadPng(path));
     if (!img.texture) img = placeholder(file);
     return images.emplace(file, img).first->second;
   }
@@ -557,9 +565,12 @@ struct SceneRenderer::Impl {
       x1 = std::max(x1, v.position.x);
       y1 = std::max(y1, v.position.y);
     }
-    SDL_Rect bounds{int(std::floor(box.x)), int(std::floor(box.y)), 0, 0};
-    bounds.w = int(std::ceil(x1)) - bounds.x;
-    bounds.h = int(std::ceil(y1)) - bounds.y;
+    // Bounds kept within a range an int holds: a quad far off the output (a huge
+    // drawn size) must not overflow the conversion.
+    auto toInt = [](float v) { return int(std::clamp(v, -1e8f, 1e8f)); };
+    SDL_Rect bounds{toInt(std::floor(box.x)), toInt(std::floor(box.y)), 0, 0};
+    bounds.w = toInt(std::ceil(x1)) - bounds.x;
+    bounds.h = toInt(std::ceil(y1)) - bounds.y;
     if (!onOutput(bounds)) {
       vertices.clear();
       indices.clear();
@@ -567,8 +578,15 @@ struct SceneRenderer::Impl {
     }
     cover(bounds);
     beforePixels(false, bounds);
-    SDL_RenderGeometry(target, texture, vertices.data(), int(vertices.size()), indices.data(),
-                       int(indices.size()));
+    if (withinReach(vertices, outputWidth, outputHeight)) {
+      SDL_RenderGeometry(target, texture, vertices.data(), int(vertices.size()), indices.data(),
+                         int(indices.size()));
+    } else {
+      clipToPicture(vertices, indices, outputWidth, outputHeight, clippedVertices, clippedIndices);
+      if (!clippedIndices.empty())
+        SDL_RenderGeometry(target, texture, clippedVertices.data(), int(clippedVertices.size()),
+                           clippedIndices.data(), int(clippedIndices.size()));
+    }
     ++drawCalls;
     vertices.clear();
     indices.clear();
@@ -645,6 +663,12 @@ struct SceneRenderer::Impl {
     SDL_FPoint bl = toPixels(world, {r.getMinX(), r.getMinY()});
     constexpr float kSkew = 1e-3f;
     if (std::fabs(tl.y - tr.y) > kSkew || std::fabs(tl.x - bl.x) > kSkew) return false;
+    // A copy scales its whole source to its whole destination, and SDL's
+    // software scaler stages that in memory: a rectangle reaching far off the
+    // output is drawn as geometry instead, which is cut to the output first.
+    auto reach = [&](float v, int extent) { return v >= -float(extent) && v <= 2.f * float(extent); };
+    if (!reach(tl.x, outW) || !reach(tr.x, outW) || !reach(tl.y, outH) || !reach(bl.y, outH))
+      return false;
     flipX = tr.x < tl.x;
     flipY = bl.y < tl.y;
     int x0 = int(std::lround(std::min(tl.x, tr.x))), x1 = int(std::lround(std::max(tl.x, tr.x)));
@@ -1077,8 +1101,7 @@ struct SceneRenderer::Impl {
     // (a named placeholder per particle would hide the effect).
     if (!run.textureLooked) {
       run.textureLooked = true;
-      run.textureFound = !run.texture.empty() &&
-                         !eng::TextureCache::getInstance()->fullPathForFile(run.texture).empty();
+      run.textureFound = !assetFile(run.texture, "render").empty();
     }
     SDL_Texture* texture = run.textureFound ? image(run.texture).texture : white;
     for (const Particle& p : run.live) {
@@ -1087,10 +1110,8 @@ struct SceneRenderer::Impl {
       float rad = -p.rotation * 0.0174532925f;
       float cs = std::cos(rad), sn = std::sin(rad);
       Affine local{cs, sn, -sn, cs, p.pos.x, p.pos.y};
-      SDL_Color col{uint8_t(std::clamp(p.color[0], 0.f, 1.f) * 255.f),
-                    uint8_t(std::clamp(p.color[1], 0.f, 1.f) * 255.f),
-                    uint8_t(std::clamp(p.color[2], 0.f, 1.f) * 255.f),
-                    uint8_t(std::clamp(p.color[3], 0.f, 1.f) * 255.f * float(ps->getOpacity()) / 255.f)};
+      SDL_Color col{channelByte(p.color[0]), channelByte(p.color[1]), channelByte(p.color[2]),
+                    channelByte(p.color[3] * float(ps->getOpacity()) / 255.f)};
       addQuad(c.world * local, Rect(-half, -half, 2 * half, 2 * half), 0, 0, 1, 1, col);
     }
     plainGeometryTexture(texture);
@@ -1207,6 +1228,8 @@ struct SceneRenderer::Impl {
   void setView() {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(target, &w, &h);
+    outputWidth = float(w);
+    outputHeight = float(h);
     outW = w;
     outH = h;
     eng::GLView* glview = eng::Director::getInstance()->getOpenGLView();
@@ -1555,8 +1578,7 @@ bool writeSnapshot(const std::string& path, int width, int height, std::string& 
       SDL_RenderPresent(r);
     }
     SDL_DestroyRenderer(r);
-    ok = IMG_SavePNG(surface, path.c_str()) == 0;
-    if (!ok) error = "cannot write " + path + ": " + IMG_GetError();
+    ok = savePngFile(surface, path, error);
   } else {
     error = std::string("no software renderer: ") + SDL_GetError();
   }
