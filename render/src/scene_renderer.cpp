@@ -1,7 +1,13 @@
 // The scene renderer: walks the running scene in draw order into a list of draw
-// commands (so that global z can reorder them), then issues each as SDL
-// geometry. Every quad goes through SDL_RenderGeometry so that rotation, tint
-// and opacity cost the same as a plain copy.
+// commands (so that global z can reorder them), each with a hash of what it
+// shows and the pixels it may touch. Against the last draw's list that tells
+// whether anything changed and where; only there is the target redrawn.
+//
+// The software renderer (snapshots, a window without a GPU) pays per pixel for
+// blending and modulation, so an upright image is a plain copy: unblended when
+// it is opaque or nothing but black lies under it, its tint and fade multiplied
+// into a kept copy of the texture once they hold for two draws. Turned images,
+// pies and particles are SDL geometry.
 //
 // Textures (images, placeholders, text) are made on first use and kept for the
 // renderer's life; text is re-rendered only when a label's text or look changes.
