@@ -249,6 +249,7 @@ class Snapshot : public ::testing::TestWithParam<size_t> {
     Director::getInstance()->runWithScene(scene_);
     for (int i = 0; i < 3; ++i) Director::getInstance()->mainLoop(1.f / 60);
     std::string path = (assets_.dir / "shot.png").string(), error;
+    // SNAPSHOT_KEEP=FILE.png keeps the picture, to be looked at.
     if (const char* keep = std::getenv("SNAPSHOT_KEEP")) path = keep;
     EXPECT_TRUE(render::writeSnapshot(path, kFrameW, kFrameH, error)) << error;
     SDL_Surface* raw = IMG_Load(path.c_str());
