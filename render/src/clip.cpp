@@ -11,13 +11,12 @@ bool finite(const SDL_Vertex& v) {
          std::isfinite(v.tex_coord.y);
 }
 
-Uint8 mix(Uint8 a, Uint8 b, float t) {
-  return Uint8(std::lround(float(a) + (float(b) - float(a)) * t));
-}
+Uint8 mix(Uint8 a, Uint8 b, float t) { return Uint8(std::lround(float(a) + (float(b) - float(a)) * t)); }
 
 SDL_Vertex between(const SDL_Vertex& a, const SDL_Vertex& b, float t) {
   SDL_Vertex v;
-  v.position = {a.position.x + (b.position.x - a.position.x) * t, a.position.y + (b.position.y - a.position.y) * t};
+  v.position = {a.position.x + (b.position.x - a.position.x) * t,
+                a.position.y + (b.position.y - a.position.y) * t};
   v.tex_coord = {a.tex_coord.x + (b.tex_coord.x - a.tex_coord.x) * t,
                  a.tex_coord.y + (b.tex_coord.y - a.tex_coord.y) * t};
   v.color = {mix(a.color.r, b.color.r, t), mix(a.color.g, b.color.g, t), mix(a.color.b, b.color.b, t),
@@ -52,9 +51,8 @@ bool withinReach(const std::vector<SDL_Vertex>& vertices, float width, float hei
   return true;
 }
 
-void clipToPicture(const std::vector<SDL_Vertex>& vertices, const std::vector<int>& indices,
-                   float width, float height, std::vector<SDL_Vertex>& out,
-                   std::vector<int>& outIndices) {
+void clipToPicture(const std::vector<SDL_Vertex>& vertices, const std::vector<int>& indices, float width,
+                   float height, std::vector<SDL_Vertex>& out, std::vector<int>& outIndices) {
   out.clear();
   outIndices.clear();
   // A pixel of margin keeps the cut edges themselves out of sight.
@@ -66,8 +64,10 @@ void clipToPicture(const std::vector<SDL_Vertex>& vertices, const std::vector<in
     bool ok = true;
     for (int k = 0; k < 3; ++k) {
       int i = indices[t + size_t(k)];
-      if (i < 0 || size_t(i) >= vertices.size() || !finite(vertices[size_t(i)])) ok = false;
-      else a[k] = vertices[size_t(i)];
+      if (i < 0 || size_t(i) >= vertices.size() || !finite(vertices[size_t(i)]))
+        ok = false;
+      else
+        a[k] = vertices[size_t(i)];
     }
     if (!ok) continue;
     n = keep(a, n, b, [x0](const SDL_Vertex& v) { return v.position.x - x0; });

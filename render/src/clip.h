@@ -21,8 +21,7 @@ bool withinReach(const std::vector<SDL_Vertex>& vertices, float width, float hei
 // triangles in `out` and `outIndices` (cleared first). Texture coordinates and
 // colours are interpolated as SDL does across a triangle, so what is drawn does
 // not change. Triangles with a coordinate that is not finite are dropped.
-void clipToPicture(const std::vector<SDL_Vertex>& vertices, const std::vector<int>& indices,
-                   float width, float height, std::vector<SDL_Vertex>& out,
-                   std::vector<int>& outIndices);
+void clipToPicture(const std::vector<SDL_Vertex>& vertices, const std::vector<int>& indices, float width,
+                   float height, std::vector<SDL_Vertex>& out, std::vector<int>& outIndices);
 
 }  // namespace render

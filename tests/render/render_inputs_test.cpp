@@ -41,7 +41,9 @@ constexpr unsigned kSecondsToDraw = 30;
 struct Rgb {
   int r, g, b;
 };
-bool near(Rgb a, Rgb b) { return std::abs(a.r - b.r) <= 3 && std::abs(a.g - b.g) <= 3 && std::abs(a.b - b.b) <= 3; }
+bool near(Rgb a, Rgb b) {
+  return std::abs(a.r - b.r) <= 3 && std::abs(a.g - b.g) <= 3 && std::abs(a.b - b.b) <= 3;
+}
 const Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlack{0, 0, 0};
 
 std::string readAll(const fs::path& p) {
@@ -53,7 +55,9 @@ std::string readAll(const fs::path& p) {
 
 int occurrences(const std::string& text, const std::string& needle) {
   int n = 0;
-  for (size_t at = text.find(needle); !needle.empty() && at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  for (size_t at = text.find(needle); !needle.empty() && at != std::string::npos;
+       at = text.find(needle, at + 1))
+    ++n;
   return n;
 }
 
@@ -282,11 +286,12 @@ struct FontCase {
 const std::vector<FontCase> kFontCases = {
     {"a folder", [](const Folder& f) { fs::create_directory(f.assets / "face.ttf"); }, "face.ttf",
      "font face.ttf in the asset folder is a folder, using DejaVu"},
-    {"a link that loops", [](const Folder& f) { fs::create_symlink("face.ttf", f.assets / "face.ttf"); }, "face.ttf",
-     "font face.ttf in the asset folder is a link that loops, using DejaVu"},
-    {"a FIFO", [](const Folder& f) { ASSERT_EQ(::mkfifo((f.assets / "face.ttf").c_str(), 0644), 0); }, "face.ttf",
-     "font face.ttf in the asset folder is a FIFO, using DejaVu"},
-    {"a corrupt file", [](const Folder& f) { f.put("corrupt.ttf", "face.ttf"); }, "face.ttf", "unreadable font "},
+    {"a link that loops", [](const Folder& f) { fs::create_symlink("face.ttf", f.assets / "face.ttf"); },
+     "face.ttf", "font face.ttf in the asset folder is a link that loops, using DejaVu"},
+    {"a FIFO", [](const Folder& f) { ASSERT_EQ(::mkfifo((f.assets / "face.ttf").c_str(), 0644), 0); },
+     "face.ttf", "font face.ttf in the asset folder is a FIFO, using DejaVu"},
+    {"a corrupt file", [](const Folder& f) { f.put("corrupt.ttf", "face.ttf"); }, "face.ttf",
+     "unreadable font "},
     {"a name above the asset folder", [](const Folder&) {}, "../outside_green.png",
      "refused asset name ../outside_green.png: outside the asset folder"},
 };
@@ -398,7 +403,8 @@ const std::vector<WriteCase> kWriteCases = {
        return d / "shot.png";
      },
      0, ": it is a folder", false},
-    {"no such folder", [](const fs::path& d) { return d / "missing" / "shot.png"; }, 0, ": no such folder ", true},
+    {"no such folder", [](const fs::path& d) { return d / "missing" / "shot.png"; }, 0, ": no such folder ",
+     true},
     // sysfs refuses new files to everyone, root too.
     {"a read-only folder", [](const fs::path&) { return fs::path("/sys/surgery-shot.png"); }, 0,
      "Couldn't open /sys/surgery-shot.png: the folder /sys is read-only", true},
