@@ -139,7 +139,12 @@ CacheEntry lookUp(const std::string& file) {
   ensureTablesLoaded();
   auto it = st.table.find(file);
   if (it != st.table.end()) return {it->second, true};
-  logLine(LogLevel::Warn, "texture", "missing image " + file + ", using the default size");
+  // Once per name: the answer is cached with the entry, so the line comes again
+  // only after the cache is emptied.
+  logLine(LogLevel::Warn, "texture",
+          "no size for image " + file + " (no file, no line in a size table): drawn at " +
+              std::to_string(int(TextureCache::kDefaultSize.width)) + " x " +
+              std::to_string(int(TextureCache::kDefaultSize.height)));
   return {TextureCache::kDefaultSize, false};
 }
 
@@ -252,6 +257,7 @@ bool Sprite::init(const std::string& file) {
 }
 
 void Sprite::setTexture(const std::string& file) {
+  if (file != file_) noteLookupChange();
   file_ = file;
   setContentSize(file.empty() ? Size() : TextureCache::getInstance()->imageSize(file));
 }

@@ -226,6 +226,11 @@ ParticleRun& ParticleStore::runFor(const eng::ParticleSystem* system, uint64_t d
   return run;
 }
 
+bool ParticleStore::hasLive(const eng::ParticleSystem* system) const {
+  auto it = runs_.find(system);
+  return it != runs_.end() && !it->second.live.empty();
+}
+
 void ParticleStore::forgetUnseen(uint64_t drawNo) {
   for (auto it = runs_.begin(); it != runs_.end();)
     it = it->second.lastDraw == drawNo ? std::next(it) : runs_.erase(it);

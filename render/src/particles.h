@@ -68,6 +68,8 @@ class ParticleStore {
   // The run of `system`, stepped to game time `now` (made, and brought forward
   // by the time the system has already emitted, on first sight).
   ParticleRun& runFor(const eng::ParticleSystem* system, uint64_t drawNo, double now);
+  // Whether `system` had particles alive at its last draw.
+  bool hasLive(const eng::ParticleSystem* system) const;
   // Drops the runs of systems not drawn in draw `drawNo`.
   void forgetUnseen(uint64_t drawNo);
 

@@ -131,7 +131,7 @@ const std::vector<DrawCase> kDrawCases = {
        return std::vector<Probe>{{{75, 55}, {c.r, c.g, c.b}}, {{140, 75}, kBlack}, {{100, 120}, kBlack}};
      },
      "Loding_Screen_Landscape_Bg.png is larger than 8192 pixels a side, refused"},
-    {"image drawn 80000 units wide",
+    {"image drawn 80000 units wide and turned",
      [](const Folder& f, Layer* l) {
        f.put("outside_green.png", "green.png");
        Sprite* s = Sprite::create("green.png");
@@ -140,6 +140,18 @@ const std::vector<DrawCase> kDrawCases = {
        s->setRotation(10);
        l->addChild(s);
        return std::vector<Probe>{{{5, 5}, kGreen}, {{100, 75}, kGreen}, {{195, 145}, kGreen}};
+     },
+     ""},
+    {"image drawn 4e9 units wide, upright and faded",
+     [](const Folder& f, Layer* l) {
+       f.put("outside_green.png", "green.png");
+       Sprite* s = Sprite::create("green.png");
+       s->setPosition(100, 75);
+       s->setScale(1e8f);
+       s->setOpacity(128);
+       l->addChild(s);
+       Rgb half{0, 128, 0};
+       return std::vector<Probe>{{{5, 5}, half}, {{100, 75}, half}, {{195, 145}, half}};
      },
      ""},
     {"particles at an emission rate of 1e10",
