@@ -16,6 +16,7 @@ namespace render {
 // True when every vertex is finite and within the picture of width x height
 // pixels grown by its own size on each side (what SDL draws at no unusual cost).
 bool withinReach(const std::vector<SDL_Vertex>& vertices, float width, float height);
+bool withinReach(SDL_FPoint p, float width, float height);
 
 // The parts of the triangles `indices` of `vertices` inside the picture, as new
 // triangles in `out` and `outIndices` (cleared first). Texture coordinates and

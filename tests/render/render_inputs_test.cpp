@@ -46,6 +46,13 @@ bool near(Rgb a, Rgb b) {
 }
 const Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlack{0, 0, 0};
 
+// Inside a placeholder's outline: its colour, translucent over black.
+Rgb placeholderFill(const char* file) {
+  Color3B c = render::placeholderColor(file);
+  int a = render::kPlaceholderFillAlpha;
+  return {c.r * a / 255, c.g * a / 255, c.b * a / 255};
+}
+
 std::string readAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream s;
@@ -111,13 +118,12 @@ const std::vector<DrawCase> kDrawCases = {
      [](const Folder& f, Layer* l) {
        f.put("huge_header.png", "huge.png");
        // Its placeholder, at the image's declared size: the picture sees a
-       // corner of it, clear of its outline and of the name at its middle.
+       // corner of it, clear of its outline and of the name along its top.
        Sprite* s = Sprite::create("huge.png");
        s->setAnchorPoint(Vec2(0, 0));
        s->setPosition(-1000, -1000);
        l->addChild(s);
-       Color3B c = render::placeholderColor("huge.png");
-       return std::vector<Probe>{{{5, 5}, {c.r, c.g, c.b}}, {{195, 145}, {c.r, c.g, c.b}}};
+       return std::vector<Probe>{{{5, 5}, placeholderFill("huge.png")}, {{195, 145}, placeholderFill("huge.png")}};
      },
      "34000 x 34000 pixels is more than an image may take"},
     {"size-table line of 34000 pixels a side",
@@ -127,8 +133,8 @@ const std::vector<DrawCase> kDrawCases = {
        Sprite* s = Sprite::create("Loding_Screen_Landscape_Bg.png");
        s->setPosition(100, 75);
        l->addChild(s);
-       Color3B c = render::placeholderColor("Loding_Screen_Landscape_Bg.png");
-       return std::vector<Probe>{{{75, 55}, {c.r, c.g, c.b}}, {{140, 75}, kBlack}, {{100, 120}, kBlack}};
+       return std::vector<Probe>{
+           {{75, 55}, placeholderFill("Loding_Screen_Landscape_Bg.png")}, {{140, 75}, kBlack}, {{100, 120}, kBlack}};
      },
      "Loding_Screen_Landscape_Bg.png is larger than 8192 pixels a side, refused"},
     {"image drawn 80000 units wide and turned",
