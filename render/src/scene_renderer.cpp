@@ -263,7 +263,6 @@ struct SceneRenderer::Impl {
   std::vector<int> indices;
   std::vector<SDL_Vertex> clippedVertices;  // a batch cut to the picture
   std::vector<int> clippedIndices;
-  float outputWidth = 0, outputHeight = 0;  // pixels
   Affine view;       // design units -> output pixels
   float pixelsPerUnit = 1;
   uint64_t drawNo = 0;
@@ -545,11 +544,11 @@ struct SceneRenderer::Impl {
     }
     cover(bounds);
     beforePixels(false, bounds);
-    if (withinReach(vertices, outputWidth, outputHeight)) {
+    if (withinReach(vertices, float(outW), float(outH))) {
       SDL_RenderGeometry(target, texture, vertices.data(), int(vertices.size()), indices.data(),
                          int(indices.size()));
     } else {
-      clipToPicture(vertices, indices, outputWidth, outputHeight, clippedVertices, clippedIndices);
+      clipToPicture(vertices, indices, float(outW), float(outH), clippedVertices, clippedIndices);
       if (!clippedIndices.empty())
         SDL_RenderGeometry(target, texture, clippedVertices.data(), int(clippedVertices.size()),
                            clippedIndices.data(), int(clippedIndices.size()));
@@ -1177,8 +1176,6 @@ struct SceneRenderer::Impl {
   void setView() {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(target, &w, &h);
-    outputWidth = float(w);
-    outputHeight = float(h);
     outW = w;
     outH = h;
     eng::GLView* glview = eng::Director::getInstance()->getOpenGLView();

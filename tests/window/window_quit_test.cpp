@@ -35,11 +35,16 @@ TEST(Window, AQuitRequestEndsARunWithinAFrame) {
   std::ofstream(script) << "until scene main_screen\n"
                            "level 9\n"
                            "wait 0.5\n"
-                           "dump " << up.string() << "\n"
+                           "dump "
+                        << up.string()
+                        << "\n"
                            "wait 3600\n";
-  std::vector<std::string> args = {SURGERY_BIN, "--window", "--fresh", "--quiet", "--frame", "640x480",
-                                   "--assets", (dir / "assets").string(), "--data", (dir / "data").string(),
-                                   "--script", script.string()};
+  std::vector<std::string> args = {SURGERY_BIN, "--window",
+                                   "--fresh",   "--quiet",
+                                   "--frame",   "640x480",
+                                   "--assets",  (dir / "assets").string(),
+                                   "--data",    (dir / "data").string(),
+                                   "--script",  script.string()};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
