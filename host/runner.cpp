@@ -80,8 +80,9 @@ void StoreWatch::check() {
 
 Runner::Runner(const GameHooks& hooks, JavaSide& java, Trace& trace, const Options& options,
                Output* output)
-    : hooks_(hooks), java_(java), trace_(trace), options_(options), output_(output),
-      start_(std::chrono::steady_clock::now()) {}
+    : hooks_(hooks), java_(java), trace_(trace), options_(options), output_(output) {
+  if (options_.realtime) pace();
+}
 
 long Runner::framesFor(double seconds) {
   // 1e-6 absorbs the error of decimal seconds: 0.5 s is 30 frames, not 31.
@@ -98,11 +99,23 @@ void Runner::frame() {
   ++frames_;
   if (output_) output_->afterFrame();
   if (storeWatch_) storeWatch_->check();
-  if (options_.realtime) {
+  if (paced_) {
     // The host's only wall-clock read: the game itself sees nothing but dt.
-    auto due = start_ + std::chrono::microseconds(int64_t(double(frames_) * 1e6 / 60.0));
+    auto due = paceStart_ +
+               std::chrono::microseconds(int64_t(double(frames_ - paceFrames_) * 1e6 / 60.0));
     std::this_thread::sleep_until(due);
   }
+  // A run can be followed as it goes (tail -f, a pipe): its trace is out by the
+  // end of every frame, whoever wrote the lines (a paced run's, line by line).
+  // At most one write a frame: 3,000 in the soak script's 36,000 frames.
+  trace_.flush();
+}
+
+void Runner::pace() {
+  if (paced_) return;
+  paced_ = true;
+  paceStart_ = std::chrono::steady_clock::now();
+  paceFrames_ = frames_;
 }
 
 void Runner::frames(long n) {
@@ -110,6 +123,8 @@ void Runner::frames(long n) {
 }
 
 void Runner::runUntilEnded() {
+  // A person plays now: frames at the device's rate.
+  pace();
   while (!ended()) frame();
 }
 
@@ -298,6 +313,7 @@ void Runner::execute(const Command& c) {
       frame();
       break;
     }
+    case Op::Realtime: pace(); break;
     case Op::Quit: stop_ = true; break;
   }
 }

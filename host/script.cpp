@@ -347,10 +347,11 @@ struct Parser {
         return fail("unknown key " + shownToken(k) + " (back, escape, menu, volume-up, volume-down, space, enter, a)");
       return noMore(2, "key KEY");
     }
-    if (w == "background" || w == "foreground" || w == "mark" || w == "quit") {
+    if (w == "background" || w == "foreground" || w == "mark" || w == "realtime" || w == "quit") {
       c.op = w == "background" ? Op::Background
              : w == "foreground" ? Op::Foreground
              : w == "mark" ? Op::Mark
+             : w == "realtime" ? Op::Realtime
                            : Op::Quit;
       return noMore(1, w);
     }

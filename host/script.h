@@ -42,7 +42,10 @@
 //                                seeded random taps, drags and back-key presses over
 //                                the running scenes (default seed: --seed); nokeys sends
 //                                no key, since a key on the main menu ends the program
-//   level N                      replace the running scene with level N's surgery
+//   level N                      start level N as the level select does, without the
+//                                case conversation: the running scene is replaced by its surgery
+//   realtime                     from here on pace frames to the clock (60 a second); a
+//                                window run's script runs at full speed until then
 //   quit                         end the run here
 // Once the game has ended the program (the director ended), the remaining lines
 // are skipped except `expect`, `dump` and `snapshot`.
@@ -108,7 +111,7 @@ struct Condition {
 struct Command {
   enum class Op : uint8_t {
     Wait, Frames, Tap, Down, Move, Up, Drag, Key, Background, Foreground, Java, JavaRemove,
-    JavaCallback, Until, Expect, Mark, Dump, Snapshot, Monkey, Level, Quit
+    JavaCallback, Until, Expect, Mark, Dump, Snapshot, Monkey, Level, Realtime, Quit
   };
   // What only some commands carry.
   struct Texts {

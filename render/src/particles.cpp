@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
+#include "asset_guard.h"
+#include "eng/log.h"
 #include "eng/particle.h"
 
 namespace render {
@@ -15,54 +18,88 @@ constexpr float kStep = 1.f / 60.f;
 // A longer gap between two draws (a stalled window) is simulated as this much.
 constexpr double kLongestStep = 0.1;
 
-float number(const std::map<std::string, std::string>& props, const char* key, float fallback) {
+// The most particles one system simulates here, whatever its file asks for.
+constexpr int kMostParticles = 10000;
+// A system first seen late is brought forward by at most this much game time,
+// so that a long life cannot make one draw long.
+constexpr double kLongestCatchUp = 10;
+
+// A number of the property list, or `fallback` when the key is absent or empty.
+// One that is not a number or does not fit a float (as the engine's loader
+// requires of its own) is refused: the fallback is used and the key noted in
+// `refused`.
+float number(const std::map<std::string, std::string>& props, const char* key, float fallback,
+             std::string* refused = nullptr) {
   auto it = props.find(key);
   if (it == props.end() || it->second.empty()) return fallback;
   char* end = nullptr;
   double v = std::strtod(it->second.c_str(), &end);
-  return end == it->second.c_str() || !std::isfinite(v) ? fallback : float(v);
+  if (end == it->second.c_str() || !(std::fabs(v) <= double(std::numeric_limits<float>::max()))) {
+    if (refused) *refused += std::string(refused->empty() ? "" : ", ") + key;
+    return fallback;
+  }
+  return float(v);
 }
 
-EmitterSettings readSettings(const std::map<std::string, std::string>& p) {
+// The particle count as a whole number in 0 .. kMostParticles.
+int particleCount(const std::map<std::string, std::string>& props, std::string& refused) {
+  auto it = props.find("maxParticles");
+  if (it == props.end() || it->second.empty()) return 0;
+  char* end = nullptr;
+  double v = std::strtod(it->second.c_str(), &end);
+  if (end == it->second.c_str() || std::isnan(v)) {
+    refused += std::string(refused.empty() ? "" : ", ") + "maxParticles";
+    return 0;
+  }
+  return int(std::clamp(v, 0.0, double(kMostParticles)));
+}
+
+EmitterSettings readSettings(const std::map<std::string, std::string>& p, std::string& refused) {
+  auto number = [&p, &refused](const char* key, float fallback) {
+    return render::number(p, key, fallback, &refused);
+  };
   EmitterSettings s;
-  s.maxParticles = std::clamp(int(number(p, "maxParticles", 0)), 0, 10000);
-  s.radial = number(p, "emitterType", 0) == 1;
-  s.life = std::max(0.f, number(p, "particleLifespan", 1));
-  s.lifeVar = number(p, "particleLifespanVariance", 0);
-  s.angle = number(p, "angle", 90);
-  s.angleVar = number(p, "angleVariance", 0);
-  s.speed = number(p, "speed", 0);
-  s.speedVar = number(p, "speedVariance", 0);
-  s.gravity = {number(p, "gravityx", 0), number(p, "gravityy", 0)};
-  s.sourceVar = {number(p, "sourcePositionVariancex", 0), number(p, "sourcePositionVariancey", 0)};
-  s.radialAccel = number(p, "radialAcceleration", 0);
-  s.radialAccelVar = number(p, "radialAccelVariance", 0);
-  s.tangentialAccel = number(p, "tangentialAcceleration", 0);
-  s.tangentialAccelVar = number(p, "tangentialAccelVariance", 0);
-  s.startSize = number(p, "startParticleSize", 8);
-  s.startSizeVar = number(p, "startParticleSizeVariance", 0);
-  s.endSize = number(p, "finishParticleSize", -1);
-  s.endSizeVar = number(p, "finishParticleSizeVariance", 0);
+  s.maxParticles = particleCount(p, refused);
+  s.radial = number("emitterType", 0) == 1;
+  s.life = std::max(0.f, number("particleLifespan", 1));
+  s.lifeVar = number("particleLifespanVariance", 0);
+  s.angle = number("angle", 90);
+  s.angleVar = number("angleVariance", 0);
+  s.speed = number("speed", 0);
+  s.speedVar = number("speedVariance", 0);
+  s.gravity = {number("gravityx", 0), number("gravityy", 0)};
+  s.sourceVar = {number("sourcePositionVariancex", 0), number("sourcePositionVariancey", 0)};
+  s.radialAccel = number("radialAcceleration", 0);
+  s.radialAccelVar = number("radialAccelVariance", 0);
+  s.tangentialAccel = number("tangentialAcceleration", 0);
+  s.tangentialAccelVar = number("tangentialAccelVariance", 0);
+  s.startSize = number("startParticleSize", 8);
+  s.startSizeVar = number("startParticleSizeVariance", 0);
+  s.endSize = number("finishParticleSize", -1);
+  s.endSizeVar = number("finishParticleSizeVariance", 0);
   const char* channels[4] = {"Red", "Green", "Blue", "Alpha"};
   for (int k = 0; k < 4; ++k) {
     std::string c = channels[k];
-    s.startColor[k] = number(p, ("startColor" + c).c_str(), 1);
-    s.startColorVar[k] = number(p, ("startColorVariance" + c).c_str(), 0);
-    s.endColor[k] = number(p, ("finishColor" + c).c_str(), k == 3 ? 0 : 1);
-    s.endColorVar[k] = number(p, ("finishColorVariance" + c).c_str(), 0);
+    s.startColor[k] = number(("startColor" + c).c_str(), 1);
+    s.startColorVar[k] = number(("startColorVariance" + c).c_str(), 0);
+    s.endColor[k] = number(("finishColor" + c).c_str(), k == 3 ? 0 : 1);
+    s.endColorVar[k] = number(("finishColorVariance" + c).c_str(), 0);
   }
-  s.startSpin = number(p, "rotationStart", 0);
-  s.startSpinVar = number(p, "rotationStartVariance", 0);
-  s.endSpin = number(p, "rotationEnd", 0);
-  s.endSpinVar = number(p, "rotationEndVariance", 0);
-  s.maxRadius = number(p, "maxRadius", 0);
-  s.maxRadiusVar = number(p, "maxRadiusVariance", 0);
-  s.minRadius = number(p, "minRadius", 0);
-  s.spinPerSecond = number(p, "rotatePerSecond", 0);
-  s.spinPerSecondVar = number(p, "rotatePerSecondVariance", 0);
-  s.emissionRate = number(p, "emissionRate", 0);
+  s.startSpin = number("rotationStart", 0);
+  s.startSpinVar = number("rotationStartVariance", 0);
+  s.endSpin = number("rotationEnd", 0);
+  s.endSpinVar = number("rotationEndVariance", 0);
+  s.maxRadius = number("maxRadius", 0);
+  s.maxRadiusVar = number("maxRadiusVariance", 0);
+  s.minRadius = number("minRadius", 0);
+  s.spinPerSecond = number("rotatePerSecond", 0);
+  s.spinPerSecondVar = number("rotatePerSecondVariance", 0);
+  s.emissionRate = number("emissionRate", 0);
   return s;
 }
+
+// 0 .. 1; NaN, which variances of opposite infinities make, is 0.
+float unitClamp(float v) { return v > 0 ? (v < 1 ? v : 1) : 0; }
 
 // splitmix64, as the host's monkey: the same sequence everywhere.
 float random11(uint64_t& state) {
@@ -84,8 +121,8 @@ void emitOne(ParticleRun& run) {
   float end = s.endSize < 0 ? p.size : std::max(0.f, s.endSize + s.endSizeVar * random11(r));
   p.sizeStep = (end - p.size) / p.life;
   for (int k = 0; k < 4; ++k) {
-    float a = std::clamp(s.startColor[k] + s.startColorVar[k] * random11(r), 0.f, 1.f);
-    float b = std::clamp(s.endColor[k] + s.endColorVar[k] * random11(r), 0.f, 1.f);
+    float a = unitClamp(s.startColor[k] + s.startColorVar[k] * random11(r));
+    float b = unitClamp(s.endColor[k] + s.endColorVar[k] * random11(r));
     p.color[k] = a;
     p.colorStep[k] = (b - a) / p.life;
   }
@@ -138,12 +175,17 @@ void step(ParticleRun& run, float dt, bool emitting) {
     run.emitDebt = 0;
     return;
   }
-  float rate = s.emissionRate > 0 ? s.emissionRate : (s.life > 0 ? float(s.maxParticles) / s.life : 0);
-  run.emitDebt += rate * dt;
-  while (run.emitDebt >= 1.f) {
-    run.emitDebt -= 1.f;
-    if (int(run.live.size()) < s.maxParticles) emitOne(run);
-  }
+  double rate = s.emissionRate > 0 ? double(s.emissionRate)
+                                    : (s.life > 0 ? double(s.maxParticles) / double(s.life) : 0);
+  // Whole particles are emitted, the fraction carries to the next step. What is
+  // due is at most what the system holds: a full system drops what it cannot
+  // take rather than banking it, so no rate or life makes a step long.
+  double due = double(run.emitDebt) + rate * double(dt);
+  if (!(due < double(s.maxParticles))) due = double(s.maxParticles);  // NaN too
+  int whole = int(due);
+  run.emitDebt = float(due - whole);
+  int room = s.maxParticles - int(run.live.size());
+  for (int i = std::min(whole, room); i > 0; --i) emitOne(run);
 }
 
 }  // namespace
@@ -153,7 +195,12 @@ ParticleRun& ParticleStore::runFor(const eng::ParticleSystem* system, uint64_t d
   if (it == runs_.end()) {
     ParticleRun run;
     const auto& props = system->getProperties();
-    run.settings = readSettings(props);
+    std::string refused;
+    run.settings = readSettings(props, refused);
+    if (!refused.empty() && firstMention("particle settings:" + system->getDescription()))
+      eng::logLine(eng::LogLevel::Warn, "render",
+                   "particle file " + system->getDescription() + ": " + refused +
+                       " out of range, drawn with the usual value");
     if (auto t = props.find("textureFileName"); t != props.end()) run.texture = t->second;
     auto additive = props.find("blendAdditive");
     run.additive = number(props, "blendFuncDestination", 771) == 1 ||
@@ -163,7 +210,8 @@ ParticleRun& ParticleStore::runFor(const eng::ParticleSystem* system, uint64_t d
     run.lastTime = now;
     // A system first seen after it started shows what it has emitted so far.
     if (system->isActive()) {
-      double behind = std::min(system->getElapsed(), double(run.settings.life + run.settings.lifeVar));
+      double behind = std::min({system->getElapsed(), double(run.settings.life) + double(run.settings.lifeVar),
+                                kLongestCatchUp});
       for (double t = 0; t + kStep * 0.5 < behind; t += kStep) step(run, kStep, true);
     }
     it = runs_.emplace(system, std::move(run)).first;
@@ -174,6 +222,11 @@ ParticleRun& ParticleStore::runFor(const eng::ParticleSystem* system, uint64_t d
   if (dt > 0) step(run, float(dt), system->isActive());
   run.lastDraw = drawNo;
   return run;
+}
+
+bool ParticleStore::hasLive(const eng::ParticleSystem* system) const {
+  auto it = runs_.find(system);
+  return it != runs_.end() && !it->second.live.empty();
 }
 
 void ParticleStore::forgetUnseen(uint64_t drawNo) {

@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -187,6 +188,24 @@ TEST(HostRun, TheMonkeyReplaysItsSeed) {
     EXPECT_NE(a.find(what), std::string::npos) << what;
   std::string quiet = traceOf("d", "monkey 60 42 nokeys\n");
   EXPECT_EQ(quiet.find("monkey key back"), std::string::npos);
+}
+
+// Frames run as fast as they can until a `realtime` line; from there each takes
+// at least 1/60 s of the clock.
+TEST(HostRun, ARealtimeLinePacesTheFramesAfterIt) {
+  struct Case {
+    const char* script;
+    double atLeast, below;  // wall seconds
+  };
+  for (Case c : {Case{"frames 120\n", 0, 1.0}, Case{"frames 120\nrealtime\nframes 45\n", 0.7, 10}}) {
+    SCOPED_TRACE(c.script);
+    auto t0 = std::chrono::steady_clock::now();
+    Outcome o = runScript(c.script);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_GE(seconds, c.atLeast);
+    EXPECT_LT(seconds, c.below);
+  }
 }
 
 // The real program, when it has been built: a failed expectation makes it exit 1.

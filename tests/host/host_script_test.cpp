@@ -46,6 +46,7 @@ TEST(HostScript, GoodLinesBecomeTheirCommands) {
       {"snapshot menu.png", Op::Snapshot, {}},
       {"monkey 600 42", Op::Monkey, {600}},
       {"level 18", Op::Level, {18}},
+      {"realtime", Op::Realtime, {}},
       {"quit", Op::Quit, {}},
   };
   for (const Case& c : cases) {

@@ -34,7 +34,7 @@ ScheduleKey scheduleKeyOf(void (T::*fn)(float)) {
 // Repeat count that means "until unscheduled".
 inline constexpr unsigned kRepeatForever = 0xFFFFFFFEu;
 
-class Node : public Ref {
+class alignas(64) Node : public Ref {
  public:
   static Node* create();
   virtual bool init();

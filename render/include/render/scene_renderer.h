@@ -11,8 +11,11 @@
 // colour (the engine keeps no cascading). Skeletons and web views draw nothing.
 //
 // An image found in the asset folder is drawn from its PNG; one that is not is a
-// placeholder of the image's size in a colour derived from its name, outlined,
-// with the name written small inside.
+// placeholder of the image's size in a colour derived from its name: a
+// translucent fill inside a solid outline, with the name along its top edge.
+//
+// Upright images are copied rather than drawn as geometry, opaque ones without
+// blending; tint and fade are the texture's colour and alpha.
 #pragma once
 
 #include <memory>
@@ -32,6 +35,10 @@ namespace render {
 // every tool keeps its colour from run to run.
 eng::Color3B placeholderColor(const std::string& file);
 
+// A placeholder's fill is this translucent (0..255), so that what it covers
+// shows; its outline is opaque and its name is written along its top edge.
+constexpr int kPlaceholderFillAlpha = 128;
+
 // The fallback text faces (regular, bold).
 const char* fallbackFontPath(bool bold);
 
@@ -44,9 +51,19 @@ class SceneRenderer {
   SceneRenderer& operator=(const SceneRenderer&) = delete;
 
   // Clears the target and draws the running scene over its whole output, mapped
-  // as the game's view maps design units to frame pixels. Particle systems
-  // advance by the game time passed since the last draw.
-  void draw();
+  // as the game's view maps design units to frame pixels, when what it shows has
+  // changed since the last draw (its draw list tells: nodes, their places,
+  // images, colours, texts, percentages; a moving particle system always
+  // changes it). False when nothing was drawn: the target still shows the last
+  // draw, and a window need not be presented again. Particle systems advance by
+  // the game time passed since the last draw.
+  bool draw();
+  // The next draw draws even if nothing changed (the target's pixels were lost,
+  // as a window's are when it is exposed or resized).
+  void invalidate();
+  // Every quad as blended geometry and every draw drawn, as this renderer first
+  // did: the baseline that benchmarks measure the default way against.
+  void setGeometryOnly(bool on);
   // Draws `root` and its subtree without clearing (tests, benchmarks).
   void drawTree(eng::Node* root);
 
