@@ -60,9 +60,16 @@ class SceneRenderer {
   // draw, and a window need not be presented again. Particle systems advance by
   // the game time passed since the last draw.
   bool draw();
-  // The next draw draws even if nothing changed (the target's pixels were lost,
-  // as a window's are when it is exposed or resized).
+  // Only the part of the output where something changed is redrawn; the rest
+  // is left as the last draw made it, so the target must keep its pixels.
+  //
+  // The next draw draws everything even if nothing changed (the target's
+  // pixels were lost).
   void invalidate();
+  // Draws into a texture of the renderer's own, kept from draw to draw, and
+  // copies it onto the target after each draw: for a target that does not keep
+  // its pixels from one present to the next (a window).
+  void setCanvas(bool on);
   // Every quad as blended geometry and every draw drawn, as this renderer first
   // did: the baseline that benchmarks measure the default way against.
   void setGeometryOnly(bool on);
