@@ -96,6 +96,7 @@ bool checkDataDir(const std::string& dir, std::string& error) {
 // Points the settings store at its folder; --fresh empties it first, as a new
 // installation would be.
 void openStore(const Options& o, const std::string& dir) {
+  eng::UserDefault::setSyncToDisk(!o.volatileStore);
   eng::UserDefault::setDataDirectory(dir);
   if (o.fresh) {
     std::error_code ec;

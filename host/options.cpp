@@ -34,6 +34,8 @@ std::string usageText() {
          defaultDataDir() +
          ")\n"
          "  --fresh          empty the settings store before starting\n"
+         "  --store volatile write the settings store without syncing it to the disk (for\n"
+         "                   runs whose store is thrown away; default: durable)\n"
          "  --seed N         seed of the pseudo-random numbers (default 1)\n"
          "  --script FILE    run FILE ('-' for standard input) instead of the default script\n"
          "  --trace FILE     write the trace to FILE (default standard output)\n"
@@ -83,6 +85,13 @@ OptionsResult parseOptions(const std::vector<std::string>& args, Options& out, s
         error = a + " needs a value, not an empty text";
         return false;
       }
+      // "--data --script x.txt" forgot the folder; taking "--script" for it would
+      // run the wrong script with a store in a folder named so.
+      if (into.rfind("--", 0) == 0 || into == "-h") {
+        error = a + " needs a value, not the option " + shownToken(into) +
+                " (a file whose name starts so is written ./" + into + ")";
+        return false;
+      }
       return true;
     };
     std::string v;
@@ -129,6 +138,13 @@ OptionsResult parseOptions(const std::vector<std::string>& args, Options& out, s
       if (!value(out.tracePath)) return OptionsResult::Error;
     } else if (a == "--assets") {
       if (!value(out.assetDir)) return OptionsResult::Error;
+    } else if (a == "--store") {
+      if (!value(v)) return OptionsResult::Error;
+      if (v != "durable" && v != "volatile") {
+        error = "--store wants durable or volatile, not " + shownToken(v);
+        return OptionsResult::Error;
+      }
+      out.volatileStore = v == "volatile";
     } else {
       error = "unknown option " + shownToken(a);
       return OptionsResult::Error;

@@ -12,6 +12,10 @@ struct Options {
   std::string dataDir;
   // Empty the store before the game starts (scripted tests start from a new install).
   bool fresh = false;
+  // Flushes replace the store's file atomically but skip the syncs to the disk:
+  // a crash of the program keeps the old file or the new one, a power cut may
+  // lose both. For scripted runs whose store is thrown away.
+  bool volatileStore = false;
   // Seed of the C library's pseudo-random numbers (and the monkey's default).
   unsigned seed = 1;
   // "" runs the built-in default script; "-" reads standard input.

@@ -65,7 +65,8 @@ class Runner {
     bool ok = false;
     std::string expected, found;
   };
-  Eval evaluate(const Condition& c) const;
+  // `explain`: with the expected and found texts (else only ok).
+  Eval evaluate(const Condition& c, bool explain = true) const;
 
   // Design units (origin bottom left) to the device's frame pixels (origin top
   // left) through the game's view.
@@ -89,9 +90,11 @@ class Runner {
   void snapshot(const Command& c);
   void fail(int line, const std::string& what, const Eval& e);
   bool ended() const;
-  Eval evalNode(const Condition& c) const;
+  Eval evalNode(const Condition& c, bool explain) const;
 
   GameHooks hooks_;
+  // Node conditions walk the tree only after a change.
+  mutable NodeFinder finder_;
   JavaSide& java_;
   Trace& trace_;
   Options options_;

@@ -690,6 +690,19 @@ void Back_Spine_View::touchMove() {
   }
 }
 
+// In the hand: what touch move carries or touch end puts back.
+bool Back_Spine_View::toolInHand() const {
+  if (stepNo == 1 || stepNo == 4) return true;
+  if (pickedAnchor && thumbIs(trayAnchor[pickedAnchor], kCarried)) return true;
+  if (pickedScrew && thumbIs(trayScrew[pickedScrew], kCarried)) return true;
+  if (touchLock.value() != kInHand) return false;
+  if (pickedWire && thumbIs(trayWire[pickedWire], kCarried)) return true;
+  for (int n = 1; n <= toolCount(); ++n) {
+    if (thumbIs(toolThumb[n], ThumbInHand)) return true;
+  }
+  return false;
+}
+
 void Back_Spine_View::fill() {
   fillInjectionFrom(injectionBottle, dp(kFilledSyringe),
                     {"BackSpine_UseTool_1.png", "BackSpine_injection_2.png", "BackSpine_injection_3.png"},

@@ -51,6 +51,7 @@ class Back_Spine_View : public surgery::ToolComeScene {
   void touchStart() override;
   void touchMove() override;
   void touchEnd() override;
+  bool toolInHand() const override;
   // A drill or driver left in the scene while it works on a hole is moved on by
   // whichever finger comes next.
   bool waitsForAnyFinger() const override;

@@ -57,8 +57,11 @@ constexpr Vec2 kBottleUp{280, 123.5};
 // The spot every step particle and the marker line centre on.
 constexpr Vec2 kHeadCentre{591.5, 420.5};
 
-// The first mark of the iodine rub: where a released swab's rub goes on.
+// The first mark of the iodine rub.
 constexpr Vec2 kRubSpot1{450, 496.5};
+// The iodine bowl's mark: the swab's dip, and where the first mark waits once a
+// swab let go during the rub has gone back (the rub finishes on the other two).
+constexpr Vec2 kBowlMark{282, 218};
 
 }  // namespace
 
@@ -573,6 +576,8 @@ void Brain_Surgery::touchMove(Vec2 p) {
   }
 }
 
+bool Brain_Surgery::toolInHand() const { return dragStepApplies(kDragSteps); }
+
 eng::Node* Brain_Surgery::heldBy(const DragStep& step) const {
   switch (step.held) {
     case Held::Tool: return useTool[step.thumb];
@@ -614,7 +619,7 @@ void Brain_Surgery::hitSyringeInject(int) {
   hint->HideRound1(1);
   run(redDot, act::seq({act::delay(1.f), act::fadeIn(1.f)}));
   run(useTool[1], act::seq({act::delay(2.4f), homeFlight(toolThumb[1]->getPosition())}));
-  placeMark(1, {282, 218}, 1.f);
+  placeMark(1, kBowlMark, 1.f);
   tipProbe->setScale(3 * designScale(), 6 * designScale());
   releaseTouchesAfter(3.5f);
   run(useTool[1], act::spawn({act::rotateTo(1.f, 0), act::jumpTo(1.f, dp(838.5f, 474), 100)}));
@@ -976,8 +981,8 @@ void Brain_Surgery::touchEnd(Vec2) {
   } else if (state == SecondPhase && thumbIs(toolThumb[2], ThumbStage3)) {
     putBackForTap(2, WaitTap);
     iodineSound.stop();
-    // The rub goes on where it stood: the first spot is the rub's, not the bowl's.
-    placeMark(1, kRubSpot1, 2.f);
+    // The percentage stays; mark 1 leaves its rub spot.
+    placeMark(1, kBowlMark, 1.f);
     tipProbe->setScale(3 * designScale(), 6 * designScale());
   } else if (state == SecondPhase && thumbIs(toolThumb[5], ThumbStage3)) {
     touchState.take(WaitTap);

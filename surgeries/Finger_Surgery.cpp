@@ -215,9 +215,9 @@ void Finger_Surgery::touchStart(Vec2 p) {
       touchTray(p);
       return;
     case WaitTap:  // also HolesDone and ScrewsTight, whose thumbs 1 and 2 are done
-      if (thumbIs(toolThumb[1], ThumbStage2) && boxContains(useTool[1], p) && liesStill(useTool[1])) {
+      if (thumbIs(toolThumb[1], ThumbStage2) && boxContains(useTool[1], p)) {
         tapSyringe();
-      } else if (thumbIs(toolThumb[2], ThumbStage2) && boxContains(useTool[2], p) && liesStill(useTool[2])) {
+      } else if (thumbIs(toolThumb[2], ThumbStage2) && boxContains(useTool[2], p)) {
         tapForceps();
       }
       return;
@@ -225,7 +225,7 @@ void Finger_Surgery::touchStart(Vec2 p) {
       if (thumbIs(toolThumb[5], ThumbStage2) && boxContains(targetMark[1], p)) openWound();
       return;
     case WaitPlate:
-      if (boxContains(plate, p) && liesStill(plate)) takePlate();
+      if (boxContains(plate, p)) takePlate();
       return;
     case WaitScrew:
       takeScrewAt(p);
@@ -309,6 +309,8 @@ void Finger_Surgery::openWound() {
 }
 
 void Finger_Surgery::takePlate() {
+  // Taken on its way back to the tray, it is held where it is.
+  stopFlight(plate);
   touchState.take(PlateInHand);
   hint->HideHand();
   playSound("button_touch.mp3");
@@ -319,7 +321,9 @@ void Finger_Surgery::takePlate() {
 void Finger_Surgery::takeScrewAt(Vec2 p) {
   for (int k = 2; k >= 1; --k) {
     eng::Sprite* screw = screws[k];
-    if (!boxContains(screw, p) || screw->getOpacity() != kScrewOnTray || !liesStill(screw)) continue;
+    if (!boxContains(screw, p) || screw->getOpacity() != kScrewOnTray) continue;
+    // Taken on its way back to the tray, it is held where it is.
+    stopFlight(screw);
     touchState.take(ScrewInHand);
     screwNo = k;
     hint->HideHand();
@@ -363,6 +367,8 @@ void Finger_Surgery::touchMove(Vec2 p) {
     return;
   }
 }
+
+bool Finger_Surgery::toolInHand() const { return dragStepApplies(kDragSteps); }
 
 bool Finger_Surgery::stepMeets(const DragStep& step, Vec2 p, int& mark) {
   switch (step.held) {

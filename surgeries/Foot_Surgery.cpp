@@ -869,6 +869,8 @@ void Foot_Surgery::drawLine(Vec2 p, int tool, eng::ProgressTimer* line) {
   pen->setPosition(marker ? dp(538, 471) : dp(529, 558));
   run(line, act::progressTo(3.f, 100));
   const Vec2 praise = marker ? Vec2(505, 359) : Vec2(505, 372);
+  // At the line's end only the tool's own loops stop (by id): stopping every
+  // effect would also cut the HUD's sounds and the praise voice that play then.
   run(pen, act::seq({act::moveTo(3.f, marker ? dp(785, 294) : dp(773, 377)), act::call([this, praise] {
                        penLoop.stop();
                        toolLoop.stop();
@@ -941,6 +943,7 @@ void Foot_Surgery::dragGel(Vec2 p) {
   playSound("rub.mp3");
   gel->setPosition(dp(542, 444));
   run(gelLayer, act::progressTo(1.f, 100));
+  // As at a line's end: the gel's own loop stops, not every effect.
   run(gel, act::seq({act::moveTo(1.f, dp(583, 454)), act::call([this] {
                        toolLoop.stop();
                        praiseAt({460, 370});

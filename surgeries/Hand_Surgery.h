@@ -67,6 +67,7 @@ class Hand_Surgery : public surgery::ToolComeScene {
   void touchStart() override;
   void touchMove() override;
   void touchEnd() override;
+  bool toolInHand() const override;
   // Tweezers left gripping when the finger lifted during the grip go on with
   // whichever finger moves next.
   bool waitsForAnyFinger() const override;

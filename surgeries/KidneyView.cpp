@@ -546,6 +546,19 @@ void KidneyView::touchMove() {
   }
 }
 
+// In the hand: what touch move carries or touch end puts back.
+bool KidneyView::toolInHand() const {
+  if (stepNo == 1 || stepNo == 4 || stepNo == 14) return true;
+  if (touchLock.value() != kInHand) return false;
+  // The laser and the forceps stay in the hand through the second they hold
+  // their aim after a hit that is not their last.
+  if (thumbIs(toolThumb[6], ThumbStage2) || thumbIs(toolThumb[8], ThumbStage2)) return true;
+  for (int k = 1; k <= toolCount(); ++k) {
+    if (thumbIs(toolThumb[k], ThumbInHand)) return true;
+  }
+  return false;
+}
+
 // The tool in hand follows the finger and is tested against its target.
 void KidneyView::carry(int k) {
   eng::Sprite* tool = useTool[k];

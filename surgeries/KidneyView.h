@@ -50,6 +50,7 @@ class KidneyView : public surgery::ToolComeScene {
   void touchStart() override;
   void touchMove() override;
   void touchEnd() override;
+  bool toolInHand() const override;
   // The laser and the forceps stay out of the tray through the pause after a
   // hit; a finger lifted then leaves them waiting for the next finger to move.
   bool waitsForAnyFinger() const override;

@@ -704,6 +704,13 @@ void Knee_Surgery::touchMove() {
   }
 }
 
+// In the hand: what touch move carries or touch end puts back.
+bool Knee_Surgery::toolInHand() const {
+  return iodineStep == 1 || iodineStep == 3 || markerStep == 1 || scalpelStep == 1 || bloodStep == 1 ||
+         retractorStep == 1 || retractorStep == 16 || drillStep == 1 || cementStep == 1 || plateStep == 3 ||
+         thumbIs(toolThumb[9], ThumbInHand);
+}
+
 void Knee_Surgery::dip() {
   eng::Sprite* cotton = useTool[1];
   cotton->setPosition(touchPos);
@@ -762,7 +769,8 @@ void Knee_Surgery::drawIncision(int n, int& step, Vec2 from, Vec2 to) {
   RingIndicatorHide(1);
   toolThumb[n]->setOpacity(ThumbRest);
   playSound("bubble_pop.mp3");
-  // Only the tool's own loop ends with the line; praise and coins go on.
+  // Only the tool's own loop (by id) ends with the line; praise and coins go on:
+  // stopping every effect would also cut the HUD's sounds and the praise voice.
   strokeAlong(n, n == 2 ? markerLine : cutLine, dp(from), dp(to));
   after(this, 3.1f, [this] { praiseLine(); });
   if (n == 2) {

@@ -67,6 +67,7 @@ class Knee_Surgery : public surgery::ToolComeScene {
   void touchStart() override;
   void touchMove() override;
   void touchEnd() override;
+  bool toolInHand() const override;
 
  private:
   void buildScene(surgery::NodeBuilder& build);

@@ -357,6 +357,8 @@ void Liver_Surgery::Soy_Rotate(float) {
 
 // ---------------------------------------------------------------- the intro
 void Liver_Surgery::pickIntroItem() {
+  // Picked on its way back, it is held where it is.
+  stopFlight(introItem);
   touchState.take(IntroInHand);
   hint->HideHand();
   playSound("button_touch.mp3");
@@ -421,23 +423,23 @@ void Liver_Surgery::touchStart(Vec2 p) {
   const int state = touchState.value();
   switch (state) {
     case IntroWait:
-      if (boxContains(introItem, p) && liesStill(introItem)) pickIntroItem();
+      if (boxContains(introItem, p)) pickIntroItem();
       return;
     case kFree:
       touchTray(p);
       return;
     case WaitTap:
-      if (thumbIs(toolThumb[1], ThumbStage2) && boxContains(useTool[1], p) && liesStill(useTool[1])) {
+      if (thumbIs(toolThumb[1], ThumbStage2) && boxContains(useTool[1], p)) {
         tapSyringe();
-      } else if (thumbIs(toolThumb[2], ThumbStage2) && boxContains(useTool[2], p) && liesStill(useTool[2])) {
+      } else if (thumbIs(toolThumb[2], ThumbStage2) && boxContains(useTool[2], p)) {
         tapIodineSwab();
       }
       return;
     case WaitNewSkin:
-      if (boxContains(newSkin, p) && liesStill(newSkin)) pickNewSkin();
+      if (boxContains(newSkin, p)) pickNewSkin();
       return;
     case WaitLaserAgain:
-      if (boxContains(toolThumb[10], p) && liesStill(useTool[10])) pickLaserAgain();
+      if (boxContains(toolThumb[10], p)) pickLaserAgain();
       return;
     default:
       break;
@@ -544,6 +546,8 @@ void Liver_Surgery::woundClosed() {
 }
 
 void Liver_Surgery::pickNewSkin() {
+  // Picked on its way back to the tray, it is held where it is.
+  stopFlight(newSkin);
   touchState.take(NewSkinInHand);
   hint->HideHand();
   playSound("button_touch.mp3");
@@ -578,6 +582,8 @@ void Liver_Surgery::touchMove(Vec2 p) {
     return;
   }
 }
+
+bool Liver_Surgery::toolInHand() const { return dragStepApplies(kDragSteps); }
 
 bool Liver_Surgery::stepMeets(const DragStep& step, Vec2 p, int& mark) {
   if (step.held == Held::NewSkin) {

@@ -74,6 +74,7 @@ class Liver_Surgery : public surgery::ThumbChainScene {
   void touchStart(eng::Vec2 p) override;
   void touchMove(eng::Vec2 p) override;
   void touchEnd(eng::Vec2 p) override;
+  bool toolInHand() const override;
 
  private:
   struct ClampTap;

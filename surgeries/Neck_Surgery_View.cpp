@@ -504,6 +504,16 @@ void Neck_Surgery_View::touchMove() {
   }
 }
 
+// In the hand: what touch move carries or touch end puts back.
+bool Neck_Surgery_View::toolInHand() const {
+  if (stepNo == 1 || stepNo == 13 || stepNo == 17) return true;
+  if (touchLock.value() != kInHand) return false;
+  for (int n = 1; n <= toolCount(); ++n) {
+    if (thumbIs(toolThumb[n], ThumbInHand)) return true;
+  }
+  return false;
+}
+
 void Neck_Surgery_View::hitLastTool() {
   levelWon();
   lockTouches(kRunning);

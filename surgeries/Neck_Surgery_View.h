@@ -50,6 +50,7 @@ class Neck_Surgery_View : public surgery::ToolComeScene {
   void touchStart() override;
   void touchMove() override;
   void touchEnd() override;
+  bool toolInHand() const override;
   // The magnet holds a strip and waits to be carried to the tray.
   bool waitsForAnyFinger() const override;
 

@@ -58,6 +58,7 @@ class Ribs_Surgery : public surgery::ToolComeScene {
   void touchStart() override;
   void touchMove() override;
   void touchEnd() override;
+  bool toolInHand() const override;
   // The tweezers carrying a bone piece or the new bone are taken up again by
   // whichever finger moves next.
   bool waitsForAnyFinger() const override;

@@ -296,6 +296,8 @@ void Skin_Surgery::touchMove(Vec2 p) {
   }
 }
 
+bool Skin_Surgery::toolInHand() const { return dragStepApplies(kDragSteps); }
+
 bool Skin_Surgery::stepMeets(const DragStep& step, Vec2 p, int& mark) {
   eng::Node* held = step.held == Held::Bandage ? static_cast<eng::Node*>(bandage) : useTool[step.thumb];
   if (step.ownBox) {

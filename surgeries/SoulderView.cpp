@@ -709,6 +709,18 @@ void SoulderView::touchMove() {
   }
 }
 
+// In the hand: what touch move carries or touch end puts back.
+bool SoulderView::toolInHand() const {
+  if (stepNo == 1 || stepNo == 4 || stepNo == 11 || stepNo == 13 || stepNo == 20) return true;
+  if ((stepNo == 15 && pickedPlate > 0) || (stepNo == 18 && pickedScrew > 0)) return true;
+  if (touchLock.value() != kInHand) return false;
+  if (thumbIs(toolThumb[6], ThumbStage3) && stepNo == 9) return true;
+  for (int n = 1; n <= toolCount(); ++n) {
+    if (thumbIs(toolThumb[n], ThumbInHand)) return true;
+  }
+  return false;
+}
+
 void SoulderView::fill() {
   fillInjectionFrom(injectionBottle, dp(274, 372),
                     {"BackSpine_UseTool_1.png", "BackSpine_injection_2.png", "BackSpine_injection_3.png"},

@@ -45,6 +45,7 @@ class SoulderView : public surgery::ToolComeScene {
   void touchStart() override;
   void touchMove() override;
   void touchEnd() override;
+  bool toolInHand() const override;
   // A gripped bone or the screwdriver left at a hole goes on with whichever
   // finger moves next.
   bool waitsForAnyFinger() const override;

@@ -738,6 +738,15 @@ void Thigh_View::touchMove() {
   }
 }
 
+// In the hand: the steps whose moves carry a tool or piece (touch end puts it
+// back while touches are locked for it).
+bool Thigh_View::toolInHand() const {
+  for (int step : {1, 4, 7, 9, 11, 13, 15, 20, 22, 24, 30}) {
+    if (stepNo == step) return true;
+  }
+  return false;
+}
+
 void Thigh_View::hitBottle() {
   playSound("bubble_pop.mp3");
   playSound("injection_levels11.mp3");

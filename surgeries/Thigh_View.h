@@ -52,6 +52,7 @@ class Thigh_View : public surgery::ToolComeScene {
   void touchStart() override;
   void touchMove() override;
   void touchEnd() override;
+  bool toolInHand() const override;
 
  private:
   void buildScene(surgery::NodeBuilder& build);

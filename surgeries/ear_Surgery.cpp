@@ -795,6 +795,16 @@ void ear_Surgery::touchMove() {
   }
 }
 
+// In the hand: a tool whose state is one that touch move carries and touch end
+// puts back.
+bool ear_Surgery::toolInHand() const {
+  if (toolState[1] == 7 || toolState[2] == 5 || toolState[8] == 3 || toolState[kClampRemoval] == 4) return true;
+  for (int n = 1; n <= 12; ++n) {
+    if (toolState[n] == 2) return true;
+  }
+  return false;
+}
+
 void ear_Surgery::syringeInBottle() {
   toolState[1] = 3;
   globalZ(useTool[1], 0);

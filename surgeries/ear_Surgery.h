@@ -62,6 +62,7 @@ class ear_Surgery : public surgery::ToolComeScene {
   void touchStart() override;
   void touchMove() override;
   void touchEnd() override;
+  bool toolInHand() const override;
   // A dirt piece left in the tweezer is carried on by the next finger that moves.
   bool waitsForAnyFinger() const override { return toolState[8] == 3; }
 

@@ -712,6 +712,16 @@ void lungs_Surgery::touchMove() {
   }
 }
 
+// In the hand: a tool whose state is one that touch move carries and touch end
+// puts back.
+bool lungs_Surgery::toolInHand() const {
+  if (toolState[Injection] == 7 || toolState[Iodine] == 5) return true;
+  for (Tool t : {Injection, Iodine, Marker, Scalpel, Clamp, Laser, Bovie, Cream, UvLight, ClampRemove, Needle}) {
+    if (toolState[t] == 2) return true;
+  }
+  return false;
+}
+
 void lungs_Surgery::injectIntoBottle() {
   toolState[Injection] = 3;
   if (useTool[1]) useTool[1]->setGlobalZOrder(0);

@@ -65,6 +65,7 @@ class lungs_Surgery : public surgery::ToolComeScene {
   void touchStart() override;
   void touchMove() override;
   void touchEnd() override;
+  bool toolInHand() const override;
 
  private:
   void buildScene(surgery::NodeBuilder& build);

@@ -169,7 +169,14 @@ void pulseForever(eng::Node* node, float seconds, float a, float b) {
   run(node, eng::RepeatForever::create(static_cast<eng::ActionInterval*>(once)));
 }
 
+namespace {
+// Above 0 while a scene lets go of a tool because another scene covers it: what
+// the let-go plays would be heard over that scene, so it plays nothing.
+int quietLetGoDepth = 0;
+}  // namespace
+
 unsigned playSound(const std::string& file) {
+  if (quietLetGoDepth > 0) return 0;
   return eng::AudioEngine::getInstance()->playEffect(file, false, 1.f, 0.f, 1.f);
 }
 
@@ -430,6 +437,8 @@ void SurgeryScene::listenForTouches(bool swallow) {
     starting_ = touch;
     fingerDown(p);
     starting_ = nullptr;
+    // A tap that starts a tool's own sequence takes nothing into the hand.
+    dropEmptyHand();
     if (holder.isHolder(touch)) heldAt_ = p;
     return true;
   };
@@ -441,6 +450,8 @@ void SurgeryScene::listenForTouches(bool swallow) {
     }
     heldAt_ = convertToNodeSpace(touch->getLocation());
     fingerMoved(heldAt_);
+    // A hit takes the tool out of the hand: the step runs on its own now.
+    dropEmptyHand();
   };
   touches->onTouchEnded = [this](eng::Touch* touch, eng::Event*) {
     if (holder.isHolder(touch)) letGo(convertToNodeSpace(touch->getLocation()));
@@ -455,6 +466,11 @@ void SurgeryScene::listenForTouches(bool swallow) {
 
 void SurgeryScene::holdTouch() {
   if (starting_) holder.grab(starting_);
+}
+
+void SurgeryScene::dropEmptyHand() {
+  // A tool that waits for whichever finger moves next is still the holder's.
+  if (holder.active() && !toolInHand() && !waitsForAnyFinger()) holder.drop();
 }
 
 void SurgeryScene::letGo(eng::Vec2 p) {
@@ -487,6 +503,8 @@ void SurgeryScene::releaseLockAfter(const Generation& generation, float seconds,
 void SurgeryScene::releaseNow(const Generation& generation, unsigned scheduled,
                               std::function<void()> release) {
   if (generation.value() != scheduled) return;
+  // The hand may have emptied since the last touch (a call-back ended the step).
+  dropEmptyHand();
   if (holder.active()) {
     // Never the lock of a tool in hand: it waits for the finger to let go.
     waitingRelease_ = {&generation, scheduled, std::move(release)};
@@ -507,8 +525,14 @@ void SurgeryScene::onEnter() {
 
 void SurgeryScene::onExit() {
   // A finger on a tool cannot lift it while another scene runs (its end goes
-  // to that scene): the tool is let go here, where the finger last was.
-  if (holder.active()) letGo(heldAt_);
+  // to that scene): the tool is let go here, where the finger last was, and
+  // silently, as the scene that covers this one is what is heard now. The
+  // flight home is the scene's own and runs when the scene runs again.
+  if (holder.active()) {
+    ++quietLetGoDepth;
+    letGo(heldAt_);
+    --quietLetGoDepth;
+  }
   // A tool's loop must not go on under a pop-up or into the next scene.
   for (LoopedSound* loop : loops_) loop->silence();
   eng::Layer::onExit();

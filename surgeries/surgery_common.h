@@ -222,7 +222,9 @@ void after(eng::Node* host, float seconds, std::function<void()> fn);
 // Repeats for ever a scale to a then a scale to b (times designScale), each over
 // `seconds`: the glow pulse and the pulse of a lit thumb.
 void pulseForever(eng::Node* node, float seconds, float a, float b);
-// Plays an effect once, unlooped, at pitch 1, pan 0 and gain 1.
+// Plays an effect once, unlooped, at pitch 1, pan 0 and gain 1, and returns its
+// id; plays nothing (0) while a scene lets go of a tool because another scene
+// now covers it.
 unsigned playSound(const std::string& file);
 // `format` with its "%d" replaced by n (a tool's numbered picture).
 std::string numbered(const std::string& format, int n);
@@ -417,14 +419,20 @@ class SurgeryScene : public eng::Layer {
   // has advanced meanwhile (a newer lock was taken). With `replace` it is
   // scheduled under the key "touchmanage", so a later one replaces it while it
   // is pending; else it is a delay action of the layer. When it comes while a
-  // finger holds a tool or piece, it does not free the lock under that tool:
-  // it waits for the finger to let go, and is dropped if the let-go takes the
-  // lock or schedules a release of its own.
+  // finger holds a tool or piece in the hand, it does not free the lock under
+  // that tool: it waits for the finger to let go, and is dropped if the let-go
+  // takes the lock or schedules a release of its own. A finger that rests on
+  // the glass with nothing in its hand is not waited for.
   void releaseLockAfter(const Generation& generation, float seconds, std::function<void()> release,
                         bool replace = true);
   // True while something lies waiting for whichever finger moves next (a tool
   // left loaded in the scene): that finger becomes its holder.
   virtual bool waitsForAnyFinger() const { return false; }
+  // Whether a tool or piece is in the hand now: what the holding finger's moves
+  // drag. A hit, a roll-back or a return empties the hand while that finger may
+  // still rest on the glass; from then on the finger holds nothing (its moves
+  // and its lift are no one's) and a release no longer waits for it.
+  virtual bool toolInHand() const = 0;
   HeldTouch holder;
 
   // ---- looped sounds ----
@@ -499,6 +507,8 @@ class SurgeryScene : public eng::Layer {
   // The holding finger is lifted at `p`: fingerUp runs for it, then a release
   // that waited for it.
   void letGo(eng::Vec2 p);
+  // The holder lets go of its finger once the hand is empty.
+  void dropEmptyHand();
   // A delayed release whose time has come.
   void releaseNow(const Generation& generation, unsigned scheduled, std::function<void()> release);
 

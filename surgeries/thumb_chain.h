@@ -38,13 +38,6 @@ struct UseToolSpot {
   int z = 0;
 };
 
-// A piece that is flying back to its place is taken again only once it has
-// landed: otherwise its flight would pull it out of the patient (and a tool's
-// flight would hide it in the hand).
-inline bool liesStill(const eng::Node* piece) {
-  return piece && piece->getNumberOfRunningActions() == 0;
-}
-
 // Names a piece that was made (tests and scripts find it by this name).
 inline void named(eng::Node* node, const std::string& name) {
   if (node) node->setName(name);
@@ -127,6 +120,18 @@ class ThumbChainScene : public SurgeryScene {
   // ---- touch lock ----
   // Frees touches after `seconds` unless a newer lock was taken meanwhile.
   void releaseTouchesAfter(float seconds);
+  // Whether one of a scene's drag steps applies now (touchState is its `state`
+  // and, when it names a `thumb`, that thumb shows its `code`): a tool or piece
+  // is in the hand exactly while touch move would drag it.
+  template <class Steps>
+  bool dragStepApplies(const Steps& steps) const {
+    for (const auto& step : steps) {
+      if (touchState.value() == step.state && (!step.thumb || thumbIs(toolThumb[step.thumb], step.code))) {
+        return true;
+      }
+    }
+    return false;
+  }
 
   // ---- tray ----
   // lightThumb(n) at `seconds`.

@@ -113,7 +113,7 @@ class ToolInScene : public SurgeryScene {
   // Whether a tool is in the hand now. The finger whose touch start put it there
   // is the only one whose moves drag it and whose release drops it; a tool left
   // in the hand with no finger on it goes to the next finger that touches.
-  virtual bool toolInHand() const = 0;
+  bool toolInHand() const override = 0;
 
   // ---- tray ----
   // After `delay`, thumb n slides in by 500 over 1 s with back-out easing and

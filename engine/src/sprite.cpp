@@ -257,6 +257,7 @@ bool Sprite::init(const std::string& file) {
 }
 
 void Sprite::setTexture(const std::string& file) {
+  if (file != file_) noteLookupChange();
   file_ = file;
   setContentSize(file.empty() ? Size() : TextureCache::getInstance()->imageSize(file));
 }

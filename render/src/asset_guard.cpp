@@ -48,12 +48,12 @@ std::string kindOf(fs::file_type t) {
 
 std::string assetFile(const std::string& name, const char* tag, std::string* notAFile) {
   if (name.empty()) return {};
+  const std::string& folder = eng::TextureCache::getInstance()->getAssetDirectory();
   if (outsideAssetFolder(name)) {
-    if (firstMention(std::string("outside:") + name))
+    if (firstMention("outside:" + folder + "/" + name))
       eng::logLine(eng::LogLevel::Warn, tag, "refused asset name " + name + ": outside the asset folder");
     return {};
   }
-  const std::string& folder = eng::TextureCache::getInstance()->getAssetDirectory();
   if (folder.empty()) return {};
   fs::path path = fs::path(folder) / name;
   std::error_code ec;

@@ -13,6 +13,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -29,6 +30,7 @@
 #include "asset_guard.h"
 #include "clip.h"
 #include "particles.h"
+#include "png_file.h"
 #include "sdl_libs.h"
 
 namespace render {
@@ -80,6 +82,14 @@ uint32_t decodeUtf8(const std::string& s, size_t i, size_t& n) {
   return cp;
 }
 
+// A copy of an image with a tint and fade multiplied in, so that drawing it is a
+// plain copy; made once a tint has been asked for in two draws.
+struct Variant {
+  uint64_t key64 = 0;  // r, g, b, a of the tint and fade; bit 32 set: of overBlack
+  SDL_Texture* texture = nullptr;  // nullptr: asked for once so far
+  uint64_t lastUsed = 0;           // draw number
+};
+
 struct Image {
   SDL_Texture* texture = nullptr;
   int width = 0, height = 0;  // texture pixels
@@ -89,6 +99,10 @@ struct Image {
   bool placeholder = false;
   float madeFor = 0;
   SDL_Texture* overBlack = nullptr;
+  // The pixels (RGBA32) of texture and overBlack, kept for making variants.
+  SDL_Surface* pixels = nullptr;
+  SDL_Surface* blackPixels = nullptr;
+  std::vector<Variant> variants;
 };
 
 struct Font {
@@ -114,23 +128,24 @@ struct LabelText {
   int outline = 0;
   int wrap = 0;
   int align = 0;
+  bool rendered = false;  // fill and edge made for this text
   Image fill, edge;
+  // A typewritten label: its text set line by line (white, and the outline), and
+  // for each character the columns of its line's image that show it.
+  struct Line {
+    Image fill, edge;
+    int left = 0, top = 0;  // pixels from the text block's top left
+  };
+  struct Place {
+    int line = -1;           // -1: shows nothing (a line break, a blank)
+    int x0 = 0, x1 = 0;      // fill columns, x1 excluded
+    int e0 = 0, e1 = 0;      // outline columns
+  };
+  bool laidOut = false;
+  std::vector<Line> lines;
+  std::vector<Place> places;
+  int blockW = 0, blockH = 0;
   uint64_t lastDraw = 0;
-};
-
-struct GlyphKey {
-  uint32_t codePoint;
-  int font;
-  int outline;
-  bool operator==(const GlyphKey&) const = default;
-};
-struct GlyphKeyHash {
-  size_t operator()(const GlyphKey& k) const {
-    return (size_t(k.codePoint) * 1000003u) ^ (size_t(k.font) << 20) ^ size_t(k.outline);
-  }
-};
-struct Glyph {
-  Image fill, edge;
 };
 
 enum class Kind { Image, Fill, Text, Glyph, Progress, Particles };
@@ -148,7 +163,38 @@ struct Command {
 void destroy(Image& img) {
   if (img.texture) SDL_DestroyTexture(img.texture);
   if (img.overBlack) SDL_DestroyTexture(img.overBlack);
+  if (img.pixels) SDL_FreeSurface(img.pixels);
+  if (img.blackPixels) SDL_FreeSurface(img.blackPixels);
+  for (Variant& v : img.variants)
+    if (v.texture) SDL_DestroyTexture(v.texture);
   img = Image();
+}
+
+void destroyText(LabelText& t) {
+  destroy(t.fill);
+  destroy(t.edge);
+  for (LabelText::Line& line : t.lines) {
+    destroy(line.fill);
+    destroy(line.edge);
+  }
+  t.lines.clear();
+}
+
+// `s` (RGBA32) with each pixel's channels multiplied by `c`'s; a new surface.
+SDL_Surface* tinted(SDL_Surface* s, SDL_Color c) {
+  SDL_Surface* out = SDL_DuplicateSurface(s);
+  if (!out) return nullptr;
+  if (SDL_MUSTLOCK(out) && SDL_LockSurface(out) != 0) {
+    SDL_FreeSurface(out);
+    return nullptr;
+  }
+  const uint8_t m[4] = {c.r, c.g, c.b, c.a};
+  for (int y = 0; y < out->h; ++y) {
+    uint8_t* p = static_cast<uint8_t*>(out->pixels) + y * out->pitch;
+    for (int x = 0; x < out->w * 4; ++x) p[x] = mul(p[x], m[x & 3]);
+  }
+  if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
+  return out;
 }
 
 // Whether every pixel of `s` is fully opaque (a format without alpha is).
@@ -210,7 +256,6 @@ struct SceneRenderer::Impl {
   std::vector<Font> fonts;
   std::vector<FontChoice> fontChoices;
   std::unordered_map<const Node*, LabelText> labels;
-  std::unordered_map<GlyphKey, Glyph, GlyphKeyHash> glyphs;
   ParticleStore particles;
   std::vector<Command> commands;
   std::vector<SDL_Rect> clips;
@@ -226,8 +271,11 @@ struct SceneRenderer::Impl {
   // Every quad as blended geometry, as this renderer first drew (benchmarks).
   bool geometryOnly = false;
   bool clearedBlack = false;  // this draw started from a target cleared to black
-  bool anyCovered = false;
-  SDL_FRect covered{};
+  std::array<SDL_Rect, 32> covered{};
+  size_t coveredCount = 0;
+  int outW = 0, outH = 0;  // output pixels
+  int currentClip = -1;
+  bool clearPending = false;  // the target is to be cleared to black before drawing
   // The last draw list drawn, as a hash of what it shows.
   uint64_t lastShown = 0;
   bool drawnOnce = false;
@@ -251,14 +299,7 @@ struct SceneRenderer::Impl {
 
   ~Impl() {
     for (auto& [name, img] : images) destroy(img);
-    for (auto& [node, t] : labels) {
-      destroy(t.fill);
-      destroy(t.edge);
-    }
-    for (auto& [key, g] : glyphs) {
-      destroy(g.fill);
-      destroy(g.edge);
-    }
+    for (auto& [node, t] : labels) destroyText(t);
     for (Font& f : fonts)
       if (f.font) TTF_CloseFont(f.font);
     if (white) SDL_DestroyTexture(white);
@@ -278,12 +319,65 @@ struct SceneRenderer::Impl {
   Image fromSurface(SDL_Surface* s) {
     Image img;
     if (!s) return img;
-    img.opaque = allOpaque(s);
-    img.texture = makeTexture(s, img.opaque);
-    img.width = s->w;
-    img.height = s->h;
-    SDL_FreeSurface(s);
+    img.pixels = s->format->format == SDL_PIXELFORMAT_RGBA32 ? s : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    if (img.pixels != s) SDL_FreeSurface(s);
+    if (!img.pixels) return img;
+    img.opaque = allOpaque(img.pixels);
+    img.texture = makeTexture(img.pixels, img.opaque);
+    img.width = img.pixels->w;
+    img.height = img.pixels->h;
     return img;
+  }
+
+  // The texture of `img` (or its over-black form) with `color` multiplied in,
+  // when the same tint has been asked for in an earlier draw; else nullptr, and
+  // the caller modulates. Up to kVariants kept per image, the least recently
+  // used given up first, so that a fade (a new alpha every frame) makes none.
+  SDL_Texture* variant(Image& img, bool black, SDL_Color color) {
+    constexpr size_t kVariants = 8, kAsked = 16;
+    SDL_Surface* source = black ? img.blackPixels : img.pixels;
+    if (!source) return nullptr;
+    uint64_t key = uint64_t(color.r) | uint64_t(color.g) << 8 | uint64_t(color.b) << 16 |
+                   uint64_t(color.a) << 24 | uint64_t(black) << 32;
+    for (Variant& v : img.variants) {
+      if (v.key64 != key) continue;
+      if (!v.texture && v.lastUsed < drawNo) {
+        size_t made = 0;
+        Variant* oldest = nullptr;
+        for (Variant& o : img.variants) {
+          if (!o.texture) continue;
+          ++made;
+          if (!oldest || o.lastUsed < oldest->lastUsed) oldest = &o;
+        }
+        if (made >= kVariants && oldest) {
+          SDL_DestroyTexture(oldest->texture);
+          oldest->texture = nullptr;
+        }
+        if (SDL_Surface* t = tinted(source, color)) {
+          v.texture = makeTexture(t, black || (img.opaque && color.a == 255));
+          SDL_FreeSurface(t);
+        }
+      }
+      v.lastUsed = drawNo;
+      return v.texture;
+    }
+    if (img.variants.size() >= kAsked) {
+      // Forget the longest unused one that was only asked for.
+      auto it = std::min_element(img.variants.begin(), img.variants.end(), [](const Variant& a, const Variant& b) {
+        return (a.texture != nullptr) != (b.texture != nullptr) ? a.texture == nullptr
+                                                                 : a.lastUsed < b.lastUsed;
+      });
+      if (it->texture) return nullptr;
+      *it = Variant{};
+      it->key64 = key;
+      it->lastUsed = drawNo;
+      return nullptr;
+    }
+    Variant v;
+    v.key64 = key;
+    v.lastUsed = drawNo;
+    img.variants.push_back(v);
+    return nullptr;
   }
 
   int fontIndex(const std::string& name, int pixels, bool bold) {
@@ -298,7 +392,8 @@ struct SceneRenderer::Impl {
     // A named face from the asset folder when it is there, else DejaVu.
     std::string path, notAFile;
     if (!name.empty()) path = assetFile(name, "render", &notAFile);
-    if (!notAFile.empty() && firstMention("font:" + name))
+    if (!notAFile.empty() &&
+        firstMention("font:" + eng::TextureCache::getInstance()->getAssetDirectory() + "/" + name))
       eng::logLine(eng::LogLevel::Warn, "render", "font " + name + " in the asset folder is " + notAFile +
                                                       ", using DejaVu");
     bool fallback = path.empty();
@@ -394,16 +489,17 @@ struct SceneRenderer::Impl {
       SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
       SDL_BlitSurface(s, nullptr, black, nullptr);
       img.overBlack = makeTexture(black, true);
-      SDL_FreeSurface(black);
+      img.blackPixels = black;
     }
     Image made = fromSurface(s);
     img.texture = made.texture;
+    img.pixels = made.pixels;
     img.width = made.width;
     img.height = made.height;
     return img;
   }
 
-  const Image& image(const std::string& file) {
+  Image& image(const std::string& file) {
     auto it = images.find(file);
     if (it != images.end()) {
       // Placeholders follow the output's scale (a window resized).
@@ -436,9 +532,19 @@ struct SceneRenderer::Impl {
       x1 = std::max(x1, v.position.x);
       y1 = std::max(y1, v.position.y);
     }
-    box.w = x1 - box.x;
-    box.h = y1 - box.y;
-    cover(box);
+    // Bounds kept within a range an int holds: a quad far off the output (a huge
+    // drawn size) must not overflow the conversion.
+    auto toInt = [](float v) { return int(std::clamp(v, -1e8f, 1e8f)); };
+    SDL_Rect bounds{toInt(std::floor(box.x)), toInt(std::floor(box.y)), 0, 0};
+    bounds.w = toInt(std::ceil(x1)) - bounds.x;
+    bounds.h = toInt(std::ceil(y1)) - bounds.y;
+    if (!onOutput(bounds)) {
+      vertices.clear();
+      indices.clear();
+      return;
+    }
+    cover(bounds);
+    beforePixels(false, bounds);
     if (withinReach(vertices, outputWidth, outputHeight)) {
       SDL_RenderGeometry(target, texture, vertices.data(), int(vertices.size()), indices.data(),
                          int(indices.size()));
@@ -461,27 +567,48 @@ struct SceneRenderer::Impl {
     SDL_SetTextureAlphaMod(t, 255);
   }
 
-  // What has been drawn so far in this draw, as one box of output pixels.
-  void cover(const SDL_FRect& box) {
-    if (!anyCovered) {
-      covered = box;
-      anyCovered = true;
+  // Clears the target before the first pixels of a draw, unless they are opaque
+  // and cover the whole output anyway (a full-screen background).
+  void beforePixels(bool opaque, const SDL_Rect& r) {
+    if (!clearPending) return;
+    clearPending = false;
+    if (opaque && currentClip < 0 && r.x <= 0 && r.y <= 0 && r.x + r.w >= outW && r.y + r.h >= outH)
+      return;
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    Uint8 cr = 0, cg = 0, cb = 0, ca = 0;
+    SDL_GetRenderDrawBlendMode(target, &mode);
+    SDL_GetRenderDrawColor(target, &cr, &cg, &cb, &ca);
+    SDL_SetRenderDrawColor(target, 0, 0, 0, 255);
+    SDL_RenderClear(target);
+    SDL_SetRenderDrawColor(target, cr, cg, cb, ca);
+    SDL_SetRenderDrawBlendMode(target, mode);
+  }
+
+  // Whether output pixels `r` meet the output and the current clip.
+  bool onOutput(const SDL_Rect& r) const {
+    if (geometryOnly) return true;
+    SDL_Rect out{0, 0, outW, outH};
+    if (!SDL_HasIntersection(&r, &out)) return false;
+    return currentClip < 0 || SDL_HasIntersection(&r, &clips[size_t(currentClip)]);
+  }
+
+  // What has been drawn so far in this draw, as a few boxes of output pixels
+  // (the last one grows to hold all that do not fit).
+  void cover(const SDL_Rect& box) {
+    if (coveredCount < covered.size()) {
+      covered[coveredCount++] = box;
       return;
     }
-    float x1 = std::max(covered.x + covered.w, box.x + box.w);
-    float y1 = std::max(covered.y + covered.h, box.y + box.h);
-    covered.x = std::min(covered.x, box.x);
-    covered.y = std::min(covered.y, box.y);
-    covered.w = x1 - covered.x;
-    covered.h = y1 - covered.y;
+    SDL_Rect& last = covered.back();
+    SDL_UnionRect(&last, &box, &last);
   }
 
   // Whether output pixels `r` still hold the clear colour, black, in this draw.
   bool overBlackOnly(const SDL_Rect& r) const {
     if (!clearedBlack) return false;
-    if (!anyCovered) return true;
-    return float(r.x + r.w) <= covered.x || float(r.x) >= covered.x + covered.w ||
-           float(r.y + r.h) <= covered.y || float(r.y) >= covered.y + covered.h;
+    for (size_t i = 0; i < coveredCount; ++i)
+      if (SDL_HasIntersection(&r, &covered[i])) return false;
+    return true;
   }
 
   // The local rectangle r of `world` in output pixels when it stays an upright
@@ -492,6 +619,12 @@ struct SceneRenderer::Impl {
     SDL_FPoint bl = toPixels(world, {r.getMinX(), r.getMinY()});
     constexpr float kSkew = 1e-3f;
     if (std::fabs(tl.y - tr.y) > kSkew || std::fabs(tl.x - bl.x) > kSkew) return false;
+    // A copy scales its whole source to its whole destination, and SDL's
+    // software scaler stages that in memory: a rectangle reaching far off the
+    // output is drawn as geometry instead, which is cut to the output first.
+    auto reach = [&](float v, int extent) { return v >= -float(extent) && v <= 2.f * float(extent); };
+    if (!reach(tl.x, outW) || !reach(tr.x, outW) || !reach(tl.y, outH) || !reach(bl.y, outH))
+      return false;
     flipX = tr.x < tl.x;
     flipY = bl.y < tl.y;
     int x0 = int(std::lround(std::min(tl.x, tr.x))), x1 = int(std::lround(std::max(tl.x, tr.x)));
@@ -504,7 +637,7 @@ struct SceneRenderer::Impl {
   // left .. (u1, v1) bottom right. An upright one is a copy: without blending
   // when the image is opaque (or over nothing but black) and unfaded, with the
   // tint and fade as the texture's colour and alpha; any other is geometry.
-  void drawQuad(const Image& img, const Affine& world, const Rect& r, float u0, float v0,
+  void drawQuad(Image& img, const Affine& world, const Rect& r, float u0, float v0,
                 float u1, float v1, SDL_Color color) {
     SDL_Rect dst;
     bool flipX = false, flipY = false;
@@ -517,24 +650,33 @@ struct SceneRenderer::Impl {
       src.w = int(std::lround(std::max(u0, u1) * float(img.width))) - src.x;
       src.h = int(std::lround(std::max(v0, v1) * float(img.height))) - src.y;
       if (src.w <= 0 || src.h <= 0) return;
+      if (!onOutput(dst)) return;
       SDL_Texture* texture = img.texture;
       bool blend = !img.opaque || color.a < 255;
-      if (img.overBlack && overBlackOnly(dst)) {
+      bool black = img.overBlack && overBlackOnly(dst);
+      if (black) {
         // Blended over black is the composite darkened by the fade.
         texture = img.overBlack;
         color = SDL_Color{mul(color.r, color.a), mul(color.g, color.a), mul(color.b, color.a), 255};
         blend = false;
       }
+      if (color.r != 255 || color.g != 255 || color.b != 255 || color.a != 255) {
+        if (SDL_Texture* v = variant(img, black, color)) {
+          texture = v;
+          color = SDL_Color{255, 255, 255, 255};
+        }
+      }
       SDL_SetTextureBlendMode(texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
       SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
       SDL_SetTextureAlphaMod(texture, color.a);
+      beforePixels(!blend, dst);
       if (flipX || flipY)
         SDL_RenderCopyEx(target, texture, &src, &dst, 0, nullptr,
                          SDL_RendererFlip((flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0)));
       else
         SDL_RenderCopy(target, texture, &src, &dst);
       ++drawCalls;
-      cover(SDL_FRect{float(dst.x), float(dst.y), float(dst.w), float(dst.h)});
+      cover(dst);
       return;
     }
     plainGeometryTexture(img.texture);
@@ -547,12 +689,13 @@ struct SceneRenderer::Impl {
     SDL_Rect dst;
     bool flipX = false, flipY = false;
     if (!geometryOnly && uprightRect(world, r, dst, flipX, flipY)) {
-      if (dst.w <= 0 || dst.h <= 0) return;
+      if (dst.w <= 0 || dst.h <= 0 || !onOutput(dst)) return;
       SDL_SetRenderDrawBlendMode(target, color.a < 255 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
       SDL_SetRenderDrawColor(target, color.r, color.g, color.b, color.a);
+      beforePixels(color.a == 255, dst);
       SDL_RenderFillRect(target, &dst);
       ++drawCalls;
-      cover(SDL_FRect{float(dst.x), float(dst.y), float(dst.w), float(dst.h)});
+      cover(dst);
       return;
     }
     addQuad(world, r, 0, 0, 1, 1, color);
@@ -573,7 +716,7 @@ struct SceneRenderer::Impl {
 
   // A part of an image that fills `size`, in normalised content coordinates (y
   // up), flipped as the sprite is.
-  void drawPart(const Image& img, const Affine& world, eng::Size size, Vec2 n0, Vec2 n1,
+  void drawPart(Image& img, const Affine& world, eng::Size size, Vec2 n0, Vec2 n1,
                 bool flipX, bool flipY, SDL_Color color) {
     float u0 = n0.x, u1 = n1.x, v0 = 1 - n1.y, v1 = 1 - n0.y;
     if (flipX) {
@@ -592,7 +735,7 @@ struct SceneRenderer::Impl {
   void drawImage(const std::string& file, const Affine& world, eng::Size size, bool flipX,
                  bool flipY, SDL_Color color) {
     if (file.empty() || size.width <= 0 || size.height <= 0 || color.a == 0) return;
-    const Image& img = image(file);
+    Image& img = image(file);
     if (!img.texture) return;
     drawPart(img, world, size, {0, 0}, {1, 1}, flipX, flipY, color);
   }
@@ -627,7 +770,7 @@ struct SceneRenderer::Impl {
     eng::Size size = t->getContentSize();
     SDL_Color color = modulate(s->getColor(), t->getColor(), t->getOpacity() * s->getOpacity() / 255);
     if (p <= 0 || color.a == 0 || size.width <= 0 || size.height <= 0) return;
-    const Image& img = image(s->getTextureFile());
+    Image& img = image(s->getTextureFile());
     if (!img.texture) return;
     Vec2 m = t->getMidpoint();
     if (t->getType() == eng::ProgressTimer::Type::BAR) {
@@ -703,7 +846,7 @@ struct SceneRenderer::Impl {
 
   // Places a white text image (and its outline) at the local rectangle whose
   // bottom-left is `at`, in units.
-  void drawTextImages(const Affine& world, const Image& fill, const Image& edge, Vec2 at,
+  void drawTextImages(const Affine& world, Image& fill, Image& edge, Vec2 at,
                       SDL_Color color, SDL_Color edgeColor, int outline) {
     float unit = 1.f / pixelsPerUnit;
     if (edge.texture && edgeColor.a > 0) {
@@ -716,42 +859,53 @@ struct SceneRenderer::Impl {
                1, 1, color);
   }
 
-  void drawLabel(const Command& c) {
-    auto* l = static_cast<const eng::Label*>(c.node);
-    const eng::Color4B& tc = l->getTextColor();
-    SDL_Color color = modulate({tc.r, tc.g, tc.b}, l->getColor(), tc.a * l->getOpacity() / 255);
-    const eng::Color4B& oc = l->getOutlineColor();
-    SDL_Color edgeColor{oc.r, oc.g, oc.b, uint8_t(oc.a * l->getOpacity() / 255)};
-    if (color.a == 0 && edgeColor.a == 0) return;
-    int px = textPixels(l->getFontSize());
-    int font = fontIndex(l->getFontName(), px, l->isBold());
-    int outline = outlinePixels(l, px);
+  // How a label's text is set: its font and outline at the output's scale, its
+  // wrap width and alignment.
+  struct TextSetting {
+    int px, font, outline, wrap, align;
+  };
+
+  TextSetting settingOf(const eng::Label* l) {
+    TextSetting t;
+    t.px = textPixels(l->getFontSize());
+    t.font = fontIndex(l->getFontName(), t.px, l->isBold());
+    t.outline = outlinePixels(l, t.px);
     const eng::Size& dims = l->getDimensions();
-    int wrap = dims.width > 0 ? std::max(1, int(dims.width * pixelsPerUnit)) : 0;
+    t.wrap = dims.width > 0 ? std::max(1, int(dims.width * pixelsPerUnit)) : 0;
     auto h = l->getHorizontalAlignment();
-    int align = h == eng::TextHAlignment::CENTER ? TTF_WRAPPED_ALIGN_CENTER
-                : h == eng::TextHAlignment::RIGHT ? TTF_WRAPPED_ALIGN_RIGHT
-                                                  : TTF_WRAPPED_ALIGN_LEFT;
+    t.align = h == eng::TextHAlignment::CENTER ? TTF_WRAPPED_ALIGN_CENTER
+              : h == eng::TextHAlignment::RIGHT ? TTF_WRAPPED_ALIGN_RIGHT
+                                                : TTF_WRAPPED_ALIGN_LEFT;
+    return t;
+  }
+
+  // The label's cached text, emptied when its text or setting changed.
+  LabelText& labelText(const eng::Label* l, const TextSetting& s) {
     LabelText& t = labels[l];
     t.lastDraw = drawNo;
-    if (t.text != l->getString() || t.font != font || t.outline != outline || t.wrap != wrap ||
-        t.align != align) {
-      destroy(t.fill);
-      destroy(t.edge);
+    if (t.text != l->getString() || t.font != s.font || t.outline != s.outline || t.wrap != s.wrap ||
+        t.align != s.align) {
+      destroyText(t);
       t.text = l->getString();
-      t.font = font;
-      t.outline = outline;
-      t.wrap = wrap;
-      t.align = align;
-      renderText(font, t.text.c_str(), outline, wrap, align, t.fill, t.edge);
+      t.font = s.font;
+      t.outline = s.outline;
+      t.wrap = s.wrap;
+      t.align = s.align;
+      t.rendered = false;
+      t.laidOut = false;
     }
-    if (!t.fill.texture) return;
-    // In its box as aligned; a label that sizes itself from its text is centred
-    // on its box, whose width only estimates the text's.
+    return t;
+  }
+
+  // Where a text block of tw x th units sits in the label's box: as aligned in a
+  // fixed box; a label that sizes itself from its text is centred on its box,
+  // whose width only estimates the text's. Bottom left, in units.
+  static Vec2 blockPlace(const eng::Label* l, float tw, float th) {
     eng::Size box = l->getContentSize();
-    float tw = float(t.fill.width) / pixelsPerUnit, th = float(t.fill.height) / pixelsPerUnit;
+    const eng::Size& dims = l->getDimensions();
     float x = (box.width - tw) * 0.5f, y = (box.height - th) * 0.5f;
     if (dims.width > 0) {
+      auto h = l->getHorizontalAlignment();
       if (h == eng::TextHAlignment::LEFT) x = 0;
       else if (h == eng::TextHAlignment::RIGHT) x = box.width - tw;
     }
@@ -760,44 +914,139 @@ struct SceneRenderer::Impl {
       if (v == eng::TextVAlignment::TOP) y = box.height - th;
       else if (v == eng::TextVAlignment::BOTTOM) y = 0;
     }
-    drawTextImages(c.world, t.fill, t.edge, {x, y}, color, edgeColor, outline);
+    return {x, y};
   }
 
-  // One character of a typewritten label, at its glyph node, in the glyph's colour.
+  void drawLabel(const Command& c) {
+    auto* l = static_cast<const eng::Label*>(c.node);
+    const eng::Color4B& tc = l->getTextColor();
+    SDL_Color color = modulate({tc.r, tc.g, tc.b}, l->getColor(), tc.a * l->getOpacity() / 255);
+    const eng::Color4B& oc = l->getOutlineColor();
+    SDL_Color edgeColor{oc.r, oc.g, oc.b, uint8_t(oc.a * l->getOpacity() / 255)};
+    if (color.a == 0 && edgeColor.a == 0) return;
+    TextSetting set = settingOf(l);
+    LabelText& t = labelText(l, set);
+    if (!t.rendered) {
+      t.rendered = true;
+      renderText(set.font, t.text.c_str(), set.outline, set.wrap, set.align, t.fill, t.edge);
+    }
+    if (!t.fill.texture) return;
+    Vec2 at = blockPlace(l, float(t.fill.width) / pixelsPerUnit, float(t.fill.height) / pixelsPerUnit);
+    drawTextImages(c.world, t.fill, t.edge, at, color, edgeColor, set.outline);
+  }
+
+  // Sets a typewritten label's text as a text label's is set: the font's own
+  // advances and kerning, broken into lines at spaces where the wrap width is
+  // passed (or at line breaks), each line aligned; then gives each character
+  // the columns of its line that it covers.
+  void layOutGlyphs(LabelText& t) {
+    t.laidOut = true;
+    t.places.clear();
+    t.blockW = t.blockH = 0;
+    TTF_Font* f = t.font >= 0 ? fonts[size_t(t.font)].font : nullptr;
+    if (!f) return;
+    const std::string& text = t.text;
+    std::string part;
+    auto width = [&](size_t from, size_t to) {
+      if (to <= from) return 0;
+      part.assign(text, from, to - from);
+      int w = 0, h = 0;
+      TTF_SizeUTF8(f, part.c_str(), &w, &h);
+      return w;
+    };
+    // Byte offsets of the code points, and the lines as code point ranges.
+    std::vector<size_t> starts;
+    for (size_t i = 0, n = 0; i < text.size(); i += n) {
+      decodeUtf8(text, i, n);
+      starts.push_back(i);
+    }
+    starts.push_back(text.size());
+    struct Span { size_t first, last; };  // last excluded
+    std::vector<Span> spans;
+    size_t first = 0, lastSpace = SIZE_MAX;
+    for (size_t k = 0; k + 1 < starts.size(); ++k) {
+      char ch = text[starts[k]];
+      if (ch == '\n') {
+        spans.push_back({first, k});
+        first = k + 1;
+        lastSpace = SIZE_MAX;
+        continue;
+      }
+      if (t.wrap > 0 && ch != ' ' && k > first && width(starts[first], starts[k + 1]) > t.wrap) {
+        // Carry the word over to a new line, or break before this character.
+        bool atSpace = lastSpace != SIZE_MAX && lastSpace > first;
+        spans.push_back({first, atSpace ? lastSpace : k});
+        first = atSpace ? lastSpace + 1 : k;
+        lastSpace = SIZE_MAX;
+      }
+      if (ch == ' ') lastSpace = k;
+    }
+    spans.push_back({first, starts.size() - 1});
+    int skip = TTF_FontLineSkip(f);
+    t.places.assign(starts.size() - 1, LabelText::Place{});
+    t.lines.resize(spans.size());
+    for (size_t n = 0; n < spans.size(); ++n) {
+      LabelText::Line& line = t.lines[n];
+      part.assign(text, starts[spans[n].first], starts[spans[n].last] - starts[spans[n].first]);
+      renderText(t.font, part.c_str(), t.outline, 0, TTF_WRAPPED_ALIGN_LEFT, line.fill, line.edge);
+      line.top = int(n) * skip;
+      t.blockW = std::max(t.blockW, line.fill.width);
+    }
+    t.blockH = int(spans.size()) * skip;
+    for (size_t n = 0; n < spans.size(); ++n) {
+      LabelText::Line& line = t.lines[n];
+      line.left = t.align == TTF_WRAPPED_ALIGN_CENTER ? (t.blockW - line.fill.width) / 2
+                  : t.align == TTF_WRAPPED_ALIGN_RIGHT ? t.blockW - line.fill.width
+                                                       : 0;
+      // Each character from its pen position to the next's; the line's first
+      // and last take the overhangs at its ends.
+      size_t a = spans[n].first, z = spans[n].last;
+      for (size_t k = a; k < z; ++k) {
+        LabelText::Place& p = t.places[k];
+        p.line = int(n);
+        p.x0 = k == a ? 0 : width(starts[a], starts[k]);
+        p.x1 = k + 1 == z ? line.fill.width : width(starts[a], starts[k + 1]);
+        p.e0 = k == a ? 0 : p.x0 + t.outline;
+        p.e1 = k + 1 == z ? line.edge.width : p.x1 + t.outline;
+      }
+    }
+  }
+
+  // One character of a typewritten label, cut from its line where the label's
+  // text sets it, in the colour and opacity of its glyph node (the typewriter
+  // reveals a line by them).
   void drawGlyph(const Command& c) {
     auto* l = static_cast<const eng::Label*>(c.node);
     const eng::Sprite* g = l->getLetters()[size_t(c.index)];
-    const std::string& text = l->getString();
-    size_t i = 0, n = 0;
-    uint32_t cp = 0;
-    for (int k = 0; i < text.size(); ++k, i += n) {
-      cp = decodeUtf8(text, i, n);
-      if (k == c.index) break;
-    }
-    if (i >= text.size() || cp == ' ' || cp == '\n') return;
     const eng::Color4B& tc = l->getTextColor();
     SDL_Color color = modulate({tc.r, tc.g, tc.b}, g->getColor(), tc.a * g->getOpacity() / 255);
     const eng::Color4B& oc = l->getOutlineColor();
     SDL_Color edgeColor{oc.r, oc.g, oc.b, uint8_t(oc.a * g->getOpacity() / 255)};
     if (color.a == 0 && edgeColor.a == 0) return;
-    int px = textPixels(l->getFontSize());
-    int font = fontIndex(l->getFontName(), px, l->isBold());
-    int outline = outlinePixels(l, px);
-    GlyphKey key{cp, font, outline};
-    auto it = glyphs.find(key);
-    if (it == glyphs.end()) {
-      char utf8[5] = {};
-      std::memcpy(utf8, text.data() + i, n);
-      Glyph made;
-      renderText(font, utf8, outline, 0, TTF_WRAPPED_ALIGN_LEFT, made.fill, made.edge);
-      it = glyphs.emplace(key, made).first;
+    TextSetting set = settingOf(l);
+    LabelText& t = labelText(l, set);
+    if (!t.laidOut) layOutGlyphs(t);
+    if (size_t(c.index) >= t.places.size()) return;
+    const LabelText::Place& p = t.places[size_t(c.index)];
+    if (p.line < 0 || p.x1 <= p.x0) return;
+    LabelText::Line& line = t.lines[size_t(p.line)];
+    if (!line.fill.texture) return;
+    float unit = 1.f / pixelsPerUnit;
+    Vec2 block = blockPlace(l, float(t.blockW) * unit, float(t.blockH) * unit);
+    float x = block.x + float(line.left) * unit;
+    float y = block.y + float(t.blockH - line.top - line.fill.height) * unit;
+    if (line.edge.texture && edgeColor.a > 0 && p.e1 > p.e0) {
+      float o = float(set.outline) * unit, w = float(line.edge.width);
+      drawQuad(line.edge, c.world,
+               Rect(x - o + float(p.e0) * unit, y - o, float(p.e1 - p.e0) * unit, float(line.edge.height) * unit),
+               float(p.e0) / w, 0, float(p.e1) / w, 1, edgeColor);
     }
-    const Glyph& glyph = it->second;
-    if (!glyph.fill.texture) return;
-    eng::Size cell = g->getContentSize();
-    float tw = float(glyph.fill.width) / pixelsPerUnit, th = float(glyph.fill.height) / pixelsPerUnit;
-    drawTextImages(c.world, glyph.fill, glyph.edge, {(cell.width - tw) * 0.5f, (cell.height - th) * 0.5f},
-                   color, edgeColor, outline);
+    if (color.a > 0) {
+      float w = float(line.fill.width);
+      drawQuad(line.fill, c.world,
+               Rect(x + float(p.x0) * unit, y, float(p.x1 - p.x0) * unit, float(line.fill.height) * unit),
+               float(p.x0) / w, 0, float(p.x1) / w, 1, color);
+    }
   }
 
   void drawParticles(const Command& c) {
@@ -863,7 +1112,7 @@ struct SceneRenderer::Impl {
       }
       for (size_t i = 0; i < letters.size(); ++i)
         if (letters[i] && letters[i]->isVisible())
-          emit(Kind::Glyph, n, world * letters[i]->getNodeToParentTransform(), clip, int(i));
+          emit(Kind::Glyph, n, world, clip, int(i));
     } else if (dynamic_cast<eng::Sprite*>(n) || dynamic_cast<eng::ui::Button*>(n)) {
       emit(Kind::Image, n, world, clip);
     } else if (dynamic_cast<eng::LayerColor*>(n)) {
@@ -903,7 +1152,8 @@ struct SceneRenderer::Impl {
       std::sort(commands.begin(), commands.end(), [](const Command& a, const Command& b) {
         return a.globalZ != b.globalZ ? a.globalZ < b.globalZ : a.order < b.order;
       });
-    int clip = -1;
+    int& clip = currentClip;
+    clip = -1;
     SDL_RenderSetClipRect(target, nullptr);
     for (const Command& c : commands) {
       if (c.clip != clip) {
@@ -929,6 +1179,8 @@ struct SceneRenderer::Impl {
     SDL_GetRendererOutputSize(target, &w, &h);
     outputWidth = float(w);
     outputHeight = float(h);
+    outW = w;
+    outH = h;
     eng::GLView* glview = eng::Director::getInstance()->getOpenGLView();
     eng::Size frame = glview ? glview->getFrameSize() : eng::Size(float(w), float(h));
     auto toFrame = [&](Vec2 p) {
@@ -1069,13 +1321,14 @@ struct SceneRenderer::Impl {
     drawCalls = 0;
     drawnOnce = true;
     clearedBlack = cleared && !geometryOnly;
-    anyCovered = false;
+    coveredCount = 0;
+    clearPending = cleared;
     execute();
+    beforePixels(false, SDL_Rect{});  // nothing drawn: still cleared
     // Forget what left the scene.
     for (auto it = labels.begin(); it != labels.end();) {
       if (it->second.lastDraw + 1 < drawNo) {
-        destroy(it->second.fill);
-        destroy(it->second.edge);
+        destroyText(it->second);
         it = labels.erase(it);
       } else {
         ++it;
@@ -1093,9 +1346,6 @@ bool SceneRenderer::draw() {
   bool changed = impl_->collect(eng::Director::getInstance()->getRunningScene());
   if (!changed && !impl_->mustDraw && !impl_->geometryOnly) return false;
   impl_->mustDraw = false;
-  SDL_SetRenderDrawBlendMode(impl_->target, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(impl_->target, 0, 0, 0, 255);
-  SDL_RenderClear(impl_->target);
   impl_->drawCollected(true);
   return true;
 }
@@ -1124,8 +1374,7 @@ bool writeSnapshot(const std::string& path, int width, int height, std::string& 
       SDL_RenderPresent(r);
     }
     SDL_DestroyRenderer(r);
-    ok = IMG_SavePNG(surface, path.c_str()) == 0;
-    if (!ok) error = "cannot write " + path + ": " + IMG_GetError();
+    ok = savePngFile(surface, path, error);
   } else {
     error = std::string("no software renderer: ") + SDL_GetError();
   }

@@ -52,6 +52,9 @@ class TinyChain : public surgery::ThumbChainScene {
       returnTool(toolNo);
     }
   }
+  bool toolInHand() const override {
+    return touchState.value() == kInHand && toolNo >= 1 && surgery::thumbIs(toolThumb[toolNo], surgery::ThumbInHand);
+  }
 };
 
 TEST_F(BrainTest, AReleaseScheduledBeforeAPickDoesNotFreeThePicksLock) {

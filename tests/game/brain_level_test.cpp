@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReleaseCase{"syringe_second_drag", "syringe: inject",
                     [](BrainTest& t) { t.carry({280.5f, 380.5f}, kOffTarget); }, 3, 1, 253,
                     [](BrainTest& t) { t.carry(thumbAt(1), {669, 520}); }, 5},
-        // The rub goes on from where it stood, at its first spot too: 40 + 57 moves.
+        // The rub goes on from where it stood, on spots 2 and 3: 40 + 57 moves.
         ReleaseCase{"iodine_rub", "iodine: rub",
                     [](BrainTest& t) {
                       t.down({276.5f, 282.5f});
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                     3, 2, 253,
                     [](BrainTest& t) {
                       t.down(thumbAt(2));
-                      t.rub(57);
+                      t.rubSpotsTwoAndThree(57);
                       t.up({550, 391.5f});
                     },
                     5},
@@ -300,7 +300,7 @@ TEST_F(BrainTest, AToolTappedAgainWhileItFliesHomeStaysInTheHand) {
       {"iodine: rub", 2, {276.5f, 282.5f},
        [](BrainTest& t) {
          t.down(thumbAt(2));
-         t.rub(97);
+         t.rubSpotsTwoAndThree(97);
          t.up({550, 391.5f});
        }},
   };
@@ -347,6 +347,110 @@ TEST_F(BrainTest, ATapHeldPastItsReleaseLeavesTouchesFreeOnceLifted) {
   waitReady(4, 1);
   playUntil("");
   EXPECT_EQ(hud->Next_Btn->getPosition(), Vec2(974, 610));
+}
+
+// ---------------------------------------------------------------- a finger resting on the glass
+// After a hit the tool goes on by itself, and after a tap that starts a tool's
+// own stroke nothing is in the hand: the finger that made it may rest on the
+// glass, yet touches come free at the step's own moment and another finger
+// takes the next tool then. That finger's lift, later, is no one's.
+TEST_F(BrainTest, AFingerRestingWithNothingInHandHoldsBackNoRelease) {
+  const struct {
+    const char* stage;
+    std::function<void(BrainTest&)> before;
+    // The touch that leaves finger 1 resting on the glass.
+    std::function<void(BrainTest&)> rest;
+    double freeAfter;
+    int nextTool;
+  } cases[] = {
+      // The syringe into the head: state 6 then touchmanage at 3.5 s.
+      {"syringe: inject", [](BrainTest& t) { t.down({280.5f, 380.5f}, 1); },
+       [](BrainTest& t) { t.move({669, 520}, 1); }, 3.5, 2},
+      // The marker's second tap: touchmanage after 5.1 s.
+      {"marker: taps",
+       [](BrainTest& t) {
+         t.carry({874.37f, 382.8f}, {874.37f, 382.8f});
+         t.waitState(5);
+       },
+       [](BrainTest& t) { t.down({274.03f, 180}, 1); }, 5.1, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stage);
+    open();
+    resetStages();
+    skipStage(c.stage);
+    c.before(*this);
+    const double at = now();
+    c.rest(*this);
+    waitFor([&] { return state() == 0; }, c.freeAfter + 0.1, "touches free");
+    EXPECT_NEAR(now() - at, c.freeAfter, 2.0 / 60);
+    waitReady(c.nextTool, 0.1);
+    down(thumbAt(c.nextTool), 2);
+    EXPECT_EQ(code(c.nextTool), 254);
+    EXPECT_EQ(state(), 1);
+    up(kOffTarget, 2);
+    EXPECT_EQ(code(c.nextTool), 255);
+    stepSeconds(0.7);
+    up({669, 520}, 1);
+    EXPECT_EQ(state(), 0);
+    EXPECT_EQ(code(c.nextTool), 255);
+  }
+}
+
+// The fifth spray spot lights the laser 4.35 s after its hit; finger 2 buys
+// it then while finger 1 still rests on the spot, and touches are free again
+// 2.0 s after the purchase: the laser is taken.
+TEST_F(BrainTest, APurchaseWhileAFingerRestsOnASprayedSpotFreesTouchesAfterTwoSeconds) {
+  open();
+  skipStage("spray 5");
+  waitReady(7);
+  down(thumbAt(7), 1);
+  double at = now();
+  move(kSprayFinger[4], 1);
+  waitReady(8, 4.5);
+  EXPECT_NEAR(now() - at, 4.35, 2.0 / 60);
+  at = now();
+  tap(thumbAt(8), 2);
+  EXPECT_FALSE(brain->isLocked(8));
+  EXPECT_EQ(code(8), 255);
+  waitFor([&] { return state() == 0; }, 2.1, "touches free after the purchase");
+  EXPECT_NEAR(now() - at, 2.0, 2.0 / 60);
+  EXPECT_EQ(coins(), 1500 - 750 - 200);
+  down(thumbAt(8), 2);
+  EXPECT_EQ(code(8), 254);
+  move(kLaserFinger[0], 2);
+  up(kLaserFinger[0], 2);
+  EXPECT_EQ(code(8), 253);
+  up(kSprayFinger[4], 1);
+  EXPECT_EQ(code(8), 253);
+}
+
+// ---------------------------------------------------------------- the rub let go
+// Let go during the rub, the swab goes back and mark 1 waits at the bowl's
+// place (282, 218) at scale 1: the rub counts no more on its first spot, and
+// goes on from the percentage it reached over spots 2 and 3 to its end.
+TEST_F(BrainTest, ASwabLetGoDuringTheRubLeavesTheFirstSpotAndTheRubEndsOnTheOtherTwo) {
+  open();
+  playUntil("iodine: rub");
+  down({276.5f, 282.5f});
+  rub(40);
+  up(kOffTarget);
+  ASSERT_EQ(state(), Brain_Surgery::WaitTap);
+  EXPECT_EQ(node("targetMark1")->getPosition(), Vec2(282, 218));
+  EXPECT_FLOAT_EQ(node("targetMark1")->getScale(), 1);
+  EXPECT_FLOAT_EQ(ringPercent(), 40);
+  stepSeconds(0.7);
+  down(thumbAt(2));
+  ASSERT_EQ(state(), Brain_Surgery::SecondPhase);
+  rub(10);
+  EXPECT_FLOAT_EQ(ringPercent(), 40);
+  rubSpotsTwoAndThree(56);
+  EXPECT_EQ(state(), Brain_Surgery::SecondPhase);
+  rubSpotsTwoAndThree(1);
+  EXPECT_EQ(state(), Brain_Surgery::WaitSecondTap);
+  EXPECT_EQ(code(2), 250);
+  up({810.5f, 380.5f});
+  waitReady(3, 1.2);
 }
 
 }  // namespace

@@ -44,6 +44,10 @@ class BrainTest : public surgery_test::ThumbChainTest {
   void rub(int moves, int id = 1) {
     for (int i = 0; i < moves; ++i) move(Vec2(545.f + float(i % 2) * 10.f, 391.5f), id);
   }
+  // One rub move after another with the tip on the second spot, then the third.
+  void rubSpotsTwoAndThree(int moves, int id = 1) {
+    for (int i = 0; i < moves; ++i) move(i % 2 ? Vec2(810.5f, 380.5f) : Vec2(674.5f, 254), id);
+  }
 
   std::vector<Stage> stages() override {
     std::vector<Stage> s;

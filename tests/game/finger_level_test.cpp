@@ -174,13 +174,8 @@ TEST_F(FingerTest, AnInterruptedRubStopsItsLoopAndKeepsItsProgressAndSpots) {
   EXPECT_EQ(opacityOf("iodineLayer"), 60);
   EXPECT_FLOAT_EQ(static_cast<eng::ProgressTimer*>(node("progressRing"))->getPercentage(), 30);
   EXPECT_THAT(node("targetMark1")->getPosition(), Near(Vec2(282, 218)));
-  // Taken again from its thumb, once it has landed there.
-  step(12);
-  const Vec2 inFlight = finger->useToolOf(2)->getPosition();
-  down(inFlight);
-  EXPECT_EQ(state(), FS::WaitTap) << "taken while it flew home";
-  up(inFlight);
-  stepSeconds(0.5);
+  // Taken again from its thumb.
+  stepSeconds(0.7);
   down(thumbAt(2));
   EXPECT_EQ(state(), FS::SecondPhase);
   EXPECT_TRUE(finger->useToolOf(2)->isVisible());
@@ -304,8 +299,7 @@ TEST_F(FingerTest, TheSecondScrewReadiesTheClosingTapWithoutAnotherMove) {
   EXPECT_EQ(code(7), 252);
 }
 
-// One touch takes one screw; a screw in its hole is not taken again, and one
-// flying back to the tray is taken again only once it has landed.
+// One touch takes one screw; a screw in its hole is not taken again.
 TEST_F(FingerTest, ScrewsAreTakenOneATouchAndNeverFromTheirHoles) {
   open();
   playUntil("screw 1");
@@ -321,16 +315,38 @@ TEST_F(FingerTest, ScrewsAreTakenOneATouchAndNeverFromTheirHoles) {
   // The filled hole takes no second screw.
   carry(kScrewOnTray[1], kScrewFinger[1]);
   EXPECT_EQ(state(), FS::WaitScrew);
-  step(12);
-  const Vec2 inFlight = node("screw1")->getPosition();
-  down(inFlight);
-  EXPECT_EQ(state(), FS::WaitScrew) << "taken while it flew home";
-  up(inFlight);
-  stepSeconds(0.5);
+  stepSeconds(0.6);
   carry(kScrewOnTray[1], kScrewFinger[2]);
   EXPECT_EQ(state(), FS::ScrewsPlaced);
   waitReady(7, 2);
 }
+
+// Every piece let go off target can be taken again at once, also while it
+// still flies home: the take stops the flight, and the step is made with it.
+using RetakeCase = surgery_test::RetakeCase<FingerTest>;
+
+class FingerRetakeTest : public FingerTest, public ::testing::WithParamInterface<RetakeCase> {};
+
+TEST_P(FingerRetakeTest, APieceLetGoIsTakenAgainInItsFlightHome) {
+  expectTakenAgainInItsFlight<FingerTest>(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryPieceThatFliesHome, FingerRetakeTest,
+    ::testing::Values(
+        RetakeCase{"syringe", "syringe: inject", FS::WaitTap, kSyringeAtBottle, FS::SecondPhase,
+                   [](FingerTest& t) { return static_cast<eng::Node*>(t.finger->useToolOf(1)); }, nullptr,
+                   [](FingerTest& t) { t.move(kInjectFinger); }, FS::SecondRuns},
+        RetakeCase{"forceps", "forceps: rub", FS::WaitTap, kForcepsInBowl, FS::SecondPhase,
+                   [](FingerTest& t) { return static_cast<eng::Node*>(t.finger->useToolOf(2)); }, nullptr,
+                   [](FingerTest& t) { t.rubAt(kRubSpot2Finger, 97); }, FS::SecondRuns},
+        RetakeCase{"plate", "plate", FS::WaitPlate, kPlateOnTray, FS::PlateInHand,
+                   [](FingerTest& t) { return t.node("plate"); }, nullptr,
+                   [](FingerTest& t) { t.move(kPlateFinger); }, FS::PlatePlaced},
+        RetakeCase{"screw", "screw 1", FS::WaitScrew, kScrewOnTray[1], FS::ScrewInHand,
+                   [](FingerTest& t) { return t.node("screw1"); }, nullptr,
+                   [](FingerTest& t) { t.move(kScrewFinger[1]); }, FS::ScrewPlaced}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- level end
 TEST_F(FingerTest, TheNeedleEndsTheLevelWithTheNextButtonAndTheRewardTogether) {

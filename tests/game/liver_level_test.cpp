@@ -329,26 +329,35 @@ TEST_F(LiverTest, AFinishedToolsThumbIsNotReadAsInHandByLaterMoves) {
 
 // A piece released off target flies home; taken again in flight, its flight would
 // pull it out of the finger and hide it in the hand.
-TEST_F(LiverTest, APieceFlyingHomeIsTakenAgainOnlyOnceItHasLanded) {
-  open();
-  playUntil("laser again");
-  waitState(LS::WaitLaserAgain, 4);
-  down(thumbAt(10));
-  move(kOffTarget);
-  up(kOffTarget);
-  EXPECT_EQ(state(), LS::WaitLaserAgain);
-  down(thumbAt(10));
-  EXPECT_EQ(state(), LS::WaitLaserAgain);
-  up(thumbAt(10));
-  stepSeconds(0.55);
-  down(thumbAt(10));
-  EXPECT_EQ(state(), LS::LaserAgainInHand);
-  stepSeconds(1);
-  EXPECT_TRUE(liver->useToolOf(10)->isVisible());
-  move(kLaserFinger);
-  EXPECT_THAT(liver->useToolOf(10)->getPosition(), Near(kLaserFinger));
-  up(kOffTarget);
-}
+// Every piece let go off target can be taken again at once, also while it
+// still flies home: the take stops the flight, and the step is made with it.
+using RetakeCase = surgery_test::RetakeCase<LiverTest>;
+
+class LiverRetakeTest : public LiverTest, public ::testing::WithParamInterface<RetakeCase> {};
+
+TEST_P(LiverRetakeTest, APieceLetGoIsTakenAgainInItsFlightHome) { expectTakenAgainInItsFlight<LiverTest>(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryPieceThatFliesHome, LiverRetakeTest,
+    ::testing::Values(
+        RetakeCase{"intro_item", "intro", LS::IntroWait, kIntroItem, LS::IntroInHand,
+                   [](LiverTest& t) { return t.node("introItem"); }, nullptr,
+                   [](LiverTest& t) { t.move(kIntroDrop); }, LS::IntroPlays},
+        RetakeCase{"syringe", "syringe: inject", LS::WaitTap, kSyringeAtBottle, LS::SecondPhase,
+                   [](LiverTest& t) { return static_cast<eng::Node*>(t.liver->useToolOf(1)); }, nullptr,
+                   [](LiverTest& t) { t.move(kInjectFinger); }, LS::SecondRuns},
+        RetakeCase{"swab", "iodine: rub", LS::WaitTap, kSwabInBowl, LS::SecondPhase,
+                   [](LiverTest& t) { return static_cast<eng::Node*>(t.liver->useToolOf(2)); }, nullptr,
+                   [](LiverTest& t) { t.rubAt(kRubFinger, 97); }, LS::SecondRuns},
+        RetakeCase{"new_skin", "new skin", LS::WaitNewSkin, kSkinOnTray, LS::NewSkinInHand,
+                   [](LiverTest& t) { return t.node("newSkin"); }, nullptr,
+                   [](LiverTest& t) { t.move(kWound); }, LS::NewSkinLaid},
+        // The laser of the second pass is taken from its thumb, where it flies.
+        RetakeCase{"laser_again", "laser again", LS::WaitLaserAgain, thumbAt(10), LS::LaserAgainInHand,
+                   [](LiverTest& t) { return static_cast<eng::Node*>(t.liver->useToolOf(10)); },
+                   [](LiverTest&) { return thumbAt(10); }, [](LiverTest& t) { t.rubAt(kLaserFinger, 41); },
+                   LS::LaserAgainDone}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LiverTest, TheLaserLoopEndsWithTheLaserLetGoUnderAPushedScene) {
   open();

@@ -59,6 +59,7 @@ class RailScene : public ToolComeScene {
   void touchEnd() override {
     if (touchLock.value() == kInHand && surgery::thumbIs(toolThumb[toolNo], 254)) returnTool(toolNo);
   }
+  bool toolInHand() const override { return touchLock.value() == kInHand; }
 
   eng::ProgressTimer* line = nullptr;
   eng::Sprite* layer = nullptr;

@@ -8,7 +8,10 @@
 #include <string>
 
 #include "app/globals.h"
+#include "eng/audio.h"
 #include "surgeries/Brain_Surgery.h"
+#include "surgeries/Foot_Surgery.h"
+#include "surgeries/HeartSurgery_View.h"
 #include "surgeries/Liver_Surgery.h"
 #include "surgeries/Thigh_View.h"
 #include "surgeries/Too_Surgery.h"
@@ -193,6 +196,127 @@ INSTANTIATE_TEST_SUITE_P(
                               "the level started");
                   }}),
     [](const ::testing::TestParamInfo<CoverCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- a silent let-go
+// A tool let go because a scene now covers the level makes no sound over that
+// scene, whichever covers it: the exit pop-up (back key) or the in-level list
+// (the HUD's new-game button, tapped by another finger). The same tool lifted
+// by its finger is heard, so each row's sound is the one its let-go plays.
+struct QuietCase {
+  const char* name;
+  // Opens the level and brings it to the moment the tool may be taken.
+  std::function<void(CoverTest&)> open;
+  // Takes it with finger 1 and moves it off target.
+  std::function<void(CoverTest&)> take;
+  // What the scene plays when the finger lets go of it.
+  const char* sound;
+};
+
+void PrintTo(const QuietCase& c, std::ostream* os) { *os << c.name; }
+
+class QuietLetGoTest : public CoverTest, public ::testing::WithParamInterface<QuietCase> {
+ protected:
+  // How many effects of `file` started after effect `after`.
+  static int startedSince(unsigned after, const std::string& file) {
+    auto* audio = eng::AudioEngine::getInstance();
+    int n = 0;
+    for (unsigned id : audio->liveEffects()) n += id > after && audio->getEffectFile(id) == file;
+    return n;
+  }
+  static unsigned lastEffect() {
+    const std::vector<unsigned> live = eng::AudioEngine::getInstance()->liveEffects();
+    return live.empty() ? 0 : live.back();
+  }
+};
+
+TEST_P(QuietLetGoTest, AToolLetGoUnderACoveringSceneIsNotHeard) {
+  const QuietCase& c = GetParam();
+  const struct {
+    const char* name;
+    std::function<void()> cover;
+    const char* layer;
+  } covers[] = {
+      {"exit pop-up", [this] { keyRelease(eng::KeyCode::KEY_BACK); }, "Exit_PopUp_Ad_View"},
+      {"in-level list", [this] { tap(eng::Vec2(60, 710), 2); }, "PlayArea_NewScreen"},
+  };
+  for (const auto& cover : covers) {
+    SCOPED_TRACE(cover.name);
+    c.open(*this);
+    if (HasFailure()) return;
+    c.take(*this);
+    unsigned before = lastEffect();
+    up({600, 600}, 1);
+    EXPECT_EQ(startedSince(before, c.sound), 1) << "a lifted finger's let-go plays " << c.sound;
+    stepSeconds(1.5);
+    c.take(*this);
+    if (HasFailure()) return;
+    before = lastEffect();
+    cover.cover();
+    step();
+    ASSERT_EQ(runningLayerClass(), cover.layer);
+    EXPECT_EQ(startedSince(before, c.sound), 0) << c.sound << " over the " << cover.name;
+    up({600, 600}, 1);
+    step(30);
+    EXPECT_EQ(startedSince(before, c.sound), 0) << c.sound << " over the " << cover.name;
+    director()->popScene();
+    step(2);
+    ASSERT_EQ(depth(), 1u);
+  }
+}
+
+Foot_Surgery* foot(CoverTest& t) { return t.layerOf<Foot_Surgery>(); }
+HeartSurgery_View* heart(CoverTest& t) { return t.layerOf<HeartSurgery_View>(); }
+
+INSTANTIATE_TEST_SUITE_P(
+    LetGoSounds, QuietLetGoTest,
+    ::testing::Values(
+        QuietCase{"liverIntroItem",
+                  [](CoverTest& t) {
+                    Liver_Surgery* l = nullptr;
+                    t.openLevel(l, Liver_Surgery::createScene(), 1500);
+                    t.waitFor([&] { return l->getTouchState() == Liver_Surgery::IntroWait; }, 2, "the intro");
+                    t.stepSeconds(1.6);
+                  },
+                  [](CoverTest& t) {
+                    t.down(kLiverIntroItem, 1);
+                    t.move({200, 220}, 1);
+                    EXPECT_EQ(liver(t)->getTouchState(), Liver_Surgery::IntroInHand);
+                  },
+                  "general_tools_back_to_place.mp3"},
+        QuietCase{"footXray",
+                  [](CoverTest& t) {
+                    Foot_Surgery* f = nullptr;
+                    t.openLevel(f, Foot_Surgery::createScene(), 1500);
+                    t.waitFor([&] { return f->getStepNo() == Foot_Surgery::PickXray; }, 3, "the x-ray's thumb");
+                    t.stepSeconds(1.6);
+                  },
+                  [](CoverTest& t) {
+                    t.waitFor([&] { return foot(t)->getStepNo() == Foot_Surgery::PickXray; }, 2, "the x-ray's thumb");
+                    t.tap(kLeftRailSlot[0], 1);
+                    t.waitFor([&] { return foot(t)->getStepNo() == Foot_Surgery::XrayInHand; }, 1, "the x-ray");
+                    t.down({700, 144}, 1);
+                    t.move({650, 200}, 1);
+                    EXPECT_EQ(foot(t)->getStepNo(), Foot_Surgery::XrayInHand);
+                  },
+                  "drop2.mp3"},
+        QuietCase{"heartSyringe",
+                  [](CoverTest& t) {
+                    HeartSurgery_View* h = nullptr;
+                    t.openLevel(h, HeartSurgery_View::createScene(), 1500);
+                    t.waitFor([&] { return h->thumbOf(3)->getPosition() == kLeftRailSlot[2]; }, 3, "page 1");
+                    // Bought first.
+                    t.tap(kLeftRailSlot[0], 1);
+                    t.waitFor([&] { return h->getStepNo() == HeartSurgery_View::PickSyringe; }, 1.2, "the syringe");
+                    t.stepSeconds(1);
+                  },
+                  [](CoverTest& t) {
+                    t.waitFor([&] { return heart(t)->getStepNo() == HeartSurgery_View::PickSyringe; }, 2, "the syringe");
+                    t.down(kLeftRailSlot[0], 1);
+                    t.move({600, 600}, 1);
+                    EXPECT_EQ(heart(t)->getStepNo(), HeartSurgery_View::FillSyringe);
+                  },
+                  "drop2.mp3"}),
+    [](const ::testing::TestParamInfo<QuietCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace surgery_test

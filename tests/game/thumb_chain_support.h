@@ -52,6 +52,29 @@ void PrintTo(const ReleaseCase<T>& c, std::ostream* os) {
   *os << c.name;
 }
 
+// A tool or piece let go off target and taken again while it flies home, for a
+// scene's test class T.
+template <class T>
+struct RetakeCase {
+  const char* name;
+  const char* stage;  // skipped: the test makes that step itself
+  int waits;          // the touchState in which it waits to be taken
+  Vec2 takenAt;       // where it lies then
+  int inHand;         // the touchState once it is taken
+  std::function<eng::Node*(T&)> piece;
+  // Where the touch that takes it again goes: its thumb, or (when null) where
+  // the piece is in its flight.
+  std::function<Vec2(T&)> retakeAt;
+  // Makes the step with the piece in hand; it must reach its target.
+  std::function<void(T&)> finish;
+  int stateAfter;
+};
+
+template <class T>
+void PrintTo(const RetakeCase<T>& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ThumbChainTest : public SurgeryTest {
  public:
   int code(int n) const { return chain_->thumbOf(n)->getOpacity(); }
@@ -142,6 +165,31 @@ class ThumbChainTest : public SurgeryTest {
     stepSeconds(0.7);
     c.retry(t);
     EXPECT_EQ(t.state(), c.stateOnHit);
+  }
+
+  // Plays `c` on this test, a T: let go off target at `c.waits`, the piece is
+  // taken again in the very next frame, in its flight home. The take stops the
+  // flight: the piece stays shown in the hand past the flight's end, and the
+  // step is made with it.
+  template <class T>
+  void expectTakenAgainInItsFlight(const RetakeCase<T>& c) {
+    T& t = static_cast<T&>(*this);
+    t.open();
+    t.resetStages();
+    t.skipStage(c.stage);
+    t.waitState(c.waits);
+    carry(c.takenAt, {700, 150});
+    ASSERT_EQ(t.state(), c.waits);
+    eng::Node* piece = c.piece(t);
+    step();
+    ASSERT_GT(piece->getNumberOfRunningActions(), 0) << "it should still fly home";
+    down(c.retakeAt ? c.retakeAt(t) : piece->getPosition());
+    EXPECT_EQ(t.state(), c.inHand) << "taken while it flew home";
+    EXPECT_EQ(piece->getNumberOfRunningActions(), 0) << "its flight goes on in the hand";
+    step(40);
+    EXPECT_TRUE(piece->isVisible());
+    c.finish(t);
+    EXPECT_EQ(t.state(), c.stateAfter);
   }
 
   // The level's HUD.

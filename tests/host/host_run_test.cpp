@@ -1,6 +1,8 @@
 // Running scripts end to end over the fake game: exit status, what a failed
 // check prints, input commands, the application callbacks, the monkey.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -8,6 +10,16 @@
 #include <regex>
 
 #include "host_fake_app.h"
+
+// The syncs this program asked for: this fsync stands in for the C library's
+// (the host and engine are linked into the program) and passes each call on.
+namespace {
+int g_syncs = 0;
+}
+extern "C" int fsync(int fd) {
+  ++g_syncs;
+  return int(::syscall(SYS_fsync, fd));
+}
 
 namespace {
 
@@ -125,6 +137,29 @@ TEST(HostRun, LevelOpensALevelSceneDirectly) {
       "expect node \"level 3\" exists\n"
       "expect stack 1\n");
   EXPECT_EQ(o.status, 0) << o.err;
+}
+
+// `--store volatile` writes the store whole but without syncing it, for that
+// run only: the next run without it syncs again.
+TEST(HostRun, AVolatileStoreSkipsTheSyncsOfItsRunOnly) {
+  struct Case {
+    std::vector<std::string> args;
+    bool syncs;
+  };
+  const Case cases[] = {
+      {{}, true}, {{"--store", "volatile"}, false}, {{}, true}, {{"--store", "durable"}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "default" : c.args[1]);
+    std::string dir = fake::tempDir("store");
+    std::string script = fake::writeFile(dir, "s.txt", "java-callback earned\nframes 2\n");
+    std::vector<std::string> args = {"--quiet", "--fresh", "--data", dir, "--script", script};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const int before = g_syncs;
+    EXPECT_EQ(fake::run(args), 0);
+    EXPECT_EQ(g_syncs > before, c.syncs) << g_syncs - before << " syncs";
+    // Written all the same: the clean exit saved the reward's count.
+    EXPECT_NE(fake::readFile(dir + "/settings.json").find("\"Reward_earned\": 1"), std::string::npos);
+  }
 }
 
 TEST(HostRun, TheMonkeyReplaysItsSeed) {
