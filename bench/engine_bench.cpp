@@ -185,9 +185,9 @@ void pairUp(benchmark::State& state, const std::function<void()>& ours,
 }
 
 // The busy scene again, as a naive scene graph would hold it: a recursive tree
-// with children owned in vectors of unique_ptr, every world matrix recomputed
-// each frame, actions as virtual objects in a per-node vector and schedules as
-// std::function.
+// with children owned in vectors of unique_ptr, actions as virtual objects in a
+// per-node vector and schedules as std::function; in a drawn frame every world
+// matrix is recomputed as it goes.
 namespace naive {
 
 struct Matrix {
@@ -233,7 +233,9 @@ struct Node {
     return children.insert(at, std::move(child))->get();
   }
 
-  void visit(const Matrix& parent, float dt) {
+  // One frame of this subtree: actions, then timers, then (when `world` is set)
+  // the world matrix, in float as the engine keeps its transforms.
+  void visit(const Matrix& parent, float dt, bool world, float& sink) {
     for (Running& r : actions) {
       r.elapsed += dt;
       double d = r.action->duration();
@@ -256,14 +258,17 @@ struct Node {
         }
       }
     }
-    double r = double(rotation) * 3.14159265358979323846 / 180.0;
-    float c = float(std::cos(r)), s = float(std::sin(r));
-    Matrix local{c * scaleX, -s * scaleX, s * scaleY, c * scaleY, 0, 0};
-    float ax = anchorX * width, ay = anchorY * height;
-    local.tx = x - (local.a * ax + local.c * ay);
-    local.ty = y - (local.b * ax + local.d * ay);
-    world = parent * local;
-    for (auto& child : children) child->visit(world, dt);
+    if (world) {
+      float r = rotation * 3.14159265f / 180.f;
+      float c = std::cos(r), s = std::sin(r);
+      Matrix local{c * scaleX, -s * scaleX, s * scaleY, c * scaleY, 0, 0};
+      float ax = anchorX * width, ay = anchorY * height;
+      local.tx = x - (local.a * ax + local.c * ay);
+      local.ty = y - (local.b * ax + local.d * ay);
+      this->world = parent * local;
+      sink += this->world.tx;
+    }
+    for (auto& child : children) child->visit(this->world, dt, world, sink);
   }
 };
 
@@ -355,24 +360,27 @@ struct Scene {
       n->timers.push_back({[this](float) { ++scheduleRuns; }, i % 2 ? 0.f : 0.1f, 0.f});
     }
   }
-  void frame(float dt) { root.visit(Matrix{}, dt); }
+  float sink = 0;
+  void frame(float dt, bool world) { root.visit(Matrix{}, dt, world, sink); }
 };
 
 }  // namespace naive
 
 constexpr int kFramesPerBlock = 20;
 
+// The busy scene's frame beside the naive graph's, neither computing a world
+// transform: actions and schedules only.
 void BM_FrameVsNaiveGraph(benchmark::State& state) {
   BusyScene scene;
   naive::Scene other;
-  for (int i = 0; i < 120; ++i) other.frame(kDt);
+  for (int i = 0; i < 120; ++i) other.frame(kDt, false);
   pairUp(
       state,
       [] {
         for (int i = 0; i < kFramesPerBlock; ++i) Director::getInstance()->mainLoop(kDt);
       },
       [&other] {
-        for (int i = 0; i < kFramesPerBlock; ++i) other.frame(kDt);
+        for (int i = 0; i < kFramesPerBlock; ++i) other.frame(kDt, false);
       },
       kFramesPerBlock);
   state.counters["naive_schedule_runs"] = double(other.scheduleRuns);
@@ -380,10 +388,47 @@ void BM_FrameVsNaiveGraph(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameVsNaiveGraph)->Iterations(400);
 
-// N nodes each moving back and forth for ever (a looping move of half a second):
-// the engine's action step against tweeny stepping N looping tweens of the same
-// motion and setting each result on a node of its own, so both sides write the
-// same state. Costs are per running action (per tween) and step.
+// Every node's world transform through the engine's public calls, in draw
+// order. Argument 0 multiplies down the tree as the renderer does (the parent's
+// world times getNodeToParentTransform); 1 asks each node for
+// getNodeToWorldTransform.
+float g_worldSink = 0;
+void worldPass(Node* n, const Affine& parentWorld, bool asked) {
+  Affine world = asked ? n->getNodeToWorldTransform() : parentWorld * n->getNodeToParentTransform();
+  g_worldSink += world.tx;
+  for (Node* child : n->getChildren()) worldPass(child, world, asked);
+}
+
+// A drawn frame: the frame and then a world pass, beside the naive graph's
+// frame with its world matrices.
+void BM_DrawnFrameVsNaiveGraph(benchmark::State& state) {
+  const bool asked = state.range(0) != 0;
+  BusyScene scene;
+  naive::Scene other;
+  for (int i = 0; i < 120; ++i) other.frame(kDt, true);
+  Node* root = Director::getInstance()->getRunningScene();
+  pairUp(
+      state,
+      [root, asked] {
+        for (int i = 0; i < kFramesPerBlock; ++i) {
+          Director::getInstance()->mainLoop(kDt);
+          worldPass(root, Affine{}, asked);
+        }
+      },
+      [&other] {
+        for (int i = 0; i < kFramesPerBlock; ++i) other.frame(kDt, true);
+      },
+      kFramesPerBlock);
+  benchmark::DoNotOptimize(g_worldSink);
+  benchmark::DoNotOptimize(other.sink);
+}
+BENCHMARK(BM_DrawnFrameVsNaiveGraph)->Arg(0)->Arg(1)->Iterations(400);
+
+// N nodes each moving for ever (a looping move of half a second, eased in and
+// out on a sine): the engine's action step against tweeny stepping N looping
+// tweens of the same motion on the same curve and setting each result on a node
+// of its own, so both sides write the same state. Costs are per running action
+// (per tween) and step.
 void BM_ActionStepVsTweeny(benchmark::State& state) {
   const int n = int(state.range(0));
   Director::reset();
@@ -393,7 +438,7 @@ void BM_ActionStepVsTweeny(benchmark::State& state) {
     Node* a = Node::create();
     a->setPosition(float(i % 100), float(i / 100));
     s->addChild(a);
-    a->runAction(RepeatForever::create(MoveBy::create(0.5f, Vec2(5, 3))));
+    a->runAction(RepeatForever::create(EaseSineInOut::create(MoveBy::create(0.5f, Vec2(5, 3)))));
     ours.push_back(a);
     Node* b = Node::create();
     b->setPosition(float(i % 100), float(i / 100));
@@ -408,7 +453,7 @@ void BM_ActionStepVsTweeny(benchmark::State& state) {
   for (Node* b : theirs) {
     Vec2 p = b->getPosition();
     tweens.push_back(tweeny::from(p.x, p.y).to(p.x + 5.f, p.y + 3.f).during(500).via(
-        tweeny::easing::linear, tweeny::easing::linear));
+        tweeny::easing::sinusoidalInOut, tweeny::easing::sinusoidalInOut));
   }
   constexpr int kStepMs = 16;
   constexpr int kSteps = 10;

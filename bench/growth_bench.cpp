@@ -165,6 +165,55 @@ void BM_AddChildrenFallingZ(benchmark::State& state) {
       });
 }
 
+// Plain children of one parent removed one by one: in the order they were added,
+// then in a scattered order (every item once, by a stride prime to n).
+void removeChildren(benchmark::State& state, bool scattered) {
+  perItem(
+      state, [](int n) { return std::make_unique<Crowd>(n); },
+      [scattered](Crowd& c, int n) {
+        size_t stride = scattered ? 7919 : 1;
+        for (size_t k = 0; k < size_t(n); ++k)
+          c.nodes[k * stride % size_t(n)]->removeFromParent();
+        benchmark::DoNotOptimize(c.layer->getChildrenCount());
+      });
+}
+void BM_RemoveChildrenInOrder(benchmark::State& state) { removeChildren(state, false); }
+void BM_RemoveChildrenScattered(benchmark::State& state) { removeChildren(state, true); }
+
+// A touch listener added on each node of a running scene, one touch dispatched
+// over them (so that their order is built; the front-most claims and swallows
+// it and holds the claim), then each listener removed.
+void BM_AddRemoveTouchListeners(benchmark::State& state) {
+  struct Ctx : Crowd {
+    std::vector<EventListenerTouchOneByOne*> listeners;
+    Touch* touch = Touch::create(1, Vec2(-10, -10), Vec2(-10, 778));
+    explicit Ctx(int n) : Crowd(n) {
+      touch->retain();
+      for (int i = 0; i < n; ++i) {
+        auto* l = EventListenerTouchOneByOne::create();
+        l->setSwallowTouches(true);
+        l->onTouchBegan = [](Touch*, Event*) { return true; };
+        l->retain();
+        listeners.push_back(l);
+      }
+    }
+    ~Ctx() {
+      for (auto* l : listeners) l->release();
+      touch->release();
+    }
+  };
+  perItem(
+      state, [](int n) { return std::make_unique<Ctx>(n); },
+      [](Ctx& c, int n) {
+        auto* dispatcher = Director::getInstance()->getEventDispatcher();
+        for (int i = 0; i < n; ++i)
+          dispatcher->addEventListenerWithSceneGraphPriority(c.listeners[size_t(i)],
+                                                             c.nodes[size_t(i)]);
+        dispatcher->dispatchTouchBegan(c.touch);
+        for (int i = 0; i < n; ++i) dispatcher->removeEventListener(c.listeners[size_t(i)]);
+      });
+}
+
 #define GROWTH(fn) BENCHMARK(fn)->Arg(1000)->Arg(4000)->Arg(16000)->UseManualTime()->Iterations(3)
 GROWTH(BM_RunAction);
 GROWTH(BM_StopAction);
@@ -172,5 +221,8 @@ GROWTH(BM_EnterSceneWithActions);
 GROWTH(BM_SceneTeardown);
 GROWTH(BM_UnscheduleIsScheduled);
 GROWTH(BM_AddChildrenFallingZ);
+GROWTH(BM_RemoveChildrenInOrder);
+GROWTH(BM_RemoveChildrenScattered);
+GROWTH(BM_AddRemoveTouchListeners);
 
 }  // namespace

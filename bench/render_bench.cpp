@@ -4,6 +4,10 @@
 // timed headless and then with the software renderer drawing it at 1024 x 768
 // after it, and the heap allocations of each are counted (operator new
 // replaced): drawing must add none to the headless frame.
+//
+// Beside it, the draw alone of the main menu and of level 8 one second in, each
+// drawn the default way and the way this renderer first drew (every quad as
+// blended geometry), in the same run: the ratio of the two is the gain.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -61,7 +65,9 @@ struct Game {
   std::unique_ptr<Runner> runner;
   fs::path data = fs::temp_directory_path() / ("render_bench-" + std::to_string(::getpid()));
 
-  explicit Game(int level) {
+  explicit Game(int level)
+      : Game("until scene main_screen\nlevel " + std::to_string(level) + "\nwait 1\n") {}
+  explicit Game(const std::string& text) {
     trace.install();
     java.install();
     eng::UserDefault::setDataDirectory(data.string());
@@ -75,7 +81,7 @@ struct Game {
     app->applicationDidFinishLaunching();
     runner = std::make_unique<Runner>(hooks, java, trace, options);
     Script script;
-    parseScript("until scene main_screen\nlevel " + std::to_string(level) + "\nwait 1\n", script);
+    parseScript(text, script);
     runner->run(script);
   }
   ~Game() {
@@ -175,6 +181,7 @@ void BM_BusiestLevelDrawOnly(benchmark::State& state) {
   uint64_t allocs = 0, frames = 0;
   for (auto _ : state) {
     uint64_t before = g_allocations.load(std::memory_order_relaxed);
+    canvas.renderer->invalidate();
     canvas.renderer->draw();
     allocs += g_allocations.load(std::memory_order_relaxed) - before;
     ++frames;
@@ -182,6 +189,47 @@ void BM_BusiestLevelDrawOnly(benchmark::State& state) {
   report(state, level, nodes, allocs, frames);
 }
 BENCHMARK(BM_BusiestLevelDrawOnly)->Unit(benchmark::kMicrosecond);
+
+// One unchanging moment drawn in full every time, the default way (arg 0) or
+// every quad as blended geometry (arg 1, the baseline).
+void drawOnly(benchmark::State& state, const std::string& script) {
+  Game game(script);
+  Canvas canvas;
+  canvas.renderer->setGeometryOnly(state.range(0) == 1);
+  canvas.renderer->draw();  // textures made
+  int draws = 0;
+  uint64_t allocs = 0, frames = 0;
+  for (auto _ : state) {
+    uint64_t before = g_allocations.load(std::memory_order_relaxed);
+    canvas.renderer->invalidate();
+    canvas.renderer->draw();
+    allocs += g_allocations.load(std::memory_order_relaxed) - before;
+    draws += canvas.renderer->lastDrawCount();
+    ++frames;
+  }
+  state.counters["draw_calls"] = double(draws) / double(frames ? frames : 1);
+  state.counters["allocs_per_frame"] = double(allocs) / double(frames ? frames : 1);
+  state.SetLabel(state.range(0) == 1 ? "baseline: blended geometry" : "default");
+}
+
+void BM_MainMenuDraw(benchmark::State& state) { drawOnly(state, "until scene main_screen\nwait 1\n"); }
+BENCHMARK(BM_MainMenuDraw)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+void BM_Level8Draw(benchmark::State& state) {
+  drawOnly(state, "until scene main_screen\nlevel 8\nwait 1\n");
+}
+BENCHMARK(BM_Level8Draw)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// The draw of an idle frame: nothing has changed, so nothing is drawn.
+void BM_MainMenuIdleDraw(benchmark::State& state) {
+  Game game("until scene main_screen\nwait 1\n");
+  Canvas canvas;
+  canvas.renderer->draw();
+  int drawn = 0;
+  for (auto _ : state) drawn += canvas.renderer->draw();
+  state.counters["drawn"] = drawn;
+}
+BENCHMARK(BM_MainMenuIdleDraw)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

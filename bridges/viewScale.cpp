@@ -1,9 +1,12 @@
 #include "bridges/viewScale.h"
 
+#include <string>
+
 #include "app/globals.h"
 #include "bridges/Promoly.h"
 #include "eng/action.h"
 #include "eng/audio.h"
+#include "eng/log.h"
 #include "eng/node.h"
 
 void fitLayerToBanner(eng::Node* node) {
@@ -14,11 +17,26 @@ void fitLayerToBanner(eng::Node* node) {
   if (node->getScaleY() != 1.0f) return;
   node->setAnchorPoint(eng::Vec2(0.5f, 0.f));
   int h = Promoly::getBannerHeight();
-  // No banner yet: 1 - 0 / height leaves the scale at 1 for the next try. A
-  // banner as tall as the frame or taller would flatten or mirror the layer and
-  // put the HUD out of reach, so it is taken as no usable height either.
-  if (h == 0 || static_cast<float>(h) >= Device_Resosultion_Height) return;
-  node->setScaleY(1.0f - static_cast<float>(h) / Device_Resosultion_Height);
+  // No banner yet: 1 - 0 / height leaves the scale at 1 for the next try.
+  if (h == 0) return;
+  // A banner that leaves less than half of the frame is no banner answer: it
+  // would flatten (or, at the frame's height and over it, mirror) the layer and
+  // put the HUD and the tray out of reach. Taken as no height yet, said once for
+  // the layer and that answer, and asked again at the next second.
+  const float frame = Device_Resosultion_Height;
+  if (static_cast<float>(h) > frame / 2) {
+    static const eng::Node* saidFor = nullptr;
+    static int saidHeight = 0;
+    if (saidFor != node || saidHeight != h) {
+      saidFor = node;
+      saidHeight = h;
+      eng::logLine(eng::LogLevel::Warn, "game",
+                   "banner height " + std::to_string(h) + " leaves less than half of the frame height " +
+                       std::to_string(static_cast<int>(frame)) + "; the layer is left unfitted");
+    }
+    return;
+  }
+  node->setScaleY(1.0f - static_cast<float>(h) / frame);
 }
 
 void viewScale(eng::Node* node) {

@@ -20,7 +20,8 @@ struct GameHooks {
   void (*libraryEntry)(void* env) = nullptr;
   // The game's shared globals by name, for dumps and `global` checks.
   std::vector<std::pair<std::string, double>> (*globals)() = nullptr;
-  // A level's surgery scene (nullptr outside 1..18), for the `level` command.
+  // A level started as the game starts it, its surgery scene returned for the
+  // `level` command to run (nullptr outside 1..18).
   eng::Scene* (*sceneForLevel)(int level) = nullptr;
   // The SDK's reports: a video loaded, failed to load, reward earned.
   JniReport rewardLoaded = nullptr;

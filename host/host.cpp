@@ -27,10 +27,11 @@ namespace {
 // Scripts are a few kilobytes; this much is a wrong file (or /dev/zero).
 constexpr size_t kMaxScriptSize = 16u << 20;
 
-bool readScript(const std::string& path, bool window, std::string& text, std::string& error) {
+bool readScript(const std::string& path, bool played, std::string& text, std::string& error) {
   if (path.empty()) {
-    // A window with no script is played by the person in front of it.
-    text = window ? std::string() : defaultScript();
+    // A window with no script is played by the person in front of it; a run
+    // started at a level (--level) with no script is that level alone.
+    text = played ? std::string() : defaultScript();
     return true;
   }
   const bool fromStdin = path == "-";
@@ -95,12 +96,28 @@ bool checkDataDir(const std::string& dir, std::string& error) {
 // Points the settings store at its folder; --fresh empties it first, as a new
 // installation would be.
 void openStore(const Options& o, const std::string& dir) {
+  eng::UserDefault::setSyncToDisk(!o.volatileStore);
   eng::UserDefault::setDataDirectory(dir);
   if (o.fresh) {
     std::error_code ec;
     std::filesystem::remove(eng::UserDefault::getFilePath(), ec);
     eng::UserDefault::setDataDirectory(dir);
   }
+}
+
+// An --assets folder with images but no size table of its own takes the
+// project's, so that every image it lacks keeps its size; a folder with its own
+// `sizes/` (a copy of assets/) is used as it stands.
+void loadProjectSizes(const std::string& assetDir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path project = fs::path(SURGERY_ASSET_DIR) / "sizes";
+  if (fs::is_directory(fs::path(assetDir) / "sizes", ec)) return;
+  std::vector<fs::path> tables;
+  for (const auto& e : fs::directory_iterator(project, ec))
+    if (e.is_regular_file(ec) && e.path().extension() == ".txt") tables.push_back(e.path());
+  std::sort(tables.begin(), tables.end());
+  for (const fs::path& t : tables) eng::TextureCache::getInstance()->loadSizeTable(t.string());
 }
 
 }  // namespace
@@ -119,7 +136,7 @@ int runHost(const std::vector<std::string>& args, const GameHooks& hooks, uint64
 
   // The whole script is checked before anything starts.
   std::string text;
-  if (!readScript(options.scriptPath, options.window, text, error)) {
+  if (!readScript(options.scriptPath, options.window || options.level, text, error)) {
     std::fprintf(stderr, "surgery: %s\n", error.c_str());
     return 2;
   }
@@ -130,6 +147,13 @@ int runHost(const std::vector<std::string>& args, const GameHooks& hooks, uint64
                                                                         : (options.scriptPath + ": ").c_str(),
                  bad.c_str());
     return 2;
+  }
+  if (options.level) {
+    // --level N is a first line `level N`.
+    Script first;
+    parseScript("level " + std::to_string(options.level), first);
+    first.commands.front().line = 0;
+    script.commands.insert(script.commands.begin(), first.commands.front());
   }
 
   const std::string dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
@@ -158,6 +182,9 @@ int runHost(const std::vector<std::string>& args, const GameHooks& hooks, uint64
       }
       ownTraceFile = true;
     }
+    // A run watched as it goes (a window, sound, the clock's pace) shows each
+    // trace line as it happens, in a file or a pipe as on a terminal.
+    if (options.window || options.sound || options.realtime) std::setvbuf(traceOut, nullptr, _IOLBF, BUFSIZ);
   }
   if (!hooks.libraryEntry) {
     std::fprintf(stderr, "surgery: no game to run\n");
@@ -165,8 +192,14 @@ int runHost(const std::vector<std::string>& args, const GameHooks& hooks, uint64
     return 2;
   }
 
+  // Pictures and sound are made only for a run that asks for them: a headless
+  // run loads none of what draws or plays.
+  const bool drawsOrPlays =
+      options.window || options.sound ||
+      std::any_of(script.commands.begin(), script.commands.end(),
+                  [](const Command& c) { return c.op == Command::Op::Snapshot; });
   std::unique_ptr<Output> output;
-  if (makeOutput) {
+  if (makeOutput && drawsOrPlays) {
     output = makeOutput(options, error);
     if (!output && !error.empty()) {
       std::fprintf(stderr, "surgery: %s\n", error.c_str());
@@ -185,6 +218,7 @@ int runHost(const std::vector<std::string>& args, const GameHooks& hooks, uint64
   eng::JavaStandIn::getInstance()->setRecording(false);
   openStore(options, dataDir);
   eng::TextureCache::getInstance()->setAssetDirectory(options.assetDir);
+  loadProjectSizes(options.assetDir);
 
   // As the Android glue: load the library, ask for the surface attributes, give
   // the view its frame, then report launching finished.

@@ -5,8 +5,8 @@
 
 #include "real_game.h"
 #include "host.h"
-#include "window_output.h"
+#include "drawing_module.h"
 
 int main(int argc, char** argv) {
-  return runHost(std::vector<std::string>(argv + 1, argv + argc), gameHooks(), nullptr, sdlOutput());
+  return runHost(std::vector<std::string>(argv + 1, argv + argc), gameHooks(), nullptr, drawingModule());
 }

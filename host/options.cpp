@@ -34,16 +34,27 @@ std::string usageText() {
          defaultDataDir() +
          ")\n"
          "  --fresh          empty the settings store before starting\n"
+         "  --store volatile write the settings store without syncing it to the disk (for\n"
+         "                   runs whose store is thrown away; default: durable)\n"
          "  --seed N         seed of the pseudo-random numbers (default 1)\n"
          "  --script FILE    run FILE ('-' for standard input) instead of the default script\n"
          "  --trace FILE     write the trace to FILE (default standard output)\n"
          "  --quiet          no trace\n"
          "  --realtime       pace frames to the wall clock (60 per second)\n"
+         "  --level N        start at level N's surgery (1 to 18): the same as a script\n"
+         "                   whose first line is 'level N' (with no --script, that line alone)\n"
          "  --assets DIR     the asset folder (default " SURGERY_ASSET_DIR ")\n"
-         "  --window         show the game in a window and play it with the mouse (button 1\n"
-         "                   is the finger, Escape or Backspace the back key); with sound\n"
-         "  --sound          play the effects and music found in the asset folder\n"
+         "  --window         show the game in a window and play it with the mouse, with\n"
+         "                   sound; a script runs at full speed (until its 'realtime' line),\n"
+         "                   the play after it at 60 frames a second\n"
+         "  --sound          play the effects and music found in the asset folder (paced\n"
+         "                   to the wall clock)\n"
          "  --help           this text\n"
+         "\n"
+         "In the window: mouse button 1 is the finger; Escape, Backspace or the Back key\n"
+         "is the device's back key; minimising or hiding the window sends the game to the\n"
+         "background (paused) and restoring it brings it back; the window can be resized\n"
+         "(the canvas stretches to fill it); closing it leaves the game.\n"
          "\n"
          "Exit status: 0 when the script ran and every expectation held, 1 when an\n"
          "expectation failed, an 'until' timed out, or the settings store, a dump or the\n"
@@ -74,6 +85,13 @@ OptionsResult parseOptions(const std::vector<std::string>& args, Options& out, s
         error = a + " needs a value, not an empty text";
         return false;
       }
+      // "--data --script x.txt" forgot the folder; taking "--script" for it would
+      // run the wrong script with a store in a folder named so.
+      if (into.rfind("--", 0) == 0 || into == "-h") {
+        error = a + " needs a value, not the option " + shownToken(into) +
+                " (a file whose name starts so is written ./" + into + ")";
+        return false;
+      }
       return true;
     };
     std::string v;
@@ -87,7 +105,6 @@ OptionsResult parseOptions(const std::vector<std::string>& args, Options& out, s
     } else if (a == "--window") {
       out.window = true;
       out.sound = true;
-      out.realtime = true;
     } else if (a == "--sound") {
       out.sound = true;
       out.realtime = true;
@@ -97,6 +114,14 @@ OptionsResult parseOptions(const std::vector<std::string>& args, Options& out, s
         error = "--frame wants WIDTHxHEIGHT in pixels, like 1920x1080, not " + shownToken(v);
         return OptionsResult::Error;
       }
+    } else if (a == "--level") {
+      if (!value(v)) return OptionsResult::Error;
+      long n = 0;
+      if (!parseLong(v, n) || n < 1 || n > 18) {
+        error = "--level wants a level from 1 to 18, not " + shownToken(v);
+        return OptionsResult::Error;
+      }
+      out.level = int(n);
     } else if (a == "--data") {
       if (!value(out.dataDir)) return OptionsResult::Error;
     } else if (a == "--seed") {
@@ -113,6 +138,13 @@ OptionsResult parseOptions(const std::vector<std::string>& args, Options& out, s
       if (!value(out.tracePath)) return OptionsResult::Error;
     } else if (a == "--assets") {
       if (!value(out.assetDir)) return OptionsResult::Error;
+    } else if (a == "--store") {
+      if (!value(v)) return OptionsResult::Error;
+      if (v != "durable" && v != "volatile") {
+        error = "--store wants durable or volatile, not " + shownToken(v);
+        return OptionsResult::Error;
+      }
+      out.volatileStore = v == "volatile";
     } else {
       error = "unknown option " + shownToken(a);
       return OptionsResult::Error;

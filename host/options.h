@@ -12,6 +12,10 @@ struct Options {
   std::string dataDir;
   // Empty the store before the game starts (scripted tests start from a new install).
   bool fresh = false;
+  // Flushes replace the store's file atomically but skip the syncs to the disk:
+  // a crash of the program keeps the old file or the new one, a power cut may
+  // lose both. For scripted runs whose store is thrown away.
+  bool volatileStore = false;
   // Seed of the C library's pseudo-random numbers (and the monkey's default).
   unsigned seed = 1;
   // "" runs the built-in default script; "-" reads standard input.
@@ -21,10 +25,13 @@ struct Options {
   bool quiet = false;
   // Pace frames to the wall clock instead of running them as fast as possible.
   bool realtime = false;
+  // Level to start at (1..18), as if the script's first line were `level N`; 0: none.
+  int level = 0;
   // The asset folder (images, size tables, particles, skeletons).
   std::string assetDir;
   // Show the game in a window of the frame size and play it with the mouse; plays
-  // sound and paces frames to the clock.
+  // sound. Its script runs as fast as it can (until a `realtime` line); what
+  // follows the script, the person playing, is paced to the clock.
   bool window = false;
   // Play effects and music whose files are in the asset folder; paces frames to
   // the clock.

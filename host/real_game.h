@@ -11,7 +11,7 @@ inline GameHooks gameHooks() {
   GameHooks hooks;
   hooks.libraryEntry = &game_library_entry;
   hooks.globals = &sharedGlobalValues;
-  hooks.sceneForLevel = &surgerySceneForLevel;
+  hooks.sceneForLevel = &startLevelDirectly;
   hooks.rewardLoaded = &Java_com_sdk_promoly_PromolyRewardedAdmob_PromolyOnRewardADLoaded;
   hooks.rewardFailed = &Java_com_sdk_promoly_PromolyRewardedAdmob_PromolyOnRewardAdFailedToLoad;
   hooks.rewardEarned = &Java_com_sdk_promoly_PromolyRewardedAdmob_PromolyOnUserEarnedReward;

@@ -1,5 +1,6 @@
 #include "runner.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -25,10 +26,12 @@ namespace {
 constexpr float kFrame = 1.f / 60.f;
 enum { kDown, kMove, kUp };
 
+// As printf's "%g"; conditions checked every frame build their messages with
+// it, and to_chars skips printf's locale and format parsing.
 std::string num(double v) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%g", v);
-  return buf;
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6);
+  return std::string(buf, r.ptr);
 }
 
 std::string describe(const eng::JavaValue& v) {
@@ -77,8 +80,9 @@ void StoreWatch::check() {
 
 Runner::Runner(const GameHooks& hooks, JavaSide& java, Trace& trace, const Options& options,
                Output* output)
-    : hooks_(hooks), java_(java), trace_(trace), options_(options), output_(output),
-      start_(std::chrono::steady_clock::now()) {}
+    : hooks_(hooks), java_(java), trace_(trace), options_(options), output_(output) {
+  if (options_.realtime) pace();
+}
 
 long Runner::framesFor(double seconds) {
   // 1e-6 absorbs the error of decimal seconds: 0.5 s is 30 frames, not 31.
@@ -95,11 +99,23 @@ void Runner::frame() {
   ++frames_;
   if (output_) output_->afterFrame();
   if (storeWatch_) storeWatch_->check();
-  if (options_.realtime) {
+  if (paced_) {
     // The host's only wall-clock read: the game itself sees nothing but dt.
-    auto due = start_ + std::chrono::microseconds(int64_t(double(frames_) * 1e6 / 60.0));
+    auto due = paceStart_ +
+               std::chrono::microseconds(int64_t(double(frames_ - paceFrames_) * 1e6 / 60.0));
     std::this_thread::sleep_until(due);
   }
+  // A run can be followed as it goes (tail -f, a pipe): its trace is out by the
+  // end of every frame, whoever wrote the lines (a paced run's, line by line).
+  // At most one write a frame: 3,000 in the soak script's 36,000 frames.
+  trace_.flush();
+}
+
+void Runner::pace() {
+  if (paced_) return;
+  paced_ = true;
+  paceStart_ = std::chrono::steady_clock::now();
+  paceFrames_ = frames_;
 }
 
 void Runner::frames(long n) {
@@ -107,6 +123,8 @@ void Runner::frames(long n) {
 }
 
 void Runner::runUntilEnded() {
+  // A person plays now: frames at the device's rate.
+  pace();
   while (!ended()) frame();
 }
 
@@ -182,7 +200,7 @@ void Runner::noteJavaCall(const eng::JavaCall& call) {
 int Runner::run(const Script& script) {
   // Only what the script's conditions can read is kept while it runs.
   for (const Command& c : script.commands)
-    if (c.op == Command::Op::Until || c.op == Command::Op::Expect) watch(c.condition);
+    if (c.op == Command::Op::Until || c.op == Command::Op::Expect) watch(c.condition());
   eng::JavaStandIn::getInstance()->setObserver([this](const eng::JavaCall& call) { noteJavaCall(call); });
   for (const Command& c : script.commands) {
     if (stop_) break;
@@ -206,7 +224,7 @@ void Runner::fail(int line, const std::string& what, const Eval& e) {
 void Runner::execute(const Command& c) {
   using Op = Command::Op;
   eng::Director* d = eng::Director::getInstance();
-  const auto& n = c.numbers;
+  const auto n = c.numbers();
   switch (c.op) {
     case Op::Wait: frames(framesFor(n[0])); break;
     case Op::Frames: frames(long(n[0])); break;
@@ -226,7 +244,7 @@ void Runner::execute(const Command& c) {
     case Op::Drag:
       drag({float(n[0]), float(n[1])}, {float(n[2]), float(n[3])}, framesFor(n[4]), 0);
       break;
-    case Op::Key: key(int(c.key)); break;
+    case Op::Key: key(int(c.key())); break;
     case Op::Background:
       if (auto* app = eng::Application::getInstance()) app->applicationDidEnterBackground();
       break;
@@ -235,29 +253,30 @@ void Runner::execute(const Command& c) {
       break;
     case Op::Java: {
       std::string error;
-      java_.setAnswer(c.name, c.value, error);
-      eng::trace("host", "java " + c.name + " = \"" + c.value + "\"");
+      java_.setAnswer(c.name(), c.value(), error);
+      eng::trace("host", "java " + c.name() + " = \"" + c.value() + "\"");
       break;
     }
     case Op::JavaRemove:
-      java_.removeMethod(c.name);
-      eng::trace("host", "java " + c.name + " removed");
+      java_.removeMethod(c.name());
+      eng::trace("host", "java " + c.name() + " removed");
       break;
     case Op::JavaCallback:
-      java_.sendNow(c.name == "loaded"   ? JavaSide::Report::Loaded
-                    : c.name == "failed" ? JavaSide::Report::Failed
+      java_.sendNow(c.name() == "loaded"   ? JavaSide::Report::Loaded
+                    : c.name() == "failed" ? JavaSide::Report::Failed
                                          : JavaSide::Report::Earned);
       break;
     case Op::Until: {
-      long limit = framesFor(c.timeout);
+      long limit = framesFor(c.timeout());
       for (long i = 0;; ++i) {
-        Eval e = evaluate(c.condition);
-        if (e.ok) break;
+        if (evaluate(c.condition(), false).ok) break;
         if (i >= limit || ended()) {
+          Eval e = evaluate(c.condition());
+          if (e.ok) break;  // a Java report that came in meanwhile
           fail(c.line,
                (ended() ? "the game ended the program while waiting for: "
-                        : "until timed out after " + num(c.timeout) + " s: ") +
-                   c.condition.source,
+                        : "until timed out after " + num(c.timeout()) + " s: ") +
+                   c.condition().source,
                e);
           stop_ = true;
           break;
@@ -267,8 +286,8 @@ void Runner::execute(const Command& c) {
       break;
     }
     case Op::Expect: {
-      Eval e = evaluate(c.condition);
-      if (!e.ok) fail(c.line, "expect failed: " + c.condition.source, e);
+      Eval e = evaluate(c.condition());
+      if (!e.ok) fail(c.line, "expect failed: " + c.condition().source, e);
       break;
     }
     case Op::Mark:
@@ -294,48 +313,63 @@ void Runner::execute(const Command& c) {
       frame();
       break;
     }
+    case Op::Realtime: pace(); break;
     case Op::Quit: stop_ = true; break;
   }
 }
 
 void Runner::dump(const Command& c) {
   std::string text = dumpState(hooks_).dump(2) + "\n";
-  if (c.name.empty()) {
+  if (c.name().empty()) {
     if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0)
       fail(c.line, "dump could not write to standard output", {false, "a written dump", "an error"});
     return;
   }
-  std::ofstream out(c.name, std::ios::binary | std::ios::trunc);
+  std::ofstream out(c.name(), std::ios::binary | std::ios::trunc);
   out << text;
   out.close();  // a full disk may only show when the last block is written
-  if (!out) fail(c.line, "dump could not write " + c.name, {false, "a written file", "an error"});
+  if (!out) fail(c.line, "dump could not write " + c.name(), {false, "a written file", "an error"});
 }
 
 void Runner::snapshot(const Command& c) {
   std::string error;
   if (!output_) error = "this program draws nothing, so it takes no snapshot";
-  else if (output_->snapshot(c.name, error)) return;
-  fail(c.line, "snapshot " + c.name + " was not written", {false, "a PNG file", error});
+  else if (output_->snapshot(c.name(), error)) return;
+  fail(c.line, "snapshot " + c.name() + " was not written", {false, "a PNG file", error});
 }
 
-Runner::Eval Runner::evaluate(const Condition& c) const {
+namespace {
+
+// A check's answer; its texts are made only when asked for, since an until
+// checks its condition every frame and shows them only when it times out.
+template <class Expected, class Found>
+Runner::Eval said(bool explain, bool ok, Expected expected, Found found) {
+  if (!explain) return {ok, {}, {}};
+  return {ok, expected(), found()};
+}
+
+}  // namespace
+
+Runner::Eval Runner::evaluate(const Condition& c, bool explain) const {
   using K = Condition::Kind;
   eng::Director* d = eng::Director::getInstance();
   Eval e;
   switch (c.kind) {
     case K::Scene: {
       std::string name = runningSceneName();
-      e = {name == c.text, "scene " + c.text, "scene " + name};
+      e = said(explain, name == c.text, [&] { return "scene " + c.text; },
+               [&] { return "scene " + name; });
       break;
     }
     case K::Stack: {
       size_t depth = d->getSceneStack().size();
-      e = {long(depth) == c.count, "stack " + std::to_string(c.count),
-           "stack " + std::to_string(depth)};
+      e = said(explain, long(depth) == c.count, [&] { return "stack " + std::to_string(c.count); },
+               [&] { return "stack " + std::to_string(depth); });
       break;
     }
     case K::Ended:
-      e = {d->isEnded(), "the program ended", d->isEnded() ? "ended" : "still running"};
+      e = said(explain, d->isEnded(), [] { return std::string("the program ended"); },
+               [&] { return std::string(d->isEnded() ? "ended" : "still running"); });
       break;
     case K::Setting: {
       const auto& entries = eng::UserDefault::getInstance()->entries();
@@ -343,17 +377,20 @@ Runner::Eval Runner::evaluate(const Condition& c) const {
       long want = c.value == "true" ? 1 : 0;
       if (c.value != "true" && c.value != "false") parseLong(c.value, want);
       long have = 0;
-      std::string shown = "(missing)";
-      if (it != entries.end()) {
+      bool missing = it == entries.end(), isInt = false;
+      if (!missing) {
         if (const int* i = std::get_if<int>(&it->second)) {
           have = *i;
-          shown = std::to_string(*i);
+          isInt = true;
         } else {
           have = std::get<bool>(it->second) ? 1 : 0;
-          shown = have ? "true" : "false";
         }
       }
-      e = {have == want, c.text + " = " + c.value, c.text + " = " + shown};
+      e = said(explain, have == want, [&] { return c.text + " = " + c.value; }, [&] {
+        return c.text + " = " +
+               (missing ? std::string("(missing)")
+                        : isInt ? std::to_string(have) : std::string(have ? "true" : "false"));
+      });
       break;
     }
     case K::Global: {
@@ -366,10 +403,11 @@ Runner::Eval Runner::evaluate(const Condition& c) const {
           }
       break;
     }
-    case K::Node: e = evalNode(c); break;
+    case K::Node: e = evalNode(c, explain); break;
     case K::Trace: {
       bool ok = trace_.containsSinceMark(c.text);
-      e = {ok, "a trace line with \"" + c.text + "\"", ok ? "one" : "none"};
+      e = said(explain, ok, [&] { return "a trace line with \"" + c.text + "\""; },
+               [&] { return std::string(ok ? "one" : "none"); });
       break;
     }
     case K::Java:
@@ -385,11 +423,16 @@ Runner::Eval Runner::evaluate(const Condition& c) const {
       }
       if (c.kind == K::Java) {
         bool ok = c.count < 0 ? count > 0 : count == c.count;
-        e = {ok, c.count < 0 ? "calls of " + c.text : std::to_string(c.count) + " calls of " + c.text,
-             std::to_string(count) + " calls"};
+        e = said(explain, ok,
+                 [&] {
+                   return c.count < 0 ? "calls of " + c.text
+                                      : std::to_string(c.count) + " calls of " + c.text;
+                 },
+                 [&] { return std::to_string(count) + " calls"; });
       } else {
-        e = {count > 0 && lastArgs == c.value, c.text + "(" + c.value + ")",
-             c.text + "(" + lastArgs + ")"};
+        e = said(explain, count > 0 && lastArgs == c.value,
+                 [&] { return c.text + "(" + c.value + ")"; },
+                 [&] { return c.text + "(" + lastArgs + ")"; });
       }
       break;
     }
@@ -405,96 +448,108 @@ Runner::Eval Runner::evaluate(const Condition& c) const {
       std::string found = playing ? "playing" : paused ? "paused" : "stopped";
       bool ok = c.value == "stopped" ? (!playing && !paused) : found == c.value ||
                 (c.value == "paused" && paused);
-      e = {ok, c.text + " " + c.value, c.text + " " + found};
+      e = said(explain, ok, [&] { return c.text + " " + c.value; },
+               [&] { return c.text + " " + found; });
       break;
     }
     case K::Music: {
       eng::AudioEngine* audio = eng::AudioEngine::getInstance();
       bool playing = audio->isBackgroundMusicPlaying();
-      std::string found = playing ? "playing " + audio->getBackgroundMusicFile() : "stopped";
       bool ok = c.text == "playing"   ? playing
                 : c.text == "stopped" ? !playing
                                       : playing && audio->getBackgroundMusicFile() == c.text;
-      e = {ok, "music " + c.text, "music " + found};
+      e = said(explain, ok, [&] { return "music " + c.text; }, [&] {
+        return "music " + (playing ? "playing " + audio->getBackgroundMusicFile() : "stopped");
+      });
       break;
     }
   }
   if (c.negate) {
     e.ok = !e.ok;
-    e.expected = "not " + e.expected;
+    if (explain) e.expected = "not " + e.expected;
   }
   return e;
 }
 
-Runner::Eval Runner::evalNode(const Condition& c) const {
+Runner::Eval Runner::evalNode(const Condition& c, bool explain) const {
   using NC = Condition::NodeCheck;
-  auto nodes = findNodes(eng::Director::getInstance()->getRunningScene(), c.selector);
+  const auto& nodes = finder_.find(eng::Director::getInstance()->getRunningScene(), c.selector);
   const std::string& sel = c.selector.source;
-  Eval e;
   if (c.check == NC::Exists || c.check == NC::Absent || c.check == NC::Count) {
     long count = long(nodes.size());
     bool ok = c.check == NC::Exists ? count > 0 : c.check == NC::Absent ? count == 0 : count == c.count;
-    std::string want = c.check == NC::Exists ? "at least one" : c.check == NC::Absent ? "no" : std::to_string(c.count);
-    return {ok, want + " node " + sel, std::to_string(count)};
+    return said(explain, ok,
+                [&] {
+                  return (c.check == NC::Exists   ? std::string("at least one")
+                          : c.check == NC::Absent ? std::string("no")
+                                                  : std::to_string(c.count)) +
+                         " node " + sel;
+                },
+                [&] { return std::to_string(count); });
   }
-  if (nodes.empty()) return {false, c.source, "no node matches " + sel};
+  if (nodes.empty())
+    return said(explain, false, [&] { return c.source; }, [&] { return "no node matches " + sel; });
   eng::Node* n = nodes.front();
   switch (c.check) {
     case NC::Visible:
     case NC::Hidden: {
       bool v = visibleChain(n);
-      e = {c.check == NC::Visible ? v : !v, sel + (c.check == NC::Visible ? " visible" : " hidden"),
-           sel + (v ? " visible" : " hidden")};
-      break;
+      return said(explain, c.check == NC::Visible ? v : !v,
+                  [&] { return sel + (c.check == NC::Visible ? " visible" : " hidden"); },
+                  [&] { return sel + (v ? " visible" : " hidden"); });
     }
     case NC::OnScreen:
     case NC::OffScreen: {
       DumpBox b = worldBox(n);
       bool on = eng::Rect(0, 0, 1024, 768).intersectsRect(eng::Rect(b.x, b.y, b.w, b.h));
-      std::string box = "box (" + num(b.x) + ", " + num(b.y) + ", " + num(b.w) + ", " + num(b.h) + ")";
-      e = {c.check == NC::OnScreen ? on : !on,
-           sel + (c.check == NC::OnScreen ? " on screen" : " off screen"),
-           sel + (on ? " on screen, " : " off screen, ") + box};
-      break;
+      return said(explain, c.check == NC::OnScreen ? on : !on,
+                  [&] { return sel + (c.check == NC::OnScreen ? " on screen" : " off screen"); },
+                  [&] {
+                    return sel + (on ? " on screen, " : " off screen, ") + "box (" + num(b.x) +
+                           ", " + num(b.y) + ", " + num(b.w) + ", " + num(b.h) + ")";
+                  });
     }
     case NC::Position:
     case NC::World: {
       eng::Vec2 p = c.check == NC::Position ? n->getPosition() : n->convertToWorldSpaceAR(eng::Vec2());
       bool ok = std::fabs(p.x - c.x) <= c.tolerance && std::fabs(p.y - c.y) <= c.tolerance;
-      e = {ok, "(" + num(c.x) + ", " + num(c.y) + ") within " + num(c.tolerance),
-           "(" + num(p.x) + ", " + num(p.y) + ")"};
-      break;
+      return said(explain, ok,
+                  [&] { return "(" + num(c.x) + ", " + num(c.y) + ") within " + num(c.tolerance); },
+                  [&] { return "(" + num(p.x) + ", " + num(p.y) + ")"; });
     }
     case NC::Opacity:
-      e = {n->getOpacity() == c.count, "opacity " + std::to_string(c.count),
-           "opacity " + std::to_string(n->getOpacity())};
-      break;
+      return said(explain, n->getOpacity() == c.count,
+                  [&] { return "opacity " + std::to_string(c.count); },
+                  [&] { return "opacity " + std::to_string(n->getOpacity()); });
     case NC::Scale: {
       bool ok = std::fabs(n->getScaleX() - c.x) <= c.tolerance &&
                 std::fabs(n->getScaleY() - c.x) <= c.tolerance;
-      e = {ok, "scale " + num(c.x), "scale (" + num(n->getScaleX()) + ", " + num(n->getScaleY()) + ")"};
-      break;
+      return said(explain, ok, [&] { return "scale " + num(c.x); }, [&] {
+        return "scale (" + num(n->getScaleX()) + ", " + num(n->getScaleY()) + ")";
+      });
     }
     case NC::Actions: {
       long a = long(n->getNumberOfRunningActions());
-      e = {a == c.count, std::to_string(c.count) + " running actions", std::to_string(a)};
-      break;
+      return said(explain, a == c.count, [&] { return std::to_string(c.count) + " running actions"; },
+                  [&] { return std::to_string(a); });
     }
-    case NC::Text:
-      e = {n->getDescription() == c.value, "\"" + c.value + "\"", "\"" + n->getDescription() + "\""};
-      break;
+    case NC::Text: {
+      const std::string text = n->getDescription();
+      return said(explain, text == c.value, [&] { return "\"" + c.value + "\""; },
+                  [&] { return "\"" + text + "\""; });
+    }
     default: break;
   }
-  return e;
+  return {};
 }
 
 void Runner::monkey(const Command& c) {
   unsigned seed = c.hasSeed ? c.seed : options_.seed;
   std::fprintf(stderr, "line %d: monkey for %s s of game time, seed %u%s\n", c.line,
-               num(c.numbers[0]).c_str(), seed, c.keys ? "" : ", no keys");
+               num(c.numbers()[0]).c_str(), seed, c.keys ? "" : ", no keys");
   eng::trace("host", "monkey seed " + std::to_string(seed));
   Rng rng{seed};
-  const uint64_t end = frames_ + uint64_t(framesFor(c.numbers[0]));
+  const uint64_t end = frames_ + uint64_t(framesFor(c.numbers()[0]));
 
   // A point worth touching: usually the centre of something on screen (buttons,
   // thumbs, pop-ups), sometimes anywhere.

@@ -48,6 +48,11 @@ class Runner {
   void runUntilEnded();
   // True when the script stopped the run (quit, or an until that timed out).
   bool stoppedByScript() const { return stop_; }
+  // From here on each frame ends no earlier than 1/60 s after the one before
+  // (--realtime from the start; a window run at its script's `realtime` line,
+  // and after its script).
+  void pace();
+  bool paced() const { return paced_; }
 
   // One frame of 1/60 s; then the Java side makes the reports now due.
   void frame();
@@ -60,7 +65,8 @@ class Runner {
     bool ok = false;
     std::string expected, found;
   };
-  Eval evaluate(const Condition& c) const;
+  // `explain`: with the expected and found texts (else only ok).
+  Eval evaluate(const Condition& c, bool explain = true) const;
 
   // Design units (origin bottom left) to the device's frame pixels (origin top
   // left) through the game's view.
@@ -84,9 +90,11 @@ class Runner {
   void snapshot(const Command& c);
   void fail(int line, const std::string& what, const Eval& e);
   bool ended() const;
-  Eval evalNode(const Condition& c) const;
+  Eval evalNode(const Condition& c, bool explain) const;
 
   GameHooks hooks_;
+  // Node conditions walk the tree only after a change.
+  mutable NodeFinder finder_;
   JavaSide& java_;
   Trace& trace_;
   Options options_;
@@ -106,7 +114,10 @@ class Runner {
   int failures_ = 0;
   bool stop_ = false;
   StoreWatch* storeWatch_ = nullptr;
-  std::chrono::steady_clock::time_point start_;
+  bool paced_ = false;
+  // When pacing began, and the frames run before it.
+  std::chrono::steady_clock::time_point paceStart_;
+  uint64_t paceFrames_ = 0;
 };
 
 // True when the node and every ancestor are visible.

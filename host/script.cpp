@@ -1,10 +1,10 @@
 #include "script.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 
 #include "java_side.h"
 
@@ -284,8 +284,8 @@ struct Parser {
   bool point(size_t i, Command& c) {
     double x = 0, y = 0;
     if (!number(i, "x", x) || !number(i + 1, "y", y)) return false;
-    c.numbers.push_back(x);
-    c.numbers.push_back(y);
+    c.addNumber(x);
+    c.addNumber(y);
     return true;
   }
 
@@ -296,14 +296,14 @@ struct Parser {
       c.op = Op::Wait;
       double s = 0;
       if (!duration(1, "seconds", s)) return false;
-      c.numbers = {s};
+      c.addNumber(s);
       return noMore(2, "wait SECONDS");
     }
     if (w == "frames") {
       c.op = Op::Frames;
       long f = 0;
       if (!whole(1, "frame count", f, 0)) return false;
-      c.numbers = {double(f)};
+      c.addNumber(double(f));
       return noMore(2, "frames N");
     }
     if (w == "tap") {
@@ -317,7 +317,7 @@ struct Parser {
         long id = 0;
         if (!whole(3, "touch id", id, 0)) return false;
         if (id > 1000) return fail("touch id must be at most 1000");
-        c.touchId = int(id);
+        c.touchId = int16_t(id);
       }
       return noMore(4, w + " X Y [ID]");
     }
@@ -328,7 +328,7 @@ struct Parser {
       if (t.size() > 5) {
         if (!duration(5, "seconds", s)) return false;
       }
-      c.numbers.push_back(s);
+      c.addNumber(s);
       return noMore(6, "drag X1 Y1 X2 Y2 [SECONDS]");
     }
     if (w == "key") {
@@ -336,21 +336,22 @@ struct Parser {
       if (t.size() < 2) return fail("usage: key KEY");
       const std::string& k = t[1];
       using K = eng::KeyCode;
-      if (k == "back" || k == "escape") c.key = K::KEY_BACK;
-      else if (k == "menu") c.key = K::KEY_MENU;
-      else if (k == "volume-up") c.key = K::KEY_VOLUME_UP;
-      else if (k == "volume-down") c.key = K::KEY_VOLUME_DOWN;
-      else if (k == "space") c.key = K::KEY_SPACE;
-      else if (k == "enter") c.key = K::KEY_ENTER;
-      else if (k == "a") c.key = K::KEY_A;
+      if (k == "back" || k == "escape") c.setKey(K::KEY_BACK);
+      else if (k == "menu") c.setKey(K::KEY_MENU);
+      else if (k == "volume-up") c.setKey(K::KEY_VOLUME_UP);
+      else if (k == "volume-down") c.setKey(K::KEY_VOLUME_DOWN);
+      else if (k == "space") c.setKey(K::KEY_SPACE);
+      else if (k == "enter") c.setKey(K::KEY_ENTER);
+      else if (k == "a") c.setKey(K::KEY_A);
       else
         return fail("unknown key " + shownToken(k) + " (back, escape, menu, volume-up, volume-down, space, enter, a)");
       return noMore(2, "key KEY");
     }
-    if (w == "background" || w == "foreground" || w == "mark" || w == "quit") {
+    if (w == "background" || w == "foreground" || w == "mark" || w == "realtime" || w == "quit") {
       c.op = w == "background" ? Op::Background
              : w == "foreground" ? Op::Foreground
              : w == "mark" ? Op::Mark
+             : w == "realtime" ? Op::Realtime
                            : Op::Quit;
       return noMore(1, w);
     }
@@ -358,22 +359,23 @@ struct Parser {
       if (t.size() != 3) return fail("usage: java ANSWER VALUE or java remove METHOD");
       if (t[1] == "remove") {
         c.op = Op::JavaRemove;
-        c.name = t[2];
-        if (!JavaSide::knowsMethod(c.name)) return fail("the Java side has no method " + shownToken(c.name));
+        c.texts().name = t[2];
+        if (!JavaSide::knowsMethod(c.name()))
+          return fail("the Java side has no method " + shownToken(c.name()));
         return true;
       }
       c.op = Op::Java;
-      c.name = t[1];
-      c.value = unquote(t[2]);
+      c.texts().name = t[1];
+      c.texts().value = unquote(t[2]);
       std::string why;
-      if (!JavaSide::checkAnswer(c.name, c.value, why)) return fail(why);
+      if (!JavaSide::checkAnswer(c.name(), c.value(), why)) return fail(why);
       return true;
     }
     if (w == "java-callback") {
       c.op = Op::JavaCallback;
       if (t.size() != 2 || (t[1] != "loaded" && t[1] != "failed" && t[1] != "earned"))
         return fail("usage: java-callback loaded|failed|earned");
-      c.name = t[1];
+      c.texts().name = t[1];
       return true;
     }
     if (w == "until" || w == "expect") {
@@ -390,31 +392,32 @@ struct Parser {
             if (timeout <= 0) return fail("time-out must be positive");
             if (!fitsFrameCounter(timeout))
               return fail("time-out " + shownToken(t[end - 1]) + " is too long a time");
-            c.timeout = timeout;
+            c.texts().timeout = timeout;
             --end;
           }
         }
       }
-      return condition(1, end, c.condition);
+      return condition(1, end, c.texts().condition);
     }
     if (w == "dump") {
       c.op = Op::Dump;
-      if (t.size() > 1) c.name = unquote(t[1]);
+      if (t.size() > 1) c.texts().name = unquote(t[1]);
       return noMore(2, "dump [FILE]");
     }
     if (w == "snapshot") {
       c.op = Op::Snapshot;
       if (t.size() < 2) return fail("usage: snapshot FILE.png");
-      c.name = unquote(t[1]);
-      if (c.name.size() < 5 || c.name.compare(c.name.size() - 4, 4, ".png") != 0)
-        return fail("a snapshot is a PNG file: snapshot FILE.png, not '" + c.name + "'");
+      c.texts().name = unquote(t[1]);
+      const std::string& file = c.name();
+      if (file.size() < 5 || file.compare(file.size() - 4, 4, ".png") != 0)
+        return fail("a snapshot is a PNG file: snapshot FILE.png, not '" + file + "'");
       return noMore(2, "snapshot FILE.png");
     }
     if (w == "monkey") {
       c.op = Op::Monkey;
       double s = 0;
       if (!duration(1, "seconds", s)) return false;
-      c.numbers = {s};
+      c.addNumber(s);
       size_t i = 2;
       if (i < t.size() && t[i] != "nokeys") {
         long seed = 0;
@@ -435,7 +438,7 @@ struct Parser {
       long n = 0;
       if (!whole(1, "level", n, 1)) return false;
       if (n > 18) return fail("level must be 1..18");
-      c.numbers = {double(n)};
+      c.addNumber(double(n));
       return noMore(2, "level N");
     }
     return fail("unknown command " + shownToken(w));
@@ -444,12 +447,45 @@ struct Parser {
 
 }  // namespace
 
+// Millions of them may be held at once (a 16 MiB script of short lines).
+static_assert(sizeof(Command) <= 64, "a command is kept to 64 bytes");
+
+const Command::Texts& Command::texts() const {
+  static const Texts none;
+  return texts_ ? *texts_ : none;
+}
+
+Command::Texts& Command::texts() {
+  if (!texts_) texts_ = std::make_unique<Texts>();
+  return *texts_;
+}
+
+Command& Command::operator=(const Command& other) {
+  if (this == &other) return *this;
+  line = other.line;
+  seed = other.seed;
+  touchId = other.touchId;
+  op = other.op;
+  hasSeed = other.hasSeed;
+  keys = other.keys;
+  numbers_ = other.numbers_;
+  numberCount_ = other.numberCount_;
+  key_ = other.key_;
+  texts_ = other.texts_ ? std::make_unique<Texts>(*other.texts_) : nullptr;
+  return *this;
+}
+
 std::string parseScript(const std::string& text, Script& out) {
   out.commands.clear();
-  std::istringstream in(text);
-  std::string line;
+  // One command a line at most: reserved once, so that a long script does not
+  // hold the spare room of a growing vector.
+  out.commands.reserve(size_t(std::count(text.begin(), text.end(), '\n')) + 1);
   int lineNo = 0;
-  while (std::getline(in, line)) {
+  for (size_t at = 0; at < text.size();) {
+    size_t eol = text.find('\n', at);
+    if (eol == std::string::npos) eol = text.size();
+    const std::string line = text.substr(at, eol - at);
+    at = eol + 1;
     ++lineNo;
     Parser p;
     if (!tokenize(line, p.t, p.error)) return "line " + std::to_string(lineNo) + ": " + p.error;

@@ -42,7 +42,10 @@
 //                                seeded random taps, drags and back-key presses over
 //                                the running scenes (default seed: --seed); nokeys sends
 //                                no key, since a key on the main menu ends the program
-//   level N                      replace the running scene with level N's surgery
+//   level N                      start level N as the level select does, without the
+//                                case conversation: the running scene is replaced by its surgery
+//   realtime                     from here on pace frames to the clock (60 a second); a
+//                                window run's script runs at full speed until then
 //   quit                         end the run here
 // Once the game has ended the program (the director ended), the remaining lines
 // are skipped except `expect`, `dump` and `snapshot`.
@@ -72,6 +75,10 @@
 // SEL is a node selector (selector.h), for example coin_panal/"next.png".
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -99,25 +106,54 @@ struct Condition {
   std::string source;
 };
 
+// One command, kept small: a script may hold millions of lines. What few
+// commands carry (texts, a condition) lives apart, allocated for those only.
 struct Command {
-  enum class Op {
+  enum class Op : uint8_t {
     Wait, Frames, Tap, Down, Move, Up, Drag, Key, Background, Foreground, Java, JavaRemove,
-    JavaCallback, Until, Expect, Mark, Dump, Snapshot, Monkey, Level, Quit
+    JavaCallback, Until, Expect, Mark, Dump, Snapshot, Monkey, Level, Realtime, Quit
   };
-  Op op = Op::Quit;
-  int line = 0;
+  // What only some commands carry.
+  struct Texts {
+    // Java answer name / method / report; dump or snapshot file.
+    std::string name;
+    std::string value;
+    Condition condition;
+    // Seconds an until waits.
+    double timeout = 30;
+  };
+
+  Command() = default;
+  Command(const Command& other) { *this = other; }
+  Command& operator=(const Command& other);
+  Command(Command&&) noexcept = default;
+  Command& operator=(Command&&) noexcept = default;
+
   // Coordinates, seconds, counts, in the order written.
-  std::vector<double> numbers;
-  int touchId = 0;
-  eng::KeyCode key = eng::KeyCode::KEY_NONE;
-  // Java answer name / method / report; dump or snapshot file.
-  std::string name;
-  std::string value;
-  Condition condition;
-  double timeout = 30;
-  bool hasSeed = false;
+  std::span<const double> numbers() const { return {numbers_.data(), numberCount_}; }
+  void addNumber(double v) { numbers_[numberCount_++] = v; }
+  eng::KeyCode key() const { return eng::KeyCode(key_); }
+  void setKey(eng::KeyCode k) { key_ = uint8_t(k); }
+  const std::string& name() const { return texts().name; }
+  const std::string& value() const { return texts().value; }
+  const Condition& condition() const { return texts().condition; }
+  double timeout() const { return texts().timeout; }
+  const Texts& texts() const;
+  Texts& texts();
+
+  int line = 0;
   unsigned seed = 0;
+  int16_t touchId = 0;
+  Op op = Op::Quit;
+  bool hasSeed = false;
   bool keys = true;
+
+ private:
+  uint8_t numberCount_ = 0;
+  uint8_t key_ = 0;
+  // At most five: drag X1 Y1 X2 Y2 SECONDS.
+  std::array<double, 5> numbers_{};
+  std::unique_ptr<Texts> texts_;
 };
 
 struct Script {

@@ -155,3 +155,18 @@ std::vector<eng::Node*> findNodes(eng::Node* root, const Selector& sel) {
   }
   return current;
 }
+
+const std::vector<eng::Node*>& NodeFinder::find(eng::Node* root, const Selector& sel) {
+  const uint64_t generation = eng::Node::lookupGeneration();
+  if (root != root_ || generation != generation_) {
+    root_ = root;
+    generation_ = generation;
+    kept_.clear();
+  }
+  // A script names a few dozen selectors: a linear look-up is enough.
+  for (const Kept& k : kept_)
+    if (k.source == sel.source) return k.nodes;
+  ++walks_;
+  kept_.push_back({sel.source, findNodes(root, sel)});
+  return kept_.back().nodes;
+}

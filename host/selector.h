@@ -12,6 +12,7 @@
 // Example: coin_panal/"next.png", Brain_Surgery/thumb_1.png[0], @popup/#2.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -39,3 +40,25 @@ bool parseSelector(const std::string& text, Selector& out, std::string& error);
 
 // Matches under `root` (not root itself), in draw order, without duplicates.
 std::vector<eng::Node*> findNodes(eng::Node* root, const Selector& sel);
+
+// findNodes with its answers kept while nothing a search reads has changed (the
+// root, and eng::Node::lookupGeneration: child lists, z-orders, tags, names,
+// image files, label texts, destroyed nodes), so that a condition checked every
+// frame walks the tree only in frames after such a change.
+class NodeFinder {
+ public:
+  // Valid until the next call.
+  const std::vector<eng::Node*>& find(eng::Node* root, const Selector& sel);
+  // Searches that walked the tree so far.
+  uint64_t walks() const { return walks_; }
+
+ private:
+  struct Kept {
+    std::string source;
+    std::vector<eng::Node*> nodes;
+  };
+  eng::Node* root_ = nullptr;
+  uint64_t generation_ = 0;
+  std::vector<Kept> kept_;
+  uint64_t walks_ = 0;
+};

@@ -67,3 +67,8 @@ void Trace::mark() {
   std::lock_guard lock(mutex_);
   for (auto& w : watched_) w.second = false;
 }
+
+void Trace::flush() {
+  std::lock_guard lock(mutex_);
+  if (out_) std::fflush(out_);
+}

@@ -33,6 +33,8 @@ class Trace {
   // appeared since the last mark (or since install); false for a text not watched.
   bool containsSinceMark(const std::string& needle) const;
   void mark();
+  // Writes out the lines printed so far (a no-op when there are none).
+  void flush();
 
  private:
   void add(double gameTime, const std::string& category, const std::string& text);

@@ -1,5 +1,6 @@
 #include "window_output.h"
 
+#include <cstdio>
 #include <memory>
 
 #include "eng/log.h"
@@ -24,7 +25,9 @@ class SdlOutput : public Output {
       sound_ = std::make_unique<render::SoundPlayer>();
       std::string why;
       if (!sound_->open(why)) {
-        eng::logLine(eng::LogLevel::Warn, "sound", "no sound: " + why);
+        // Said once, on standard error (even when quiet), before the run starts.
+        std::fprintf(stderr, "surgery: no sound card to play on, the game goes on silent (%s)\n",
+                     why.c_str());
         sound_.reset();
       }
     }
@@ -59,4 +62,10 @@ OutputFactory sdlOutput() {
     if (!out->open(o, error)) return nullptr;
     return out;
   };
+}
+
+extern "C" Output* surgery_open_output(const Options* options, std::string* error) {
+  auto out = std::make_unique<SdlOutput>(*options);
+  if (!out->open(*options, *error)) return nullptr;
+  return out.release();
 }

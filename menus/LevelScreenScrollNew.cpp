@@ -71,12 +71,16 @@ bool LevelScreenScrollNew::init() {
   return true;
 }
 
+void LevelScreenScrollNew::levelStartAds() {
+  PMYNativeJNI::hideNativeAds();
+  Promoly::showBannerAdsTop();
+  Promoly::showInterstitialAds();
+  Promoly::hideIconAd();
+  Promoly::hideRectangleBanner();
+}
+
 void LevelScreenScrollNew::OnButtonClick(Ref* sender, ui::TouchEventType eventType) {
-  levels::onLevelButton(sender, eventType, Level_Tapped,
-                        {PMYNativeJNI::hideNativeAds, Promoly::showBannerAdsTop,
-                         Promoly::showInterstitialAds, Promoly::hideIconAd,
-                         Promoly::hideRectangleBanner},
-                        levels::CountAt::AfterAds);
+  levels::onLevelButton(sender, eventType, Level_Tapped, {levelStartAds}, levels::CountAt::AfterAds);
 }
 
 void LevelScreenScrollNew::color_testScroll(Ref*, ui::ScrollEventType) {

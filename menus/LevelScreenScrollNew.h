@@ -13,6 +13,9 @@ class LevelScreenScrollNew : public eng::Layer {
   bool init() override;
 
   void OnButtonClick(eng::Ref* sender, eng::ui::TouchEventType eventType);
+  // The advertising calls of a level start from this screen, in its order; the
+  // start is counted after them.
+  static void levelStartAds();
   void color_testScroll(eng::Ref* sender, eng::ui::ScrollEventType eventType);
 
   bool onTouchBegan(eng::Touch* touch, eng::Event* event);

@@ -16,7 +16,7 @@ if ! cmake --build "$dir" -j "$(nproc)" --target fuzz_targets >"$dir/build.log" 
   exit 1
 fi
 status=0
-for name in script settings particle skeleton; do
+for name in script settings particle particle_draw skeleton; do
   seeds=tests/fuzz/corpus/$name
   work=$dir/corpus/$name
   log=$dir/fuzz-$name.log

@@ -6,7 +6,12 @@
 
 #include "start/AppDelegate.h"
 #include "app/globals.h"
+#include "eng/audio.h"
 #include "eng/log.h"
+#include "eng/settings.h"
+#include "menus/LevelScreenScrollNew.h"
+#include "menus/LevelStrip.h"
+#include "start/level_table.h"
 
 namespace {
 // The process's application object, from the library entry until the process ends.
@@ -19,6 +24,20 @@ extern "C" void game_library_entry(void* env) {
   // The engine knows one application at a time: the old one goes first.
   g_app.reset();
   g_app = std::make_unique<AppDelegate>();
+}
+
+eng::Scene* startLevelDirectly(int level) {
+  if (level < 1 || level > static_cast<int>(kLevelTable.size())) return nullptr;
+  // What the level select's tap does, in its order...
+  eng::AudioEngine::getInstance()->stopAllEffects();
+  LEVELNO = level;
+  DC_Var = level;
+  LevelScreenScrollNew::levelStartAds();
+  levels::countStart(level);
+  // ...and the hearts the conversation sets before the surgery is made, which
+  // reads them.
+  eng::UserDefault::getInstance()->setIntegerForKey("TotalGameHeart", 3);
+  return surgerySceneForLevel(level);
 }
 
 std::vector<std::pair<std::string, double>> sharedGlobalValues() {

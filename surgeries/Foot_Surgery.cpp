@@ -295,7 +295,7 @@ void Foot_Surgery::toolAtThumb(int k) {
   homePos = toolThumbs[k]->getPosition();
   eng::Sprite* tool = useTools[k];
   // A flight home still running must not carry off or hide the tool just taken.
-  tool->stopAllActions();
+  stopFlight(tool);
   tool->setPosition(homePos);
   tool->setVisible(true);
 }
@@ -869,6 +869,8 @@ void Foot_Surgery::drawLine(Vec2 p, int tool, eng::ProgressTimer* line) {
   pen->setPosition(marker ? dp(538, 471) : dp(529, 558));
   run(line, act::progressTo(3.f, 100));
   const Vec2 praise = marker ? Vec2(505, 359) : Vec2(505, 372);
+  // At the line's end only the tool's own loops stop (by id): stopping every
+  // effect would also cut the HUD's sounds and the praise voice that play then.
   run(pen, act::seq({act::moveTo(3.f, marker ? dp(785, 294) : dp(773, 377)), act::call([this, praise] {
                        penLoop.stop();
                        toolLoop.stop();
@@ -941,6 +943,7 @@ void Foot_Surgery::dragGel(Vec2 p) {
   playSound("rub.mp3");
   gel->setPosition(dp(542, 444));
   run(gelLayer, act::progressTo(1.f, 100));
+  // As at a line's end: the gel's own loop stops, not every effect.
   run(gel, act::seq({act::moveTo(1.f, dp(583, 454)), act::call([this] {
                        toolLoop.stop();
                        praiseAt({460, 370});
@@ -1082,22 +1085,29 @@ void Foot_Surgery::releaseRubbing() {
   });
 }
 
+// The line tools are ready again after 0.5 s, while still flying home (0.7 s):
+// a take then stops the flight, and the picture and glow due at 0.7 s stay off
+// the thumb whose tool is in the hand.
 void Foot_Surgery::releaseMarker() {
   useTools[4]->setRotation(0);
   sendBack(useTools[4], homePos, 0.7f);
   take(StepBusy);
-  // The thumb is ready again only once its picture and glow are back.
   afterUnlessRetaken(0.7f, [this] {
     restoreThumb(4);
     glowOnThumb(4);
     arrowjump(1);
-    stepNo = PickMarker;
   });
+  stepAfter(0.5f, PickMarker);
 }
 
 void Foot_Surgery::releaseScalpel() {
   sendBack(useTools[5], homePos, 0.7f);
-  readyAgainAfter(0.7f, 5, PickScalpel);
+  take(StepBusy);
+  afterUnlessRetaken(0.7f, [this] {
+    restoreThumb(5);
+    glowOnThumb(5);
+  });
+  stepAfter(0.5f, PickScalpel);
 }
 
 void Foot_Surgery::releaseClampTray() {

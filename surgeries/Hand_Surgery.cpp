@@ -965,7 +965,8 @@ void Hand_Surgery::drawMarker() {
   lockTouches(kRunning);
   toolThumb[3]->setOpacity(ThumbRest);
   playSound("bubble_pop 2.mp3");
-  // The pen's own loop ends with the line, not every sound that plays then.
+  // Only the pen's own loop (by id) ends with the line: stopping every effect
+  // would also cut the HUD's sounds and the praise voice that play then.
   strokeAlong(3, markerLine, dp(578, 561), dp(829, 378));
   after(this, 4, [this] {
     restoreThumb(3);
@@ -983,6 +984,7 @@ void Hand_Surgery::cutSkin() {
   lockTouches(kRunning);
   toolThumb[4]->setOpacity(ThumbRest);
   playSound("bubble_pop 2.mp3");
+  // As the marker's line: only the blade's own loop ends with the cut.
   strokeAlong(4, cutLine, dp(607, 564), dp(851, 389), 0.5f, "RW_cut.mp3");
   run(markerLine, act::seq({act::delay(3), act::hide()}));
   after(this, 4, [this] {

@@ -917,9 +917,10 @@ void HeartSurgery_View::touchMove(Vec2 p) {
     case CutVessel: {
       scalpel->setPosition(p);
       probeAt({-149, -108}, 0);
-      // One move cuts one mark: the first pending one under the tip.
+      // One move cuts every pending mark under the tip, 1 to 4; each counts. The
+      // scalpel then plays its cut at the last of them.
       for (int k = 0; k < 4; ++k) {
-        if (vesselMarks[k]->getOpacity() == 255 && boxesMeet(tipProbe, vesselMarks[k])) return hitVesselMark(k + 1);
+        if (vesselMarks[k]->getOpacity() == 255 && boxesMeet(tipProbe, vesselMarks[k])) hitVesselMark(k + 1);
       }
       return;
     }
@@ -939,8 +940,10 @@ void HeartSurgery_View::touchMove(Vec2 p) {
       stopAndHide(hintArrow);
       laser->setPosition(p);
       probeAt({-200, -30}, 0);
+      // Every pending mark under the tip takes this move. Once a weld is finished
+      // the laser is on its way home: the marks after it are left for the next pick.
       for (int k = 0; k < 4; ++k) {
-        if (vesselMarks[k]->getOpacity() == 255 && boxesMeet(tipProbe, vesselMarks[k])) return weld(k + 1);
+        if (vesselMarks[k]->getOpacity() == 255 && boxesMeet(tipProbe, vesselMarks[k]) && weld(k + 1)) return;
       }
       return;
     case Sew:
@@ -1198,13 +1201,14 @@ void HeartSurgery_View::hitVesselTarget() {
   });
 }
 
-// Every move on a pending mark counts; the 80th finishes the weld of that mark.
-void HeartSurgery_View::weld(int k) {
+// Every move on a pending mark counts (a move over two marks counts twice); the
+// 80th finishes the weld of the mark it falls on. True when the weld is finished.
+bool HeartSurgery_View::weld(int k) {
   eng::Sprite* mark = vesselMarks[k - 1];
   toolLoop.resume();
   if (laserSparks) laserSparks->setVisible(true);
   stopAndHide(mark);
-  if (++placedCount < kWeldMoves) return;
+  if (++placedCount < kWeldMoves) return false;
 
   placedCount = 100;
   run(laser, act::seq({act::moveTo(0.5f, homePos), act::hide()}));
@@ -1223,7 +1227,7 @@ void HeartSurgery_View::weld(int k) {
       placedCount = 0;
       stepNo = PickLaser;
     });
-    return;
+    return true;
   }
   // The last weld: the laser is retired and the clamps are offered.
   laser->setOpacity(250);
@@ -1244,6 +1248,7 @@ void HeartSurgery_View::weld(int k) {
     placedCount = 0;
     stepNo = CloseHalf;
   });
+  return true;
 }
 
 void HeartSurgery_View::hitStitchRing() {

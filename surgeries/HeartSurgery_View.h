@@ -171,7 +171,8 @@ class HeartSurgery_View : public surgery::ToolInScene {
   void hitVesselMark(int k);
   void hitPlate();
   void hitVesselTarget();
-  void weld(int k);
+  // True when this move finished the weld.
+  bool weld(int k);
   void hitStitchRing();
 
   // ---- state (the scene's own names) ----

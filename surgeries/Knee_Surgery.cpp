@@ -769,7 +769,8 @@ void Knee_Surgery::drawIncision(int n, int& step, Vec2 from, Vec2 to) {
   RingIndicatorHide(1);
   toolThumb[n]->setOpacity(ThumbRest);
   playSound("bubble_pop.mp3");
-  // Only the tool's own loop ends with the line; praise and coins go on.
+  // Only the tool's own loop (by id) ends with the line; praise and coins go on:
+  // stopping every effect would also cut the HUD's sounds and the praise voice.
   strokeAlong(n, n == 2 ? markerLine : cutLine, dp(from), dp(to));
   after(this, 3.1f, [this] { praiseLine(); });
   if (n == 2) {

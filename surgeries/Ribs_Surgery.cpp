@@ -882,7 +882,8 @@ void Ribs_Surgery::drawLine(int n, Vec2 probe, Vec2 from, Vec2 to, bool cut) {
   lockTouches(kRunning);
   stepNo = cut ? 14 : 12;
   playSound("bubble_pop.mp3");
-  // Its own loop, kept by id: ending the line cuts no other sound.
+  // Its own loop, kept by id: ending the line cuts no other sound, where
+  // stopping every effect would also cut the HUD's sounds and the praise voice.
   strokeAlong(n, cut ? cutLine : markerLine, dp(from), dp(to), 0.2f);
   if (cut) {
     run(cutLine, act::seq({act::delay(3), act::hide()}));
@@ -929,6 +930,8 @@ void Ribs_Surgery::spray() {
     sprayParticle->setPosition(dp(kPark));
   }
   sprayTool->setTexture("spray-use-1_ribs.png");
+  // The spray's own loop ends here, not every effect (that would also cut the
+  // HUD's sounds and the praise voice).
   toolLoop[6].stop();
   swelling->setOpacity(0);
   run(sprayTool, act::seq({act::delay(0.2f), act::backInOut(act::moveTo(0.5f, homePos)), act::hide()}));
@@ -1106,6 +1109,7 @@ void Ribs_Surgery::drive() {
                                       })}));
   run(screwSet[pair.second], act::seq({act::delay(0.9f), wiggle(), act::call([this, s = pair.second] {
                                          screwSet[s]->setTexture("screw-set_ribs_new.png");
+                                         // The driver's own loop, not every effect.
                                          toolLoop[9].stop();
                                        })}));
   run(screwDriver, act::seq({act::delay(2.1f), flightHome(homePos), act::hide()}));
@@ -1164,6 +1168,7 @@ void Ribs_Surgery::sew() {
     if (k < kStitches) strokes.push_back(act::spawn({act::rotateTo(0.2f, 0), act::moveTo(0.2f, dp(kRise[k]))}));
   }
   run(needleTool, eng::Sequence::create(strokes));
+  // The needle's own loop ends with the sewing, not every effect.
   run(needleTool, act::seq({act::delay(10.5f), act::call([this] { toolLoop[10].stop(); }), act::delay(0.1f),
                             act::rotateTo(0.1f, 0), act::moveTo(0.5f, homePos), act::hide()}));
   thumbBackAt(10, 11.2f);

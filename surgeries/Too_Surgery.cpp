@@ -862,8 +862,17 @@ void Too_Surgery::hitPlaster() {
 // until its call-back stores the tap step.
 void Too_Surgery::touchEnd(Vec2) {
   if (stepNo == Buying && buyingHeld) {
+    // The buying finger lifts as from the tube: the drop sound, the thumb's
+    // picture at 0.5 s, its glow at 0.6 s and the tube's tap with it. The tube
+    // was never out, so nothing flies home. The thumb still pulses from being
+    // lit: its pulse starts afresh rather than twice over.
     buyingHeld = false;
-    afterUnlessRetaken(this, 0.6f, [this] { stepNo = PickCream; });
+    playSound("drop2.mp3");
+    afterUnlessRetaken(toolThumbs[6], 0.5f, [this] { restoreThumb(6); });
+    afterUnlessRetaken(this, 0.6f, [this] {
+      unlightThumb(6);
+      comesNext(6, PickCream);
+    });
     return;
   }
   for (const ReleaseStep& r : kReleaseSteps) {

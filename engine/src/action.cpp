@@ -18,12 +18,17 @@
 #include <new>
 #include <numbers>
 
+#include "action_manager.h"
 #include "eng/log.h"
 #include "eng/node.h"
 #include "eng/sprite.h"
 #include "eng/ui.h"
 
 namespace eng {
+
+// What the layout above is for.
+static_assert(sizeof(MoveBy) == 64 && sizeof(RotateBy) == 64,
+              "a plain motion fits in one cache line");
 
 namespace {
 
@@ -106,7 +111,6 @@ uint8_t lerpChannel(int from, int to, float t) {
 
 void Action::startWithTarget(Node* target) {
   target_ = target;
-  originalTarget_ = target;
 }
 
 void Action::stop() { target_ = nullptr; }
@@ -146,6 +150,12 @@ void ActionInterval::step(float dt) {
   advanceTo(elapsed_);
 }
 
+double ActionInterval::getElapsed() const {
+  // The action manager may hold this action's clock while it runs.
+  ActionManager::syncClocks();
+  return elapsed_;
+}
+
 bool ActionInterval::isDone() const {
   return !firstTick_ && elapsed_ >= double(duration_) - kEps;
 }
@@ -154,6 +164,27 @@ void ActionInterval::updateAt(double seconds) {
   elapsed_ = seconds;
   firstTick_ = false;
   update(fractionAt(seconds));
+}
+
+// ---------------------------------------------------------------- shortcuts
+// The levels mirror updateAt below: the threshold of a level is the earliest of
+// its times at which updateAt would end, start or restart a child, and a level's
+// offset is what it subtracts to hand its child time.
+
+bool ActionInterval::chartTop(ActionPath& path) {
+  // Stepped like a plain interval: elapsed_ += dt, then advanceTo(elapsed_).
+  if (firstTick_ || !target_) return false;
+  path.forever = false;
+  path.topThreshold = double(duration_) - kEps;
+  return chart(path);
+}
+
+bool ActionInterval::chart(ActionPath& path) {
+  if (ownTime_ || callsOut_ || !target_) return false;
+  path.leaf = this;
+  // Past this the leaf sets its end value: the full step takes it from there.
+  path.leafThreshold = double(duration_) - kEps;
+  return true;
 }
 
 // ---------------------------------------------------------------- instants
@@ -552,6 +583,19 @@ void Sequence::updateAt(double seconds) {
   }
 }
 
+bool Sequence::chart(ActionPath& path) {
+  const int n = int(actions_.size());
+  if (!target_ || current_ < 0 || current_ >= n) return false;
+  double begin = 0.0;
+  for (int i = 0; i < current_; ++i) begin = begin + double(actions_[i]->getDuration());
+  FiniteTimeAction* a = actions_[current_];
+  if (!a->isInterval()) return false;
+  double end = begin + double(a->getDuration());
+  double threshold = std::min(double(duration_) - kEps, end - kEps);
+  return path.push(this, begin, threshold, ActionPath::Kind::Sequence) &&
+         chartChild(static_cast<ActionInterval*>(a), path);
+}
+
 Sequence* Sequence::clone() const {
   std::vector<FiniteTimeAction*> copies;
   copies.reserve(actions_.size());
@@ -630,6 +674,20 @@ void Spawn::updateAt(double seconds) {
       if (!target_) return;
     }
   }
+}
+
+bool Spawn::chart(ActionPath& path) {
+  if (!target_) return false;
+  FiniteTimeAction* running = nullptr;
+  for (FiniteTimeAction* a : actions_) {
+    if (a->isDone()) continue;
+    if (running) return false;  // several children move: the full step
+    running = a;
+  }
+  if (!running || !running->isInterval()) return false;
+  double threshold = std::min(double(duration_) - kEps, double(running->getDuration()) - kEps);
+  return path.push(this, 0.0, threshold, ActionPath::Kind::Spawn) &&
+         chartChild(static_cast<ActionInterval*>(running), path);
 }
 
 Spawn* Spawn::clone() const {
@@ -743,6 +801,17 @@ void Repeat::updateAt(double seconds) {
   }
 }
 
+bool Repeat::chart(ActionPath& path) {
+  if (!target_ || total_ >= times_ || !innerStarted_ || !inner_->isInterval()) return false;
+  const double d = inner_->getDuration();
+  if (d <= 0.0) return false;
+  double repEnd = (double(total_) + 1.0) * d;
+  double threshold = repEnd - kEps;
+  if (total_ + 1 == times_) threshold = std::min(threshold, double(duration_) - kEps);
+  return path.push(this, double(total_) * d, threshold, ActionPath::Kind::Repeat) &&
+         chartChild(static_cast<ActionInterval*>(inner_), path);
+}
+
 bool Repeat::isDone() const { return !firstTick_ && total_ >= times_; }
 
 Repeat* Repeat::clone() const { return Repeat::create(inner_->clone(), times_); }
@@ -802,6 +871,15 @@ void RepeatForever::step(float dt) {
     elapsed_ -= d;
   }
   inner_->advanceTo(std::max(0.0, elapsed_));
+}
+
+bool RepeatForever::chartTop(ActionPath& path) {
+  if (firstTick_ || !target_) return false;
+  const double d = inner_->getDuration();
+  if (d <= 0.0) return false;
+  path.forever = true;
+  path.topThreshold = d - kEps;
+  return chartChild(inner_, path);
 }
 
 RepeatForever* RepeatForever::clone() const { return RepeatForever::create(inner_->clone()); }

@@ -8,20 +8,32 @@
 
 namespace eng {
 
+namespace {
+// Some entry of the director's manager is behind.
+bool g_anyBehind = false;
+}  // namespace
+
 ActionManager::~ActionManager() { clear(); }
+
+ActionManager::Entry& ActionManager::entryOf(const Action* running) {
+  return entries_[running->slot_];
+}
+const ActionManager::Entry& ActionManager::entryOf(const Action* running) const {
+  return entries_[running->slot_];
+}
 
 void ActionManager::add(Action* action, Node* target) {
   if (!action || !target) return;
   if (action->slot_ != Action::kNoSlot) return;  // already running
   action->retain();
   action->slot_ = uint32_t(entries_.size());
-  entries_.push_back({action, target, detail::currentFrame()});
-  ++live_;
   // Appended to the node's chain, which so stays in the order of starting.
-  action->prevOfTarget_ = target->lastAction_;
-  action->nextOfTarget_ = nullptr;
+  entries_.push_back({action, target, target->lastAction_, nullptr, nullptr, 0.0, 0.0, 0.0,
+                      detail::currentFrame(), false, 0, false});
+  levels_.emplace_back();
+  ++live_;
   if (target->lastAction_)
-    target->lastAction_->nextOfTarget_ = action;
+    entryOf(target->lastAction_).nextOfTarget = action;
   else
     target->firstAction_ = action;
   target->lastAction_ = action;
@@ -33,17 +45,18 @@ void ActionManager::drop(size_t i) {
   Entry& e = entries_[i];
   Action* a = e.action;
   if (!a) return;
+  sync(i);
   e.action = nullptr;
   Node* target = e.target;
-  if (a->prevOfTarget_)
-    a->prevOfTarget_->nextOfTarget_ = a->nextOfTarget_;
+  if (e.prevOfTarget)
+    entryOf(e.prevOfTarget).nextOfTarget = e.nextOfTarget;
   else
-    target->firstAction_ = a->nextOfTarget_;
-  if (a->nextOfTarget_)
-    a->nextOfTarget_->prevOfTarget_ = a->prevOfTarget_;
+    target->firstAction_ = e.nextOfTarget;
+  if (e.nextOfTarget)
+    entryOf(e.nextOfTarget).prevOfTarget = e.prevOfTarget;
   else
-    target->lastAction_ = a->prevOfTarget_;
-  a->prevOfTarget_ = a->nextOfTarget_ = nullptr;
+    target->lastAction_ = e.prevOfTarget;
+  e.prevOfTarget = e.nextOfTarget = nullptr;
   a->slot_ = Action::kNoSlot;
   if (target->actionCount_ > 0) --target->actionCount_;
   --live_;
@@ -61,10 +74,12 @@ void ActionManager::compact() {
   for (size_t r = 0; r < entries_.size(); ++r) {
     if (!entries_[r].action) continue;
     entries_[w] = entries_[r];
+    if (entries_[w].depth) levels_[w] = levels_[r];
     entries_[w].action->slot_ = uint32_t(w);
     ++w;
   }
   entries_.resize(w);
+  levels_.resize(w);
 }
 
 void ActionManager::remove(Action* action) {
@@ -80,7 +95,7 @@ void ActionManager::removeAllFromTarget(Node* target) {
 }
 
 void ActionManager::removeByTag(int tag, Node* target) {
-  for (Action* a = target->firstAction_; a; a = a->nextOfTarget_)
+  for (Action* a = target->firstAction_; a; a = entryOf(a).nextOfTarget)
     if (a->getTag() == tag) {
       drop(a->slot_);
       return;
@@ -88,7 +103,7 @@ void ActionManager::removeByTag(int tag, Node* target) {
 }
 
 Action* ActionManager::getByTag(int tag, const Node* target) const {
-  for (Action* a = target->firstAction_; a; a = a->nextOfTarget_)
+  for (Action* a = target->firstAction_; a; a = entryOf(a).nextOfTarget)
     if (a->getTag() == tag) return a;
   return nullptr;
 }
@@ -97,10 +112,76 @@ size_t ActionManager::countForTarget(const Node* target) const { return target->
 
 void ActionManager::rearmTarget(const Node* target) {
   uint64_t frame = detail::currentFrame();
-  for (Action* a = target->firstAction_; a; a = a->nextOfTarget_) {
-    Entry& e = entries_[a->slot_];
+  for (Action* a = target->firstAction_; a; a = entryOf(a).nextOfTarget) {
+    Entry& e = entryOf(a);
     e.armedFrame = std::max(e.armedFrame, frame);
   }
+}
+
+void ActionManager::chart(size_t i) {
+  Entry& e = entries_[i];
+  e.leaf = nullptr;
+  ActionPath path;
+  if (!e.action->chartTop(path) || !path.leaf) return;
+  e.leaf = path.leaf;
+  e.clock = static_cast<ActionInterval*>(e.action)->elapsed_;
+  e.topThreshold = path.topThreshold;
+  e.leafThreshold = path.leafThreshold;
+  e.forever = path.forever;
+  e.depth = path.depth;
+  e.behind = false;
+  for (int k = 0; k < path.depth; ++k) levels_[i].at[k] = path.levels[k];
+}
+
+namespace {
+// A level's time to its child's, as the composite's updateAt hands it down.
+inline double childTime(const ActionPath::Level& level, double s) {
+  return level.kind == ActionPath::Kind::Spawn ? s : std::max(0.0, s - level.offset);
+}
+}  // namespace
+
+bool ActionManager::stepShortcut(size_t i, float dt) {
+  Entry& e = entries_[i];
+  // The same sums and clamps as the full step, so that every clock ends up with
+  // the very value the composites would have given it.
+  const double t = e.clock + double(dt);
+  if (!(t < e.topThreshold)) return false;
+  double s = e.forever ? std::max(0.0, t) : t;
+  if (e.depth) {
+    const ActionPath::Level* level = levels_[i].at;
+    for (int k = 0; k < e.depth; ++k) {
+      if (!(s < level[k].threshold)) return false;
+      s = childTime(level[k], s);
+    }
+  }
+  if (!(s < e.leafThreshold)) return false;
+  e.clock = t;
+  e.behind = true;
+  g_anyBehind = true;
+  e.leaf->advanceTo(s);
+  return true;
+}
+
+void ActionManager::sync(size_t i) {
+  Entry& e = entries_[i];
+  if (!e.behind) return;
+  e.behind = false;
+  auto* top = static_cast<ActionInterval*>(e.action);
+  top->elapsed_ = e.clock;
+  double s = e.forever ? std::max(0.0, e.clock) : e.clock;
+  for (int k = 0; k < e.depth; ++k) {
+    const ActionPath::Level& level = levels_[i].at[k];
+    level.action->elapsed_ = s;
+    s = childTime(level, s);
+  }
+}
+
+void ActionManager::syncClocks() {
+  if (!g_anyBehind) return;
+  g_anyBehind = false;
+  ActionManager& m = detail::actionManager();
+  for (size_t i = 0; i < m.entries_.size(); ++i)
+    if (m.entries_[i].action) m.sync(i);
 }
 
 void ActionManager::update(float dt) {
@@ -115,8 +196,12 @@ void ActionManager::update(float dt) {
     // Actions and nodes lie all over the heap: ask for the ones a few steps on
     // while this one runs.
     if (i + kAhead < n) {
-      __builtin_prefetch(entries_[i + kAhead].action);
-      __builtin_prefetch(entries_[i + kAhead].target);
+      // A leaf's clock and motion lie on its second cache line.
+      const Entry& ahead = entries_[i + kAhead];
+      const char* next = reinterpret_cast<const char*>(ahead.leaf ? static_cast<const Action*>(ahead.leaf) : ahead.action);
+      __builtin_prefetch(next);
+      __builtin_prefetch(next + 64);
+      __builtin_prefetch(ahead.target);
     }
     // By index: a step may start actions and so move the vector.
     Action* a = entries_[i].action;
@@ -126,10 +211,17 @@ void ActionManager::update(float dt) {
     // The step may remove the target (and so the action) from the tree; the
     // action outlives its own step.
     inStep_ = a;
-    a->step(dt);
-    if (!a->endless_ && entries_[i].action == a && a->isDone()) {
-      a->stop();
-      if (entries_[i].action == a) drop(i);
+    if (!entries_[i].leaf || !stepShortcut(i, dt)) {
+      sync(i);
+      a->step(dt);
+      if (entries_[i].action == a) {
+        if (!a->endless_ && a->isDone()) {
+          a->stop();
+          if (entries_[i].action == a) drop(i);
+        } else {
+          chart(i);
+        }
+      }
     }
     inStep_ = nullptr;
     if (inStepDropped_) {

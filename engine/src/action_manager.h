@@ -2,8 +2,21 @@
 // the order they were started. Entries live in one vector that keeps its
 // capacity; a removal only blanks its slot, and the blanks are swept once a
 // frame after the step, so nothing allocates in a steady frame and no removal
-// costs more than its own entry. Each node chains its own actions (through the
-// actions themselves), so per-node lookups never walk the whole list.
+// costs more than its own entry. Each node chains its own actions (through their
+// entries), so per-node lookups never walk the whole list.
+//
+// A composite (a repeat of a sequence, say) spends most frames inside one child
+// motion. After each full step the manager asks the action for the way down to
+// that leaf (its ActionPath): every level's offset into its child's time and the
+// time at which the level next has something to do (a child ends, the next one
+// starts, the repetition turns). Until one of those times comes, a frame adds dt
+// to the entry's copy of the top's clock, works out the leaf's time with the same
+// arithmetic the composites use, and sets the leaf: one hop instead of a walk
+// down virtual steps. The full step runs on every frame that reaches a boundary.
+// The clocks of the levels above the leaf are written back (the same values the
+// full steps would have left) before anything reads them: a full step, a
+// removal, getElapsed(). Until then they lag, but never across a boundary, so
+// isDone() answers as it would have.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +26,35 @@
 namespace eng {
 
 class Action;
+class ActionInterval;
 class Node;
+
+struct ActionPath {
+  static constexpr int kMaxLevels = 3;
+  enum class Kind : uint8_t { Sequence, Spawn, Repeat };
+  struct Level {
+    ActionInterval* action;
+    // The child's time is this level's time less offset (kept at zero or more),
+    // or this level's time itself for a spawn.
+    double offset;
+    // At or past this time of the level's own the full step runs.
+    double threshold;
+    Kind kind;
+  };
+  // A repeat-for-ever at the top: its clock counts within the repetition.
+  bool forever = false;
+  uint8_t depth = 0;
+  double topThreshold = 0;
+  Level levels[kMaxLevels];
+  ActionInterval* leaf = nullptr;
+  double leafThreshold = 0;
+
+  bool push(ActionInterval* a, double offset, double threshold, Kind kind) {
+    if (depth == kMaxLevels) return false;
+    levels[depth++] = {a, offset, threshold, kind};
+    return true;
+  }
+};
 
 class ActionManager {
  public:
@@ -38,19 +79,49 @@ class ActionManager {
   void clear();
   // Actions running now.
   size_t size() const { return live_; }
+  // Writes every lagging composite clock back (see above). Static: it costs a
+  // flag test when nothing lags, and needs no director then.
+  static void syncClocks();
 
  private:
   struct Entry {
     Action* action;  // nullptr once removed
     Node* target;
+    // Neighbours among the same node's actions, in the order they started.
+    Action* prevOfTarget;
+    Action* nextOfTarget;
+    // The shortcut to the running leaf, or nullptr for a full step every frame.
+    ActionInterval* leaf;
+    // The top's clock while the shortcut runs (its own copy lags).
+    double clock;
+    double topThreshold;
+    double leafThreshold;
     uint64_t armedFrame;
+    bool forever;
+    uint8_t depth;
+    // The clock moved since the action's own clocks were last written.
+    bool behind;
   };
+  struct Levels {
+    ActionPath::Level at[ActionPath::kMaxLevels];
+  };
+  Entry& entryOf(const Action* running);
+  const Entry& entryOf(const Action* running) const;
   void drop(size_t index);
   void compact();
+  // The way to the leaf after a full step of entry i, or none.
+  void chart(size_t i);
+  // One frame through the shortcut; false (and nothing changed) when a boundary
+  // is due and the full step must run.
+  bool stepShortcut(size_t i, float dt);
+  void sync(size_t i);
 
   std::vector<Entry> entries_;
+  // Beside entries_, slot for slot: the levels of a shortcut that has any.
+  std::vector<Levels> levels_;
   size_t live_ = 0;
   bool stepping_ = false;
+
   // The action being stepped: when it is removed meanwhile, its release waits
   // until its step has returned.
   Action* inStep_ = nullptr;

@@ -126,6 +126,7 @@ Label::~Label() {
 void Label::setString(const std::string& text) {
   if (text == text_) return;
   text_ = text;
+  noteLookupChange();
   for (Sprite* s : letters_) {
     if (!s) continue;
     if (s->getParent() == this) removeChild(s, true);

@@ -26,6 +26,7 @@ namespace eng {
 namespace {
 
 uint64_t g_treeGeneration = 1;
+uint64_t g_lookupGeneration = 1;
 uint64_t g_orderOfArrival = 0;
 
 // Exact values at the quarter turns keep boxes of rotated nodes exact.
@@ -58,6 +59,8 @@ Node* Node::create() {
 bool Node::init() { return true; }
 
 Node::~Node() {
+  // A kept search answer may hold this node.
+  ++g_lookupGeneration;
   for (Node* child : children_) {
     child->parent_ = nullptr;
     child->release();
@@ -190,6 +193,10 @@ Vec2 Node::convertToWorldSpaceAR(const Vec2& nodePoint) const {
 
 uint64_t Node::treeGeneration() { return g_treeGeneration; }
 
+uint64_t Node::lookupGeneration() { return g_lookupGeneration; }
+
+void Node::noteLookupChange() { ++g_lookupGeneration; }
+
 void Node::addChild(Node* child) {
   if (child) insertChild(child, child->localZ_);
 }
@@ -229,6 +236,7 @@ void Node::insertChild(Node* child, int z) {
     children_.insert(at, child);
   }
   ++g_treeGeneration;
+  ++g_lookupGeneration;
   onChildrenChanged();
   if (running_) {
     child->onEnter();
@@ -258,6 +266,7 @@ void Node::removeChild(Node* child, bool cleanup) {
   if (it != children_.end()) children_.erase(it);
   child->parent_ = nullptr;
   ++g_treeGeneration;
+  ++g_lookupGeneration;
   onChildrenChanged();
   child->release();
 }
@@ -277,6 +286,7 @@ void Node::removeAllChildren() {
     child->parent_ = nullptr;
   }
   ++g_treeGeneration;
+  ++g_lookupGeneration;
   onChildrenChanged();
   for (Node* child : kids) child->release();
 }
@@ -308,6 +318,7 @@ void Node::setLocalZOrder(int z) {
   orderOfArrival_ = ++g_orderOfArrival;
   parent_->childrenDirty_ = true;
   ++g_treeGeneration;
+  ++g_lookupGeneration;
 }
 
 Scene* Node::getScene() const {

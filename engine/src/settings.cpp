@@ -1,8 +1,9 @@
 // The settings store. The game keeps its coins, hearts and play counts here, so a
 // crash must never cost more than the writes since the last flush: the file is
 // replaced atomically (a temporary file in the same folder, fsync, rename, fsync
-// of the folder), and a file that cannot be read is moved aside for inspection
-// instead of being overwritten by the next flush.
+// of the folder; a store thrown away after the run may skip the syncs, see
+// writeUnsynced), and a file that cannot be read is moved aside for inspection instead of being
+// overwritten by the next flush.
 #include "eng/settings.h"
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -37,6 +39,8 @@ struct Store {
   bool flushDue = false;
   // Why the last flush failed; "" once a flush succeeds.
   std::string writeError;
+  // Sync the new file and its folder to the disk at every flush.
+  bool syncToDisk = true;
 };
 
 Store& store() {
@@ -52,6 +56,12 @@ std::string filePathIn(const std::string& dir) {
 // booleans. Anything else means the file is not ours to trust.
 bool parseEntries(const std::string& text, std::map<std::string, UserDefault::Value>& out,
                   std::string& why) {
+  // The JSON reader takes a NUL for the end of the text and would pass what
+  // follows it unread; the store never writes one, so it means a damaged file.
+  if (size_t nul = text.find('\0'); nul != std::string::npos) {
+    why = "holds a NUL byte at byte " + std::to_string(nul);
+    return false;
+  }
   nlohmann::json doc;
   if (!detail::parseJsonObject(text, doc, why)) return false;
   for (auto it = doc.begin(); it != doc.end(); ++it) {
@@ -182,11 +192,16 @@ bool writeAll(int fd, const std::string& data) {
   return true;
 }
 
+// The temporary file of this process's flushes.
+std::string tempPathIn(const std::string& dir) {
+  return filePathIn(dir) + ".tmp-" + std::to_string(::getpid());
+}
+
 // Replaces the store file so that a reader (or a crash) sees either the old file
 // or the new one, never a mix.
 bool writeAtomically(const std::string& dir, const std::string& data, std::string& why) {
   std::string path = filePathIn(dir);
-  std::string tmp = path + ".tmp-" + std::to_string(::getpid());
+  std::string tmp = tempPathIn(dir);
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
     why = "cannot create " + tmp + ": " + std::strerror(errno);
@@ -215,6 +230,36 @@ bool writeAtomically(const std::string& dir, const std::string& data, std::strin
   return true;
 }
 
+// The same replacement without the syncs. Then a flush costs what the file
+// system spends on a new file and on freeing the old one (on ext4 a rename
+// over a file also starts writing the new one out): instead the store keeps
+// two files and swaps their names. The temporary file, holding the state
+// before the last flush, is rewritten and exchanged with the store file in one
+// step; where there is nothing to exchange with (the first flush) or the file
+// system cannot (no RENAME_EXCHANGE), it is renamed into place.
+bool writeUnsynced(const std::string& dir, const std::string& data, std::string& why) {
+  std::string path = filePathIn(dir);
+  std::string tmp = tempPathIn(dir);
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    why = "cannot create " + tmp + ": " + std::strerror(errno);
+    return false;
+  }
+  bool ok = writeAll(fd, data) && ::ftruncate(fd, off_t(data.size())) == 0;
+  if (!ok) why = "cannot write " + tmp + ": " + std::strerror(errno);
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    why = "cannot close " + tmp + ": " + std::strerror(errno);
+  }
+  if (ok && ::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0 &&
+      ::rename(tmp.c_str(), path.c_str()) != 0) {
+    ok = false;
+    why = "cannot rename " + tmp + ": " + std::strerror(errno);
+  }
+  if (!ok) ::unlink(tmp.c_str());
+  return ok;
+}
+
 // Writes every entry to the store file now.
 void write(Store& s) {
   s.flushDue = false;
@@ -224,7 +269,8 @@ void write(Store& s) {
     else doc[key] = std::get<int>(value);
   }
   std::string why;
-  if (writeAtomically(s.dir, doc.dump(2) + "\n", why)) {
+  const std::string text = doc.dump(2) + "\n";
+  if (s.syncToDisk ? writeAtomically(s.dir, text, why) : writeUnsynced(s.dir, text, why)) {
     s.dirty = false;
     s.writeError.clear();
   } else {
@@ -243,6 +289,7 @@ UserDefault* UserDefault::getInstance() {
 
 void UserDefault::setDataDirectory(const std::string& dir) {
   Store& s = store();
+  if (!s.dir.empty()) ::unlink(tempPathIn(s.dir).c_str());
   s.dir = dir;
   s.writeError.clear();
   if (!dir.empty()) {
@@ -255,6 +302,8 @@ void UserDefault::setDataDirectory(const std::string& dir) {
 }
 
 const std::string& UserDefault::getDataDirectory() { return store().dir; }
+
+void UserDefault::setSyncToDisk(bool sync) { store().syncToDisk = sync; }
 
 std::string UserDefault::getFilePath() { return filePathIn(store().dir); }
 
@@ -317,7 +366,10 @@ const std::map<std::string, UserDefault::Value>& UserDefault::entries() const {
 }
 
 void UserDefault::close() {
-  if (store().dirty) flush();
+  Store& s = store();
+  if (s.dirty) flush();
+  // An unsynced store's previous state, kept for the next flush.
+  if (!s.dir.empty() && !s.dirty) ::unlink(tempPathIn(s.dir).c_str());
 }
 
 void UserDefault::discardUnflushed() {

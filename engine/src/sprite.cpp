@@ -139,7 +139,12 @@ CacheEntry lookUp(const std::string& file) {
   ensureTablesLoaded();
   auto it = st.table.find(file);
   if (it != st.table.end()) return {it->second, true};
-  logLine(LogLevel::Warn, "texture", "missing image " + file + ", using the default size");
+  // Once per name: the answer is cached with the entry, so the line comes again
+  // only after the cache is emptied.
+  logLine(LogLevel::Warn, "texture",
+          "no size for image " + file + " (no file, no line in a size table): drawn at " +
+              std::to_string(int(TextureCache::kDefaultSize.width)) + " x " +
+              std::to_string(int(TextureCache::kDefaultSize.height)));
   return {TextureCache::kDefaultSize, false};
 }
 
@@ -204,6 +209,12 @@ bool TextureCache::loadSizeTable(const std::string& path) {
               path + ":" + std::to_string(lineNo) + ": expected \"name width height\"");
       continue;
     }
+    if (w > kLargestTableSide || h > kLargestTableSide) {
+      logLine(LogLevel::Warn, "texture",
+              path + ":" + std::to_string(lineNo) + ": " + name + " is larger than " +
+                  std::to_string(int(kLargestTableSide)) + " pixels a side, refused");
+      continue;
+    }
     st.table[name] = Size(w, h);
     st.cache.erase(name);
   }
@@ -246,6 +257,7 @@ bool Sprite::init(const std::string& file) {
 }
 
 void Sprite::setTexture(const std::string& file) {
+  if (file != file_) noteLookupChange();
   file_ = file;
   setContentSize(file.empty() ? Size() : TextureCache::getInstance()->imageSize(file));
 }

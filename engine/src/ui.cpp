@@ -330,6 +330,7 @@ Button::~Button() {
 
 // The button is the size of its normal image; the others are shown in its place.
 void Button::loadTextureNormal(const std::string& f) {
+  if (f != normal_) noteLookupChange();
   normal_ = f;
   setContentSize(f.empty() ? Size() : TextureCache::getInstance()->imageSize(f));
   if (title_) title_->setPosition(getContentSize().width * 0.5f, getContentSize().height * 0.5f);

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
+#include "asset_guard.h"
+#include "eng/log.h"
 #include "eng/particle.h"
 
 namespace render {
@@ -15,17 +18,50 @@ constexpr float kStep = 1.f / 60.f;
 // A longer gap between two draws (a stalled window) is simulated as this much.
 constexpr double kLongestStep = 0.1;
 
+// The most particles one system simulates here, whatever its file asks for.
+constexpr int kMostParticles = 10000;
+// A system first seen late is brought forward by at most this much game time,
+// so that a long life cannot make one draw long.
+constexpr double kLongestCatchUp = 10;
+
+bool fitsFloat(double v) { return std::fabs(v) <= double(std::numeric_limits<float>::max()); }
+
+// A number of the property list, or `fallback` when the key is absent, empty,
+// not a number, or beyond a float (which the engine's loader refuses in its own
+// settings too).
 float number(const std::map<std::string, std::string>& props, const char* key, float fallback) {
   auto it = props.find(key);
   if (it == props.end() || it->second.empty()) return fallback;
   char* end = nullptr;
   double v = std::strtod(it->second.c_str(), &end);
-  return end == it->second.c_str() || !std::isfinite(v) ? fallback : float(v);
+  return end == it->second.c_str() || !fitsFloat(v) ? fallback : float(v);
+}
+
+// The particle count as a whole number in 0 .. kMostParticles.
+int particleCount(const std::map<std::string, std::string>& props) {
+  auto it = props.find("maxParticles");
+  if (it == props.end() || it->second.empty()) return 0;
+  double v = std::strtod(it->second.c_str(), nullptr);
+  return std::isnan(v) ? 0 : int(std::clamp(v, 0.0, double(kMostParticles)));
+}
+
+// The keys whose values are numbers beyond a float, for the log.
+std::string outOfRange(const std::map<std::string, std::string>& props) {
+  std::string keys;
+  for (const auto& [key, text] : props) {
+    char* end = nullptr;
+    double v = std::strtod(text.c_str(), &end);
+    bool whole = end != text.c_str() &&
+                 text.find_first_not_of(" \t\r\n", size_t(end - text.c_str())) == std::string::npos;
+    if (whole && !fitsFloat(v) && key != "maxParticles" && key != "duration")
+      keys += (keys.empty() ? "" : ", ") + key;
+  }
+  return keys;
 }
 
 EmitterSettings readSettings(const std::map<std::string, std::string>& p) {
   EmitterSettings s;
-  s.maxParticles = std::clamp(int(number(p, "maxParticles", 0)), 0, 10000);
+  s.maxParticles = particleCount(p);
   s.radial = number(p, "emitterType", 0) == 1;
   s.life = std::max(0.f, number(p, "particleLifespan", 1));
   s.lifeVar = number(p, "particleLifespanVariance", 0);
@@ -64,6 +100,9 @@ EmitterSettings readSettings(const std::map<std::string, std::string>& p) {
   return s;
 }
 
+// 0 .. 1; NaN, which variances of opposite infinities make, is 0.
+float unitClamp(float v) { return v > 0 ? (v < 1 ? v : 1) : 0; }
+
 // splitmix64, as the host's monkey: the same sequence everywhere.
 float random11(uint64_t& state) {
   uint64_t z = (state += 0x9E3779B97F4A7C15ull);
@@ -84,8 +123,8 @@ void emitOne(ParticleRun& run) {
   float end = s.endSize < 0 ? p.size : std::max(0.f, s.endSize + s.endSizeVar * random11(r));
   p.sizeStep = (end - p.size) / p.life;
   for (int k = 0; k < 4; ++k) {
-    float a = std::clamp(s.startColor[k] + s.startColorVar[k] * random11(r), 0.f, 1.f);
-    float b = std::clamp(s.endColor[k] + s.endColorVar[k] * random11(r), 0.f, 1.f);
+    float a = unitClamp(s.startColor[k] + s.startColorVar[k] * random11(r));
+    float b = unitClamp(s.endColor[k] + s.endColorVar[k] * random11(r));
     p.color[k] = a;
     p.colorStep[k] = (b - a) / p.life;
   }
@@ -138,12 +177,17 @@ void step(ParticleRun& run, float dt, bool emitting) {
     run.emitDebt = 0;
     return;
   }
-  float rate = s.emissionRate > 0 ? s.emissionRate : (s.life > 0 ? float(s.maxParticles) / s.life : 0);
-  run.emitDebt += rate * dt;
-  while (run.emitDebt >= 1.f) {
-    run.emitDebt -= 1.f;
-    if (int(run.live.size()) < s.maxParticles) emitOne(run);
-  }
+  double rate = s.emissionRate > 0 ? double(s.emissionRate)
+                                    : (s.life > 0 ? double(s.maxParticles) / double(s.life) : 0);
+  // Whole particles are emitted, the fraction carries to the next step. What is
+  // due is at most what the system holds: a full system drops what it cannot
+  // take rather than banking it, so no rate or life makes a step long.
+  double due = double(run.emitDebt) + rate * double(dt);
+  if (!(due < double(s.maxParticles))) due = double(s.maxParticles);  // NaN too
+  int whole = int(due);
+  run.emitDebt = float(due - whole);
+  int room = s.maxParticles - int(run.live.size());
+  for (int i = std::min(whole, room); i > 0; --i) emitOne(run);
 }
 
 }  // namespace
@@ -154,6 +198,11 @@ ParticleRun& ParticleStore::runFor(const eng::ParticleSystem* system, uint64_t d
     ParticleRun run;
     const auto& props = system->getProperties();
     run.settings = readSettings(props);
+    if (std::string refused = outOfRange(props);
+        !refused.empty() && firstMention("particle settings:" + system->getDescription()))
+      eng::logLine(eng::LogLevel::Warn, "render",
+                   "particle file " + system->getDescription() + ": " + refused +
+                       " out of range, drawn with the usual value");
     if (auto t = props.find("textureFileName"); t != props.end()) run.texture = t->second;
     auto additive = props.find("blendAdditive");
     run.additive = number(props, "blendFuncDestination", 771) == 1 ||
@@ -163,7 +212,8 @@ ParticleRun& ParticleStore::runFor(const eng::ParticleSystem* system, uint64_t d
     run.lastTime = now;
     // A system first seen after it started shows what it has emitted so far.
     if (system->isActive()) {
-      double behind = std::min(system->getElapsed(), double(run.settings.life + run.settings.lifeVar));
+      double longestLife = double(run.settings.life) + double(run.settings.lifeVar);
+      double behind = std::min({system->getElapsed(), longestLife, kLongestCatchUp});
       for (double t = 0; t + kStep * 0.5 < behind; t += kStep) step(run, kStep, true);
     }
     it = runs_.emplace(system, std::move(run)).first;
@@ -174,6 +224,11 @@ ParticleRun& ParticleStore::runFor(const eng::ParticleSystem* system, uint64_t d
   if (dt > 0) step(run, float(dt), system->isActive());
   run.lastDraw = drawNo;
   return run;
+}
+
+bool ParticleStore::hasLive(const eng::ParticleSystem* system) const {
+  auto it = runs_.find(system);
+  return it != runs_.end() && !it->second.live.empty();
 }
 
 void ParticleStore::forgetUnseen(uint64_t drawNo) {

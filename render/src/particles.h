@@ -58,11 +58,18 @@ struct ParticleRun {
   uint64_t lastDraw = 0;
 };
 
+// A colour channel of 0 .. 1 as 0 .. 255, clamped; NaN is 0.
+inline uint8_t channelByte(float v) {
+  return v > 0 ? (v < 1 ? uint8_t(v * 255.f) : uint8_t(255)) : uint8_t(0);
+}
+
 class ParticleStore {
  public:
   // The run of `system`, stepped to game time `now` (made, and brought forward
   // by the time the system has already emitted, on first sight).
   ParticleRun& runFor(const eng::ParticleSystem* system, uint64_t drawNo, double now);
+  // Whether `system` had particles alive at its last draw.
+  bool hasLive(const eng::ParticleSystem* system) const;
   // Drops the runs of systems not drawn in draw `drawNo`.
   void forgetUnseen(uint64_t drawNo);
 

@@ -13,6 +13,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -26,7 +27,10 @@
 #include "eng/scene.h"
 #include "eng/sprite.h"
 #include "eng/ui.h"
+#include "asset_guard.h"
+#include "clip.h"
 #include "particles.h"
+#include "png_file.h"
 #include "sdl_libs.h"
 
 namespace render {
@@ -38,6 +42,9 @@ using eng::Rect;
 using eng::Vec2;
 
 namespace {
+
+// A placeholder's outline, in units.
+constexpr float kPlaceholderEdge = 2;
 
 uint64_t fnv1a(const std::string& s) {
   uint64_t h = 1469598103934665603ull;
@@ -75,9 +82,27 @@ uint32_t decodeUtf8(const std::string& s, size_t i, size_t& n) {
   return cp;
 }
 
+// A copy of an image with a tint and fade multiplied in, so that drawing it is a
+// plain copy; made once a tint has been asked for in two draws.
+struct Variant {
+  uint64_t key64 = 0;  // r, g, b, a of the tint and fade; bit 32 set: of overBlack
+  SDL_Texture* texture = nullptr;  // nullptr: asked for once so far
+  uint64_t lastUsed = 0;           // draw number
+};
+
 struct Image {
   SDL_Texture* texture = nullptr;
-  int width = 0, height = 0;
+  int width = 0, height = 0;  // texture pixels
+  bool opaque = false;        // every pixel's alpha is 255: drawn without blending
+  // A placeholder: made at `madeFor` output pixels per unit, and also composited
+  // over black (opaque), for when nothing has been drawn under it yet.
+  bool placeholder = false;
+  float madeFor = 0;
+  SDL_Texture* overBlack = nullptr;
+  // The pixels (RGBA32) of texture and overBlack, kept for making variants.
+  SDL_Surface* pixels = nullptr;
+  SDL_Surface* blackPixels = nullptr;
+  std::vector<Variant> variants;
 };
 
 struct Font {
@@ -103,23 +128,24 @@ struct LabelText {
   int outline = 0;
   int wrap = 0;
   int align = 0;
+  bool rendered = false;  // fill and edge made for this text
   Image fill, edge;
+  // A typewritten label: its text set line by line (white, and the outline), and
+  // for each character the columns of its line's image that show it.
+  struct Line {
+    Image fill, edge;
+    int left = 0, top = 0;  // pixels from the text block's top left
+  };
+  struct Place {
+    int line = -1;           // -1: shows nothing (a line break, a blank)
+    int x0 = 0, x1 = 0;      // fill columns, x1 excluded
+    int e0 = 0, e1 = 0;      // outline columns
+  };
+  bool laidOut = false;
+  std::vector<Line> lines;
+  std::vector<Place> places;
+  int blockW = 0, blockH = 0;
   uint64_t lastDraw = 0;
-};
-
-struct GlyphKey {
-  uint32_t codePoint;
-  int font;
-  int outline;
-  bool operator==(const GlyphKey&) const = default;
-};
-struct GlyphKeyHash {
-  size_t operator()(const GlyphKey& k) const {
-    return (size_t(k.codePoint) * 1000003u) ^ (size_t(k.font) << 20) ^ size_t(k.outline);
-  }
-};
-struct Glyph {
-  Image fill, edge;
 };
 
 enum class Kind { Image, Fill, Text, Glyph, Progress, Particles };
@@ -132,11 +158,80 @@ struct Command {
   float globalZ;
   int index;      // glyph number
   uint32_t order; // place in the walk, which global z only overrides
+  uint64_t shows = 0;    // hash of everything it draws from
+  SDL_Rect bounds{};     // output pixels it may touch
+};
+
+// What a command showed in the last draw, for finding what changed.
+struct Shown {
+  uint64_t shows;
+  SDL_Rect bounds;
+  bool operator<(const Shown& o) const {
+    if (shows != o.shows) return shows < o.shows;
+    if (bounds.x != o.bounds.x) return bounds.x < o.bounds.x;
+    if (bounds.y != o.bounds.y) return bounds.y < o.bounds.y;
+    if (bounds.w != o.bounds.w) return bounds.w < o.bounds.w;
+    return bounds.h < o.bounds.h;
+  }
+  bool operator==(const Shown& o) const { return !(*this < o) && !(o < *this); }
 };
 
 void destroy(Image& img) {
   if (img.texture) SDL_DestroyTexture(img.texture);
+  if (img.overBlack) SDL_DestroyTexture(img.overBlack);
+  if (img.pixels) SDL_FreeSurface(img.pixels);
+  if (img.blackPixels) SDL_FreeSurface(img.blackPixels);
+  for (Variant& v : img.variants)
+    if (v.texture) SDL_DestroyTexture(v.texture);
   img = Image();
+}
+
+void destroyText(LabelText& t) {
+  destroy(t.fill);
+  destroy(t.edge);
+  for (LabelText::Line& line : t.lines) {
+    destroy(line.fill);
+    destroy(line.edge);
+  }
+  t.lines.clear();
+}
+
+// `s` (RGBA32) with each pixel's channels multiplied by `c`'s; a new surface.
+SDL_Surface* tinted(SDL_Surface* s, SDL_Color c) {
+  SDL_Surface* out = SDL_DuplicateSurface(s);
+  if (!out) return nullptr;
+  if (SDL_MUSTLOCK(out) && SDL_LockSurface(out) != 0) {
+    SDL_FreeSurface(out);
+    return nullptr;
+  }
+  const uint8_t m[4] = {c.r, c.g, c.b, c.a};
+  for (int y = 0; y < out->h; ++y) {
+    uint8_t* p = static_cast<uint8_t*>(out->pixels) + y * out->pitch;
+    for (int x = 0; x < out->w * 4; ++x) p[x] = mul(p[x], m[x & 3]);
+  }
+  if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
+  return out;
+}
+
+// Whether every pixel of `s` is fully opaque (a format without alpha is).
+bool allOpaque(SDL_Surface* s) {
+  if (SDL_HasColorKey(s)) return false;
+  if (!s->format->Amask) return true;
+  if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
+  bool opaque = true;
+  for (int y = 0; y < s->h && opaque; ++y) {
+    const uint8_t* row = static_cast<const uint8_t*>(s->pixels) + y * s->pitch;
+    for (int x = 0; x < s->w; ++x) {
+      Uint32 p = 0;
+      std::memcpy(&p, row + x * s->format->BytesPerPixel, std::min<size_t>(4, s->format->BytesPerPixel));
+      if ((p & s->format->Amask) != s->format->Amask) {
+        opaque = false;
+        break;
+      }
+    }
+  }
+  if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+  return opaque;
 }
 
 }  // namespace
@@ -177,16 +272,46 @@ struct SceneRenderer::Impl {
   std::vector<Font> fonts;
   std::vector<FontChoice> fontChoices;
   std::unordered_map<const Node*, LabelText> labels;
-  std::unordered_map<GlyphKey, Glyph, GlyphKeyHash> glyphs;
   ParticleStore particles;
   std::vector<Command> commands;
   std::vector<SDL_Rect> clips;
   std::vector<SDL_Vertex> vertices;
   std::vector<int> indices;
+  std::vector<SDL_Vertex> clippedVertices;  // a batch cut to the picture
+  std::vector<int> clippedIndices;
   Affine view;       // design units -> output pixels
   float pixelsPerUnit = 1;
   uint64_t drawNo = 0;
   int drawCalls = 0;
+  // Every quad as blended geometry, as this renderer first drew (benchmarks).
+  bool geometryOnly = false;
+  bool clearedBlack = false;  // this draw started from a target cleared to black
+  std::array<SDL_Rect, 32> covered{};
+  size_t coveredCount = 0;
+  int outW = 0, outH = 0;  // output pixels
+  int currentClip = -1;
+  // The rectangle drawing is held to (a scroll view's, and the damage of a
+  // partial draw), when `clipped`.
+  bool clipped = false;
+  SDL_Rect clipRect{};
+  // A partial draw redraws only `damage`, where what is shown changed.
+  bool partial = false;
+  SDL_Rect damage{};  // the one being redrawn
+  std::array<SDL_Rect, 8> damages{};
+  size_t damageCount = 0;
+  std::vector<Shown> shown, lastShownList;
+  int lastW = -1, lastH = -1;
+  Affine lastView{};
+  // Draws go to this texture, kept between draws, then onto the target.
+  bool useCanvas = false;
+  SDL_Texture* canvas = nullptr;
+  int canvasW = 0, canvasH = 0;
+  bool clearPending = false;  // the target is to be cleared to black before drawing
+  // The last draw list drawn, as a hash of what it shows.
+  uint64_t lastShown = 0;
+  bool drawnOnce = false;
+  bool mustDraw = false;  // the target lost what was drawn on it
+  uint64_t moving = 0;  // bumped by each moving particle system
   SDL_Texture* white = nullptr;  // 1x1, for untextured particles
 
   explicit Impl(SDL_Renderer* r) : target(r) {
@@ -205,30 +330,86 @@ struct SceneRenderer::Impl {
 
   ~Impl() {
     for (auto& [name, img] : images) destroy(img);
-    for (auto& [node, t] : labels) {
-      destroy(t.fill);
-      destroy(t.edge);
-    }
-    for (auto& [key, g] : glyphs) {
-      destroy(g.fill);
-      destroy(g.edge);
-    }
+    for (auto& [node, t] : labels) destroyText(t);
     for (Font& f : fonts)
       if (f.font) TTF_CloseFont(f.font);
     if (white) SDL_DestroyTexture(white);
+    if (canvas) SDL_DestroyTexture(canvas);
   }
 
   // ---- textures ----
 
+  // A texture of `s`, filtered smoothly when drawn scaled.
+  SDL_Texture* makeTexture(SDL_Surface* s, bool opaque) {
+    SDL_Texture* t = SDL_CreateTextureFromSurface(target, s);
+    if (!t) return nullptr;
+    SDL_SetTextureBlendMode(t, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    return t;
+  }
+
   Image fromSurface(SDL_Surface* s) {
     Image img;
     if (!s) return img;
-    img.texture = SDL_CreateTextureFromSurface(target, s);
-    img.width = s->w;
-    img.height = s->h;
-    if (img.texture) SDL_SetTextureBlendMode(img.texture, SDL_BLENDMODE_BLEND);
-    SDL_FreeSurface(s);
+    img.pixels = s->format->format == SDL_PIXELFORMAT_RGBA32 ? s : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    if (img.pixels != s) SDL_FreeSurface(s);
+    if (!img.pixels) return img;
+    img.opaque = allOpaque(img.pixels);
+    img.texture = makeTexture(img.pixels, img.opaque);
+    img.width = img.pixels->w;
+    img.height = img.pixels->h;
     return img;
+  }
+
+  // The texture of `img` (or its over-black form) with `color` multiplied in,
+  // when the same tint has been asked for in an earlier draw; else nullptr, and
+  // the caller modulates. Up to kVariants kept per image, the least recently
+  // used given up first, so that a fade (a new alpha every frame) makes none.
+  SDL_Texture* variant(Image& img, bool black, SDL_Color color) {
+    constexpr size_t kVariants = 8, kAsked = 16;
+    SDL_Surface* source = black ? img.blackPixels : img.pixels;
+    if (!source) return nullptr;
+    uint64_t key = uint64_t(color.r) | uint64_t(color.g) << 8 | uint64_t(color.b) << 16 |
+                   uint64_t(color.a) << 24 | uint64_t(black) << 32;
+    for (Variant& v : img.variants) {
+      if (v.key64 != key) continue;
+      if (!v.texture && v.lastUsed < drawNo) {
+        size_t made = 0;
+        Variant* oldest = nullptr;
+        for (Variant& o : img.variants) {
+          if (!o.texture) continue;
+          ++made;
+          if (!oldest || o.lastUsed < oldest->lastUsed) oldest = &o;
+        }
+        if (made >= kVariants && oldest) {
+          SDL_DestroyTexture(oldest->texture);
+          oldest->texture = nullptr;
+        }
+        if (SDL_Surface* t = tinted(source, color)) {
+          v.texture = makeTexture(t, black || (img.opaque && color.a == 255));
+          SDL_FreeSurface(t);
+        }
+      }
+      v.lastUsed = drawNo;
+      return v.texture;
+    }
+    if (img.variants.size() >= kAsked) {
+      // Forget the longest unused one that was only asked for.
+      auto it = std::min_element(img.variants.begin(), img.variants.end(), [](const Variant& a, const Variant& b) {
+        return (a.texture != nullptr) != (b.texture != nullptr) ? a.texture == nullptr
+                                                                 : a.lastUsed < b.lastUsed;
+      });
+      if (it->texture) return nullptr;
+      *it = Variant{};
+      it->key64 = key;
+      it->lastUsed = drawNo;
+      return nullptr;
+    }
+    Variant v;
+    v.key64 = key;
+    v.lastUsed = drawNo;
+    img.variants.push_back(v);
+    return nullptr;
   }
 
   int fontIndex(const std::string& name, int pixels, bool bold) {
@@ -241,15 +422,21 @@ struct SceneRenderer::Impl {
 
   int openFont(const std::string& name, int pixels, bool bold) {
     // A named face from the asset folder when it is there, else DejaVu.
-    std::string path;
-    if (!name.empty()) path = eng::TextureCache::getInstance()->fullPathForFile(name);
+    std::string path, notAFile;
+    if (!name.empty()) path = assetFile(name, "render", &notAFile);
+    if (!notAFile.empty() &&
+        firstMention("font:" + eng::TextureCache::getInstance()->getAssetDirectory() + "/" + name))
+      eng::logLine(eng::LogLevel::Warn, "render", "font " + name + " in the asset folder is " + notAFile +
+                                                      ", using DejaVu");
     bool fallback = path.empty();
     if (fallback) path = fallbackFontPath(bold);
     for (size_t i = 0; i < fonts.size(); ++i)
       if (fonts[i].pixels == pixels && fonts[i].bold == bold && fonts[i].path == path) return int(i);
     Font f{path, pixels, bold, TTF_OpenFont(path.c_str(), pixels)};
     if (!f.font && !fallback) {
-      eng::logLine(eng::LogLevel::Warn, "render", "unreadable font " + path + ", using DejaVu");
+      // Said once for the file, whatever sizes and snapshots meet it.
+      if (firstMention("unreadable font:" + path))
+        eng::logLine(eng::LogLevel::Warn, "render", "unreadable font " + path + ", using DejaVu");
       f.path = fallbackFontPath(bold);
       f.font = TTF_OpenFont(f.path.c_str(), pixels);
       fallback = true;
@@ -270,54 +457,92 @@ struct SceneRenderer::Impl {
     fill = fromSurface(TTF_RenderUTF8_Blended_Wrapped(f, text, white, Uint32(wrap)));
     if (outline > 0) {
       TTF_SetFontOutline(f, outline);
-      edge = fromSurface(TTF_RenderUTF8_Blended_Wrapped(f, text, white, Uint32(wrap + 2 * outline)));
+      // The outline's box is the text's grown by the outline on each side; with no
+      // wrap width the text breaks only at its line breaks, and so does the outline.
+      Uint32 edgeWrap = wrap > 0 ? Uint32(wrap + 2 * outline) : 0;
+      edge = fromSurface(TTF_RenderUTF8_Blended_Wrapped(f, text, white, edgeWrap));
       TTF_SetFontOutline(f, 0);
     }
   }
 
+  // A placeholder stands for an image whose shape is unknown, so it lets what
+  // it covers show: a translucent fill in the name's colour inside a solid
+  // outline, with the file name along its top edge (the middle is where badges
+  // and labels sit). It is made at the output's scale, so that its name is
+  // written at the pixel size it is seen at.
   Image placeholder(const std::string& file) {
     eng::Size size = eng::TextureCache::getInstance()->imageSize(file);
-    int w = std::clamp(int(std::lround(size.width)), 1, 4096);
-    int h = std::clamp(int(std::lround(size.height)), 1, 4096);
+    int w = std::clamp(int(std::lround(size.width * pixelsPerUnit)), 1, 4096);
+    int h = std::clamp(int(std::lround(size.height * pixelsPerUnit)), 1, 4096);
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     if (!s) return {};
     Color3B c = placeholderColor(file);
-    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, c.r / 2, c.g / 2, c.b / 2, 255));
-    int edge = std::min({2, w / 4, h / 4});
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, c.r, c.g, c.b, 255));
+    int edge = std::min({std::max(1, int(std::lround(kPlaceholderEdge * pixelsPerUnit))), w / 4, h / 4});
     SDL_Rect inner{edge, edge, w - 2 * edge, h - 2 * edge};
-    SDL_FillRect(s, &inner, SDL_MapRGBA(s->format, c.r, c.g, c.b, 255));
-    // The name, small, centred; shrunk to fit where the image is narrow.
-    bool dark = 299 * c.r + 587 * c.g + 114 * c.b > 140000;
-    SDL_Color ink = dark ? SDL_Color{0, 0, 0, 255} : SDL_Color{255, 255, 255, 255};
+    SDL_FillRect(s, &inner, SDL_MapRGBA(s->format, c.r, c.g, c.b, uint8_t(kPlaceholderFillAlpha)));
+    // The name in white ringed in black, readable over any colour; a tenth of
+    // the image's height up to 20 units, shrunk to fit its width.
     std::string name = baseName(file);
-    for (int px = 12; px >= 6; px -= 2) {
+    float units = std::clamp(std::min(size.width, size.height) / 10.f, 10.f, 20.f);
+    int margin = edge + std::max(1, int(std::lround(2 * pixelsPerUnit)));
+    for (;; units -= 1) {
+      int px = std::max(1, int(std::lround(units * pixelsPerUnit)));
       int font = fontIndex("", px, false);
       TTF_Font* f = fonts[size_t(font)].font;
       if (!f) break;
       int tw = 0, th = 0;
       TTF_SizeUTF8(f, name.c_str(), &tw, &th);
-      if (tw > w - 2 * edge - 2 && px > 6) continue;
-      if (SDL_Surface* t = TTF_RenderUTF8_Blended(f, name.c_str(), ink)) {
-        SDL_Rect at{(w - t->w) / 2, (h - t->h) / 2, t->w, t->h};
-        SDL_SetClipRect(s, &inner);
-        SDL_BlitSurface(t, nullptr, s, &at);
-        SDL_FreeSurface(t);
+      if (tw > w - 2 * margin && units > 6) continue;
+      TTF_SetFontOutline(f, std::max(1, px / 12));
+      SDL_Surface* ring = TTF_RenderUTF8_Blended(f, name.c_str(), SDL_Color{0, 0, 0, 255});
+      TTF_SetFontOutline(f, 0);
+      SDL_Surface* ink = TTF_RenderUTF8_Blended(f, name.c_str(), SDL_Color{255, 255, 255, 255});
+      SDL_SetClipRect(s, &inner);
+      if (ring) {
+        SDL_Rect at{margin - std::max(1, px / 12), margin - std::max(1, px / 12), ring->w, ring->h};
+        SDL_BlitSurface(ring, nullptr, s, &at);
+        SDL_FreeSurface(ring);
       }
+      if (ink) {
+        SDL_Rect at{margin, margin, ink->w, ink->h};
+        SDL_BlitSurface(ink, nullptr, s, &at);
+        SDL_FreeSurface(ink);
+      }
+      SDL_SetClipRect(s, nullptr);
       break;
     }
-    return fromSurface(s);
+    Image img;
+    img.placeholder = true;
+    img.madeFor = pixelsPerUnit;
+    // The same over black, for a placeholder drawn where nothing lies beneath.
+    if (SDL_Surface* black = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32)) {
+      SDL_FillRect(black, nullptr, SDL_MapRGBA(black->format, 0, 0, 0, 255));
+      SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
+      SDL_BlitSurface(s, nullptr, black, nullptr);
+      img.overBlack = makeTexture(black, true);
+      img.blackPixels = black;
+    }
+    Image made = fromSurface(s);
+    img.texture = made.texture;
+    img.pixels = made.pixels;
+    img.width = made.width;
+    img.height = made.height;
+    return img;
   }
 
-  const Image& image(const std::string& file) {
+  Image& image(const std::string& file) {
     auto it = images.find(file);
-    if (it != images.end()) return it->second;
-    Image img;
-    std::string path = eng::TextureCache::getInstance()->fullPathForFile(file);
-    if (!path.empty()) {
-      img = fromSurface(IMG_Load(path.c_str()));
-      if (!img.texture)
-        eng::logLine(eng::LogLevel::Warn, "render", "cannot draw " + path + ": " + IMG_GetError());
+    if (it != images.end()) {
+      // Placeholders follow the output's scale (a window resized).
+      if (!it->second.placeholder || it->second.madeFor == pixelsPerUnit) return it->second;
+      destroy(it->second);
+      it->second = placeholder(file);
+      return it->second;
     }
+    Image img;
+    std::string path = assetFile(file, "render");
+    if (!path.empty()) img = fromSurface(loadPng(path));
     if (!img.texture) img = placeholder(file);
     return images.emplace(file, img).first->second;
   }
@@ -331,11 +556,193 @@ struct SceneRenderer::Impl {
 
   void flush(SDL_Texture* texture) {
     if (indices.empty()) return;
-    SDL_RenderGeometry(target, texture, vertices.data(), int(vertices.size()), indices.data(),
-                       int(indices.size()));
+    SDL_FRect box{vertices[0].position.x, vertices[0].position.y, 0, 0};
+    float x1 = box.x, y1 = box.y;
+    for (const SDL_Vertex& v : vertices) {
+      box.x = std::min(box.x, v.position.x);
+      box.y = std::min(box.y, v.position.y);
+      x1 = std::max(x1, v.position.x);
+      y1 = std::max(y1, v.position.y);
+    }
+    // Bounds kept within a range an int holds: a quad far off the output (a huge
+    // drawn size) must not overflow the conversion.
+    auto toInt = [](float v) { return int(std::clamp(v, -1e8f, 1e8f)); };
+    SDL_Rect bounds{toInt(std::floor(box.x)), toInt(std::floor(box.y)), 0, 0};
+    bounds.w = toInt(std::ceil(x1)) - bounds.x;
+    bounds.h = toInt(std::ceil(y1)) - bounds.y;
+    if (!onOutput(bounds)) {
+      vertices.clear();
+      indices.clear();
+      return;
+    }
+    cover(bounds);
+    beforePixels(false, bounds);
+    if (withinReach(vertices, float(outW), float(outH))) {
+      SDL_RenderGeometry(target, texture, vertices.data(), int(vertices.size()), indices.data(),
+                         int(indices.size()));
+    } else {
+      clipToPicture(vertices, indices, float(outW), float(outH), clippedVertices, clippedIndices);
+      if (!clippedIndices.empty())
+        SDL_RenderGeometry(target, texture, clippedVertices.data(), int(clippedVertices.size()),
+                           clippedIndices.data(), int(clippedIndices.size()));
+    }
     ++drawCalls;
     vertices.clear();
     indices.clear();
+  }
+
+  // Geometry takes its colours from its vertices: the texture blends, unmodulated.
+  static void plainGeometryTexture(SDL_Texture* t) {
+    if (!t) return;
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureColorMod(t, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t, 255);
+  }
+
+  // Clears the target before the first pixels of a draw, unless they are opaque
+  // and cover the whole output anyway (a full-screen background).
+  void beforePixels(bool opaque, const SDL_Rect& r) {
+    if (!clearPending) return;
+    clearPending = false;
+    SDL_Rect area = partial ? damage : SDL_Rect{0, 0, outW, outH};
+    if (opaque && (!clipped || partial) && r.x <= area.x && r.y <= area.y &&
+        r.x + r.w >= area.x + area.w && r.y + r.h >= area.y + area.h)
+      return;
+    if (partial) {
+      // Only the damage is redrawn: black under it, the rest kept.
+      SDL_RenderSetClipRect(target, nullptr);
+      SDL_SetRenderDrawBlendMode(target, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(target, 0, 0, 0, 255);
+      SDL_RenderFillRect(target, &damage);
+      SDL_RenderSetClipRect(target, clipped ? &clipRect : nullptr);
+      return;
+    }
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    Uint8 cr = 0, cg = 0, cb = 0, ca = 0;
+    SDL_GetRenderDrawBlendMode(target, &mode);
+    SDL_GetRenderDrawColor(target, &cr, &cg, &cb, &ca);
+    SDL_SetRenderDrawColor(target, 0, 0, 0, 255);
+    SDL_RenderClear(target);
+    SDL_SetRenderDrawColor(target, cr, cg, cb, ca);
+    SDL_SetRenderDrawBlendMode(target, mode);
+  }
+
+  // Whether output pixels `r` meet the output and the current clip.
+  bool onOutput(const SDL_Rect& r) const {
+    if (geometryOnly) return true;
+    SDL_Rect out{0, 0, outW, outH};
+    if (!SDL_HasIntersection(&r, &out)) return false;
+    return !clipped || SDL_HasIntersection(&r, &clipRect);
+  }
+
+  // What has been drawn so far in this draw, as a few boxes of output pixels
+  // (the last one grows to hold all that do not fit).
+  void cover(const SDL_Rect& box) {
+    if (coveredCount < covered.size()) {
+      covered[coveredCount++] = box;
+      return;
+    }
+    SDL_Rect& last = covered.back();
+    SDL_UnionRect(&last, &box, &last);
+  }
+
+  // Whether output pixels `r` still hold the clear colour, black, in this draw.
+  bool overBlackOnly(const SDL_Rect& r) const {
+    if (!clearedBlack) return false;
+    for (size_t i = 0; i < coveredCount; ++i)
+      if (SDL_HasIntersection(&r, &covered[i])) return false;
+    return true;
+  }
+
+  // The local rectangle r of `world` in output pixels when it stays an upright
+  // rectangle there (no turn; mirrored is reported in flipX and flipY).
+  bool uprightRect(const Affine& world, const Rect& r, SDL_Rect& out, bool& flipX, bool& flipY) const {
+    SDL_FPoint tl = toPixels(world, {r.getMinX(), r.getMaxY()});
+    SDL_FPoint tr = toPixels(world, {r.getMaxX(), r.getMaxY()});
+    SDL_FPoint bl = toPixels(world, {r.getMinX(), r.getMinY()});
+    constexpr float kSkew = 1e-3f;
+    if (std::fabs(tl.y - tr.y) > kSkew || std::fabs(tl.x - bl.x) > kSkew) return false;
+    // A copy scales its whole source to its whole destination, and SDL's
+    // software scaler stages that in memory: a rectangle reaching far off the
+    // output is drawn as geometry instead, which is cut to the output first.
+    auto reach = [&](float v, int extent) { return v >= -float(extent) && v <= 2.f * float(extent); };
+    if (!reach(tl.x, outW) || !reach(tr.x, outW) || !reach(tl.y, outH) || !reach(bl.y, outH))
+      return false;
+    flipX = tr.x < tl.x;
+    flipY = bl.y < tl.y;
+    int x0 = int(std::lround(std::min(tl.x, tr.x))), x1 = int(std::lround(std::max(tl.x, tr.x)));
+    int y0 = int(std::lround(std::min(tl.y, bl.y))), y1 = int(std::lround(std::max(tl.y, bl.y)));
+    out = SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+    return true;
+  }
+
+  // Draws the local rectangle r showing the image's sub-rectangle (u0, v0) top
+  // left .. (u1, v1) bottom right. An upright one is a copy: without blending
+  // when the image is opaque (or over nothing but black) and unfaded, with the
+  // tint and fade as the texture's colour and alpha; any other is geometry.
+  void drawQuad(Image& img, const Affine& world, const Rect& r, float u0, float v0,
+                float u1, float v1, SDL_Color color) {
+    SDL_Rect dst;
+    bool flipX = false, flipY = false;
+    if (!geometryOnly && uprightRect(world, r, dst, flipX, flipY)) {
+      if (dst.w <= 0 || dst.h <= 0) return;
+      flipX ^= u1 < u0;
+      flipY ^= v1 < v0;
+      SDL_Rect src{int(std::lround(std::min(u0, u1) * float(img.width))),
+                   int(std::lround(std::min(v0, v1) * float(img.height))), 0, 0};
+      src.w = int(std::lround(std::max(u0, u1) * float(img.width))) - src.x;
+      src.h = int(std::lround(std::max(v0, v1) * float(img.height))) - src.y;
+      if (src.w <= 0 || src.h <= 0) return;
+      if (!onOutput(dst)) return;
+      SDL_Texture* texture = img.texture;
+      bool blend = !img.opaque || color.a < 255;
+      bool black = img.overBlack && overBlackOnly(dst);
+      if (black) {
+        // Blended over black is the composite darkened by the fade.
+        texture = img.overBlack;
+        color = SDL_Color{mul(color.r, color.a), mul(color.g, color.a), mul(color.b, color.a), 255};
+        blend = false;
+      }
+      if (color.r != 255 || color.g != 255 || color.b != 255 || color.a != 255) {
+        if (SDL_Texture* v = variant(img, black, color)) {
+          texture = v;
+          color = SDL_Color{255, 255, 255, 255};
+        }
+      }
+      SDL_SetTextureBlendMode(texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+      SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
+      SDL_SetTextureAlphaMod(texture, color.a);
+      beforePixels(!blend, dst);
+      if (flipX || flipY)
+        SDL_RenderCopyEx(target, texture, &src, &dst, 0, nullptr,
+                         SDL_RendererFlip((flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0)));
+      else
+        SDL_RenderCopy(target, texture, &src, &dst);
+      ++drawCalls;
+      cover(dst);
+      return;
+    }
+    plainGeometryTexture(img.texture);
+    addQuad(world, r, u0, v0, u1, v1, color);
+    flush(img.texture);
+  }
+
+  // A rectangle of one colour, blended only when it is see-through.
+  void drawRect(const Affine& world, const Rect& r, SDL_Color color) {
+    SDL_Rect dst;
+    bool flipX = false, flipY = false;
+    if (!geometryOnly && uprightRect(world, r, dst, flipX, flipY)) {
+      if (dst.w <= 0 || dst.h <= 0 || !onOutput(dst)) return;
+      SDL_SetRenderDrawBlendMode(target, color.a < 255 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(target, color.r, color.g, color.b, color.a);
+      beforePixels(color.a == 255, dst);
+      SDL_RenderFillRect(target, &dst);
+      ++drawCalls;
+      cover(dst);
+      return;
+    }
+    addQuad(world, r, 0, 0, 1, 1, color);
+    flush(nullptr);
   }
 
   // Queues the local rectangle r (origin bottom left) showing the texture's
@@ -352,8 +759,8 @@ struct SceneRenderer::Impl {
 
   // A part of an image that fills `size`, in normalised content coordinates (y
   // up), flipped as the sprite is.
-  void addPart(const Affine& world, eng::Size size, Vec2 n0, Vec2 n1, bool flipX, bool flipY,
-               SDL_Color color) {
+  void drawPart(Image& img, const Affine& world, eng::Size size, Vec2 n0, Vec2 n1,
+                bool flipX, bool flipY, SDL_Color color) {
     float u0 = n0.x, u1 = n1.x, v0 = 1 - n1.y, v1 = 1 - n0.y;
     if (flipX) {
       u0 = 1 - u0;
@@ -363,18 +770,17 @@ struct SceneRenderer::Impl {
       v0 = 1 - v0;
       v1 = 1 - v1;
     }
-    addQuad(world, Rect(n0.x * size.width, n0.y * size.height, (n1.x - n0.x) * size.width,
-                        (n1.y - n0.y) * size.height),
-            u0, v0, u1, v1, color);
+    drawQuad(img, world, Rect(n0.x * size.width, n0.y * size.height, (n1.x - n0.x) * size.width,
+                              (n1.y - n0.y) * size.height),
+             u0, v0, u1, v1, color);
   }
 
   void drawImage(const std::string& file, const Affine& world, eng::Size size, bool flipX,
                  bool flipY, SDL_Color color) {
     if (file.empty() || size.width <= 0 || size.height <= 0 || color.a == 0) return;
-    const Image& img = image(file);
+    Image& img = image(file);
     if (!img.texture) return;
-    addPart(world, size, {0, 0}, {1, 1}, flipX, flipY, color);
-    flush(img.texture);
+    drawPart(img, world, size, {0, 0}, {1, 1}, flipX, flipY, color);
   }
 
   // ---- per kind ----
@@ -385,8 +791,7 @@ struct SceneRenderer::Impl {
     SDL_Color color{col.r, col.g, col.b, uint8_t(n->getOpacity())};
     if (color.a == 0) return;
     const eng::Size& s = n->getContentSize();
-    addQuad(c.world, Rect(0, 0, s.width, s.height), 0, 0, 1, 1, color);
-    flush(nullptr);
+    drawRect(c.world, Rect(0, 0, s.width, s.height), color);
   }
 
   void drawSpriteLike(const Command& c) {
@@ -408,7 +813,7 @@ struct SceneRenderer::Impl {
     eng::Size size = t->getContentSize();
     SDL_Color color = modulate(s->getColor(), t->getColor(), t->getOpacity() * s->getOpacity() / 255);
     if (p <= 0 || color.a == 0 || size.width <= 0 || size.height <= 0) return;
-    const Image& img = image(s->getTextureFile());
+    Image& img = image(s->getTextureFile());
     if (!img.texture) return;
     Vec2 m = t->getMidpoint();
     if (t->getType() == eng::ProgressTimer::Type::BAR) {
@@ -416,14 +821,16 @@ struct SceneRenderer::Impl {
       Vec2 r = t->getBarChangeRate();
       float sx = (1 - r.x) + r.x * p, sy = (1 - r.y) + r.y * p;
       float x0 = m.x * (1 - sx), y0 = m.y * (1 - sy);
-      addPart(c.world, size, {x0, y0}, {x0 + sx, y0 + sy}, s->isFlippedX(), s->isFlippedY(), color);
+      drawPart(img, c.world, size, {x0, y0}, {x0 + sx, y0 + sy}, s->isFlippedX(), s->isFlippedY(),
+               color);
     } else if (p >= 1) {
-      addPart(c.world, size, {0, 0}, {1, 1}, s->isFlippedX(), s->isFlippedY(), color);
+      drawPart(img, c.world, size, {0, 0}, {1, 1}, s->isFlippedX(), s->isFlippedY(), color);
     } else {
+      plainGeometryTexture(img.texture);
       addRadial(c.world, size, m, p, t->isReverseDirection(), s->isFlippedX(), s->isFlippedY(),
                 color);
+      flush(img.texture);
     }
-    flush(img.texture);
   }
 
   // A pie of the image from twelve o'clock, clockwise (or not, reversed), p of a
@@ -482,20 +889,75 @@ struct SceneRenderer::Impl {
 
   // Places a white text image (and its outline) at the local rectangle whose
   // bottom-left is `at`, in units.
-  void drawTextImages(const Affine& world, const Image& fill, const Image& edge, Vec2 at,
+  void drawTextImages(const Affine& world, Image& fill, Image& edge, Vec2 at,
                       SDL_Color color, SDL_Color edgeColor, int outline) {
     float unit = 1.f / pixelsPerUnit;
     if (edge.texture && edgeColor.a > 0) {
       float o = float(outline) * unit;
-      addQuad(world, Rect(at.x - o, at.y - o, float(edge.width) * unit, float(edge.height) * unit), 0,
-              0, 1, 1, edgeColor);
-      flush(edge.texture);
+      drawQuad(edge, world, Rect(at.x - o, at.y - o, float(edge.width) * unit, float(edge.height) * unit),
+               0, 0, 1, 1, edgeColor);
     }
-    if (fill.texture && color.a > 0) {
-      addQuad(world, Rect(at.x, at.y, float(fill.width) * unit, float(fill.height) * unit), 0, 0, 1,
-              1, color);
-      flush(fill.texture);
+    if (fill.texture && color.a > 0)
+      drawQuad(fill, world, Rect(at.x, at.y, float(fill.width) * unit, float(fill.height) * unit), 0, 0,
+               1, 1, color);
+  }
+
+  // How a label's text is set: its font and outline at the output's scale, its
+  // wrap width and alignment.
+  struct TextSetting {
+    int px, font, outline, wrap, align;
+  };
+
+  TextSetting settingOf(const eng::Label* l) {
+    TextSetting t;
+    t.px = textPixels(l->getFontSize());
+    t.font = fontIndex(l->getFontName(), t.px, l->isBold());
+    t.outline = outlinePixels(l, t.px);
+    const eng::Size& dims = l->getDimensions();
+    t.wrap = dims.width > 0 ? std::max(1, int(dims.width * pixelsPerUnit)) : 0;
+    auto h = l->getHorizontalAlignment();
+    t.align = h == eng::TextHAlignment::CENTER ? TTF_WRAPPED_ALIGN_CENTER
+              : h == eng::TextHAlignment::RIGHT ? TTF_WRAPPED_ALIGN_RIGHT
+                                                : TTF_WRAPPED_ALIGN_LEFT;
+    return t;
+  }
+
+  // The label's cached text, emptied when its text or setting changed.
+  LabelText& labelText(const eng::Label* l, const TextSetting& s) {
+    LabelText& t = labels[l];
+    t.lastDraw = drawNo;
+    if (t.text != l->getString() || t.font != s.font || t.outline != s.outline || t.wrap != s.wrap ||
+        t.align != s.align) {
+      destroyText(t);
+      t.text = l->getString();
+      t.font = s.font;
+      t.outline = s.outline;
+      t.wrap = s.wrap;
+      t.align = s.align;
+      t.rendered = false;
+      t.laidOut = false;
     }
+    return t;
+  }
+
+  // Where a text block of tw x th units sits in the label's box: as aligned in a
+  // fixed box; a label that sizes itself from its text is centred on its box,
+  // whose width only estimates the text's. Bottom left, in units.
+  static Vec2 blockPlace(const eng::Label* l, float tw, float th) {
+    eng::Size box = l->getContentSize();
+    const eng::Size& dims = l->getDimensions();
+    float x = (box.width - tw) * 0.5f, y = (box.height - th) * 0.5f;
+    if (dims.width > 0) {
+      auto h = l->getHorizontalAlignment();
+      if (h == eng::TextHAlignment::LEFT) x = 0;
+      else if (h == eng::TextHAlignment::RIGHT) x = box.width - tw;
+    }
+    if (dims.height > 0) {
+      auto v = l->getVerticalAlignment();
+      if (v == eng::TextVAlignment::TOP) y = box.height - th;
+      else if (v == eng::TextVAlignment::BOTTOM) y = 0;
+    }
+    return {x, y};
   }
 
   void drawLabel(const Command& c) {
@@ -505,81 +967,129 @@ struct SceneRenderer::Impl {
     const eng::Color4B& oc = l->getOutlineColor();
     SDL_Color edgeColor{oc.r, oc.g, oc.b, uint8_t(oc.a * l->getOpacity() / 255)};
     if (color.a == 0 && edgeColor.a == 0) return;
-    int px = textPixels(l->getFontSize());
-    int font = fontIndex(l->getFontName(), px, l->isBold());
-    int outline = outlinePixels(l, px);
-    const eng::Size& dims = l->getDimensions();
-    int wrap = dims.width > 0 ? std::max(1, int(dims.width * pixelsPerUnit)) : 0;
-    auto h = l->getHorizontalAlignment();
-    int align = h == eng::TextHAlignment::CENTER ? TTF_WRAPPED_ALIGN_CENTER
-                : h == eng::TextHAlignment::RIGHT ? TTF_WRAPPED_ALIGN_RIGHT
-                                                  : TTF_WRAPPED_ALIGN_LEFT;
-    LabelText& t = labels[l];
-    t.lastDraw = drawNo;
-    if (t.text != l->getString() || t.font != font || t.outline != outline || t.wrap != wrap ||
-        t.align != align) {
-      destroy(t.fill);
-      destroy(t.edge);
-      t.text = l->getString();
-      t.font = font;
-      t.outline = outline;
-      t.wrap = wrap;
-      t.align = align;
-      renderText(font, t.text.c_str(), outline, wrap, align, t.fill, t.edge);
+    TextSetting set = settingOf(l);
+    LabelText& t = labelText(l, set);
+    if (!t.rendered) {
+      t.rendered = true;
+      renderText(set.font, t.text.c_str(), set.outline, set.wrap, set.align, t.fill, t.edge);
     }
     if (!t.fill.texture) return;
-    // In its box as aligned; a label that sizes itself from its text is centred
-    // on its box, whose width only estimates the text's.
-    eng::Size box = l->getContentSize();
-    float tw = float(t.fill.width) / pixelsPerUnit, th = float(t.fill.height) / pixelsPerUnit;
-    float x = (box.width - tw) * 0.5f, y = (box.height - th) * 0.5f;
-    if (dims.width > 0) {
-      if (h == eng::TextHAlignment::LEFT) x = 0;
-      else if (h == eng::TextHAlignment::RIGHT) x = box.width - tw;
-    }
-    if (dims.height > 0) {
-      auto v = l->getVerticalAlignment();
-      if (v == eng::TextVAlignment::TOP) y = box.height - th;
-      else if (v == eng::TextVAlignment::BOTTOM) y = 0;
-    }
-    drawTextImages(c.world, t.fill, t.edge, {x, y}, color, edgeColor, outline);
+    Vec2 at = blockPlace(l, float(t.fill.width) / pixelsPerUnit, float(t.fill.height) / pixelsPerUnit);
+    drawTextImages(c.world, t.fill, t.edge, at, color, edgeColor, set.outline);
   }
 
-  // One character of a typewritten label, at its glyph node, in the glyph's colour.
+  // Sets a typewritten label's text as a text label's is set: the font's own
+  // advances and kerning, broken into lines at spaces where the wrap width is
+  // passed (or at line breaks), each line aligned; then gives each character
+  // the columns of its line that it covers.
+  void layOutGlyphs(LabelText& t) {
+    t.laidOut = true;
+    t.places.clear();
+    t.blockW = t.blockH = 0;
+    TTF_Font* f = t.font >= 0 ? fonts[size_t(t.font)].font : nullptr;
+    if (!f) return;
+    const std::string& text = t.text;
+    std::string part;
+    auto width = [&](size_t from, size_t to) {
+      if (to <= from) return 0;
+      part.assign(text, from, to - from);
+      int w = 0, h = 0;
+      TTF_SizeUTF8(f, part.c_str(), &w, &h);
+      return w;
+    };
+    // Byte offsets of the code points, and the lines as code point ranges.
+    std::vector<size_t> starts;
+    for (size_t i = 0, n = 0; i < text.size(); i += n) {
+      decodeUtf8(text, i, n);
+      starts.push_back(i);
+    }
+    starts.push_back(text.size());
+    struct Span { size_t first, last; };  // last excluded
+    std::vector<Span> spans;
+    size_t first = 0, lastSpace = SIZE_MAX;
+    for (size_t k = 0; k + 1 < starts.size(); ++k) {
+      char ch = text[starts[k]];
+      if (ch == '\n') {
+        spans.push_back({first, k});
+        first = k + 1;
+        lastSpace = SIZE_MAX;
+        continue;
+      }
+      if (t.wrap > 0 && ch != ' ' && k > first && width(starts[first], starts[k + 1]) > t.wrap) {
+        // Carry the word over to a new line, or break before this character.
+        bool atSpace = lastSpace != SIZE_MAX && lastSpace > first;
+        spans.push_back({first, atSpace ? lastSpace : k});
+        first = atSpace ? lastSpace + 1 : k;
+        lastSpace = SIZE_MAX;
+      }
+      if (ch == ' ') lastSpace = k;
+    }
+    spans.push_back({first, starts.size() - 1});
+    int skip = TTF_FontLineSkip(f);
+    t.places.assign(starts.size() - 1, LabelText::Place{});
+    t.lines.resize(spans.size());
+    for (size_t n = 0; n < spans.size(); ++n) {
+      LabelText::Line& line = t.lines[n];
+      part.assign(text, starts[spans[n].first], starts[spans[n].last] - starts[spans[n].first]);
+      renderText(t.font, part.c_str(), t.outline, 0, TTF_WRAPPED_ALIGN_LEFT, line.fill, line.edge);
+      line.top = int(n) * skip;
+      t.blockW = std::max(t.blockW, line.fill.width);
+    }
+    t.blockH = int(spans.size()) * skip;
+    for (size_t n = 0; n < spans.size(); ++n) {
+      LabelText::Line& line = t.lines[n];
+      line.left = t.align == TTF_WRAPPED_ALIGN_CENTER ? (t.blockW - line.fill.width) / 2
+                  : t.align == TTF_WRAPPED_ALIGN_RIGHT ? t.blockW - line.fill.width
+                                                       : 0;
+      // Each character from its pen position to the next's; the line's first
+      // and last take the overhangs at its ends.
+      size_t a = spans[n].first, z = spans[n].last;
+      for (size_t k = a; k < z; ++k) {
+        LabelText::Place& p = t.places[k];
+        p.line = int(n);
+        p.x0 = k == a ? 0 : width(starts[a], starts[k]);
+        p.x1 = k + 1 == z ? line.fill.width : width(starts[a], starts[k + 1]);
+        p.e0 = k == a ? 0 : p.x0 + t.outline;
+        p.e1 = k + 1 == z ? line.edge.width : p.x1 + t.outline;
+      }
+    }
+  }
+
+  // One character of a typewritten label, cut from its line where the label's
+  // text sets it, in the colour and opacity of its glyph node (the typewriter
+  // reveals a line by them).
   void drawGlyph(const Command& c) {
     auto* l = static_cast<const eng::Label*>(c.node);
     const eng::Sprite* g = l->getLetters()[size_t(c.index)];
-    const std::string& text = l->getString();
-    size_t i = 0, n = 0;
-    uint32_t cp = 0;
-    for (int k = 0; i < text.size(); ++k, i += n) {
-      cp = decodeUtf8(text, i, n);
-      if (k == c.index) break;
-    }
-    if (i >= text.size() || cp == ' ' || cp == '\n') return;
     const eng::Color4B& tc = l->getTextColor();
     SDL_Color color = modulate({tc.r, tc.g, tc.b}, g->getColor(), tc.a * g->getOpacity() / 255);
     const eng::Color4B& oc = l->getOutlineColor();
     SDL_Color edgeColor{oc.r, oc.g, oc.b, uint8_t(oc.a * g->getOpacity() / 255)};
     if (color.a == 0 && edgeColor.a == 0) return;
-    int px = textPixels(l->getFontSize());
-    int font = fontIndex(l->getFontName(), px, l->isBold());
-    int outline = outlinePixels(l, px);
-    GlyphKey key{cp, font, outline};
-    auto it = glyphs.find(key);
-    if (it == glyphs.end()) {
-      char utf8[5] = {};
-      std::memcpy(utf8, text.data() + i, n);
-      Glyph made;
-      renderText(font, utf8, outline, 0, TTF_WRAPPED_ALIGN_LEFT, made.fill, made.edge);
-      it = glyphs.emplace(key, made).first;
+    TextSetting set = settingOf(l);
+    LabelText& t = labelText(l, set);
+    if (!t.laidOut) layOutGlyphs(t);
+    if (size_t(c.index) >= t.places.size()) return;
+    const LabelText::Place& p = t.places[size_t(c.index)];
+    if (p.line < 0 || p.x1 <= p.x0) return;
+    LabelText::Line& line = t.lines[size_t(p.line)];
+    if (!line.fill.texture) return;
+    float unit = 1.f / pixelsPerUnit;
+    Vec2 block = blockPlace(l, float(t.blockW) * unit, float(t.blockH) * unit);
+    float x = block.x + float(line.left) * unit;
+    float y = block.y + float(t.blockH - line.top - line.fill.height) * unit;
+    if (line.edge.texture && edgeColor.a > 0 && p.e1 > p.e0) {
+      float o = float(set.outline) * unit, w = float(line.edge.width);
+      drawQuad(line.edge, c.world,
+               Rect(x - o + float(p.e0) * unit, y - o, float(p.e1 - p.e0) * unit, float(line.edge.height) * unit),
+               float(p.e0) / w, 0, float(p.e1) / w, 1, edgeColor);
     }
-    const Glyph& glyph = it->second;
-    if (!glyph.fill.texture) return;
-    eng::Size cell = g->getContentSize();
-    float tw = float(glyph.fill.width) / pixelsPerUnit, th = float(glyph.fill.height) / pixelsPerUnit;
-    drawTextImages(c.world, glyph.fill, glyph.edge, {(cell.width - tw) * 0.5f, (cell.height - th) * 0.5f},
-                   color, edgeColor, outline);
+    if (color.a > 0) {
+      float w = float(line.fill.width);
+      drawQuad(line.fill, c.world,
+               Rect(x + float(p.x0) * unit, y, float(p.x1 - p.x0) * unit, float(line.fill.height) * unit),
+               float(p.x0) / w, 0, float(p.x1) / w, 1, color);
+    }
   }
 
   void drawParticles(const Command& c) {
@@ -590,8 +1100,7 @@ struct SceneRenderer::Impl {
     // (a named placeholder per particle would hide the effect).
     if (!run.textureLooked) {
       run.textureLooked = true;
-      run.textureFound = !run.texture.empty() &&
-                         !eng::TextureCache::getInstance()->fullPathForFile(run.texture).empty();
+      run.textureFound = !assetFile(run.texture, "render").empty();
     }
     SDL_Texture* texture = run.textureFound ? image(run.texture).texture : white;
     for (const Particle& p : run.live) {
@@ -600,12 +1109,11 @@ struct SceneRenderer::Impl {
       float rad = -p.rotation * 0.0174532925f;
       float cs = std::cos(rad), sn = std::sin(rad);
       Affine local{cs, sn, -sn, cs, p.pos.x, p.pos.y};
-      SDL_Color col{uint8_t(std::clamp(p.color[0], 0.f, 1.f) * 255.f),
-                    uint8_t(std::clamp(p.color[1], 0.f, 1.f) * 255.f),
-                    uint8_t(std::clamp(p.color[2], 0.f, 1.f) * 255.f),
-                    uint8_t(std::clamp(p.color[3], 0.f, 1.f) * 255.f * float(ps->getOpacity()) / 255.f)};
+      SDL_Color col{channelByte(p.color[0]), channelByte(p.color[1]), channelByte(p.color[2]),
+                    channelByte(p.color[3] * float(ps->getOpacity()) / 255.f)};
       addQuad(c.world * local, Rect(-half, -half, 2 * half, 2 * half), 0, 0, 1, 1, col);
     }
+    plainGeometryTexture(texture);
     if (texture) SDL_SetTextureBlendMode(texture, run.additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
     flush(texture);
     if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
@@ -647,7 +1155,7 @@ struct SceneRenderer::Impl {
       }
       for (size_t i = 0; i < letters.size(); ++i)
         if (letters[i] && letters[i]->isVisible())
-          emit(Kind::Glyph, n, world * letters[i]->getNodeToParentTransform(), clip, int(i));
+          emit(Kind::Glyph, n, world, clip, int(i));
     } else if (dynamic_cast<eng::Sprite*>(n) || dynamic_cast<eng::ui::Button*>(n)) {
       emit(Kind::Image, n, world, clip);
     } else if (dynamic_cast<eng::LayerColor*>(n)) {
@@ -687,15 +1195,22 @@ struct SceneRenderer::Impl {
       std::sort(commands.begin(), commands.end(), [](const Command& a, const Command& b) {
         return a.globalZ != b.globalZ ? a.globalZ < b.globalZ : a.order < b.order;
       });
-    int clip = -1;
-    SDL_RenderSetClipRect(target, nullptr);
+    int& clip = currentClip;
+    clip = -2;
     for (const Command& c : commands) {
       if (c.clip != clip) {
         clip = c.clip;
-        SDL_RenderSetClipRect(target, clip < 0 ? nullptr : &clips[size_t(clip)]);
-        // An empty clip is no clip to SDL: skip what it would hide.
+        clipped = clip >= 0 || partial;
+        if (clip >= 0 && partial) {
+          if (!SDL_IntersectRect(&clips[size_t(clip)], &damage, &clipRect)) clipRect = SDL_Rect{0, 0, 0, 0};
+        } else {
+          clipRect = clip >= 0 ? clips[size_t(clip)] : damage;
+        }
+        SDL_RenderSetClipRect(target, clipped ? &clipRect : nullptr);
       }
-      if (clip >= 0 && (clips[size_t(clip)].w == 0 || clips[size_t(clip)].h == 0)) continue;
+      // An empty clip is no clip to SDL: skip what it would hide.
+      if (clipped && (clipRect.w == 0 || clipRect.h == 0)) continue;
+      if (!geometryOnly && clipped && !SDL_HasIntersection(&c.bounds, &clipRect)) continue;
       switch (c.kind) {
         case Kind::Image: drawSpriteLike(c); break;
         case Kind::Fill: drawFill(c); break;
@@ -706,11 +1221,14 @@ struct SceneRenderer::Impl {
       }
     }
     SDL_RenderSetClipRect(target, nullptr);
+    clipped = false;
   }
 
   void setView() {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(target, &w, &h);
+    outW = w;
+    outH = h;
     eng::GLView* glview = eng::Director::getInstance()->getOpenGLView();
     eng::Size frame = glview ? glview->getFrameSize() : eng::Size(float(w), float(h));
     auto toFrame = [&](Vec2 p) {
@@ -724,19 +1242,266 @@ struct SceneRenderer::Impl {
     if (pixelsPerUnit <= 0) pixelsPerUnit = 1;
   }
 
-  void drawRoot(Node* root) {
-    ++drawNo;
-    drawCalls = 0;
+  // ---- what a draw would show ----
+
+  struct Hasher {
+    uint64_t h = 1469598103934665603ull;
+    void add(uint64_t v) {
+      h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+      h *= 1099511628211ull;
+    }
+    void add(float f) {
+      uint32_t bits = 0;
+      std::memcpy(&bits, &f, sizeof bits);
+      add(uint64_t(bits));
+    }
+    void add(int v) { add(uint64_t(uint32_t(v))); }
+    void add(bool v) { add(uint64_t(v)); }
+    void add(const std::string& s) { add(fnv1a(s)); }
+    void add(Color3B c) { add(uint64_t(c.r) | uint64_t(c.g) << 8 | uint64_t(c.b) << 16); }
+    void add(const eng::Color4B& c) {
+      add(uint64_t(c.r) | uint64_t(c.g) << 8 | uint64_t(c.b) << 16 | uint64_t(c.a) << 24);
+    }
+    void add(Vec2 v) { add(v.x); add(v.y); }
+    void add(eng::Size s) { add(s.width); add(s.height); }
+    void add(const Affine& m) {
+      for (float f : {m.a, m.b, m.c, m.d, m.tx, m.ty}) add(f);
+    }
+  };
+
+  // Everything a command draws from, for telling whether a frame shows anything
+  // new. A particle system that is emitting or has particles always does.
+  void fingerprint(Hasher& h, const Command& c) {
+    const Node* n = c.node;
+    h.add(uint64_t(c.kind));
+    h.add(uint64_t(reinterpret_cast<uintptr_t>(n)));
+    h.add(c.world);
+    if (c.clip >= 0) {
+      const SDL_Rect& r = clips[size_t(c.clip)];
+      h.add(r.x); h.add(r.y); h.add(r.w); h.add(r.h);
+    }
+    h.add(n->getColor());
+    h.add(int(n->getOpacity()));
+    h.add(n->getContentSize());
+    switch (c.kind) {
+      case Kind::Image:
+        if (auto* s = dynamic_cast<const eng::Sprite*>(n)) {
+          h.add(s->getTextureFile());
+          h.add(s->isFlippedX());
+          h.add(s->isFlippedY());
+        } else if (auto* b = dynamic_cast<const eng::ui::Button*>(n)) {
+          h.add(b->getCurrentImage());
+        }
+        break;
+      case Kind::Fill: break;
+      case Kind::Text:
+      case Kind::Glyph: {
+        auto* l = static_cast<const eng::Label*>(n);
+        h.add(l->getString());
+        h.add(l->getFontName());
+        h.add(l->getFontSize());
+        h.add(l->isBold());
+        h.add(l->getTextColor());
+        h.add(l->hasOutline());
+        h.add(l->getOutlineColor());
+        h.add(l->getOutlineSize());
+        h.add(l->getDimensions());
+        h.add(int(l->getHorizontalAlignment()));
+        h.add(int(l->getVerticalAlignment()));
+        if (c.kind == Kind::Glyph) {
+          const eng::Sprite* g = l->getLetters()[size_t(c.index)];
+          h.add(c.index);
+          h.add(g->getColor());
+          h.add(int(g->getOpacity()));
+        }
+        break;
+      }
+      case Kind::Progress: {
+        auto* t = static_cast<const eng::ProgressTimer*>(n);
+        h.add(t->getPercentage());
+        h.add(int(t->getType()));
+        h.add(t->getMidpoint());
+        h.add(t->getBarChangeRate());
+        h.add(t->isReverseDirection());
+        if (const eng::Sprite* s = t->getSprite()) {
+          h.add(s->getTextureFile());
+          h.add(s->getColor());
+          h.add(int(s->getOpacity()));
+          h.add(s->isFlippedX());
+          h.add(s->isFlippedY());
+        }
+        break;
+      }
+      case Kind::Particles: {
+        auto* ps = static_cast<const eng::ParticleSystem*>(n);
+        if (ps->isActive() || particles.hasLive(ps)) h.add(++moving);
+        break;
+      }
+    }
+  }
+
+  // Builds the draw list of `root`; true when it differs from the last one drawn.
+  bool collect(Node* root) {
     commands.clear();
     clips.clear();
     setView();
     if (root) visit(root, Affine{}, -1);
-    execute();
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(target, &w, &h);
+    Hasher hash;
+    hash.add(w);
+    hash.add(h);
+    hash.add(view);
+    hash.add(uint64_t(commands.size()));
+    shown.clear();
+    for (Command& c : commands) {
+      Hasher one;
+      fingerprint(one, c);
+      one.add(c.node->getLocalZOrder());
+      c.shows = one.h;
+      c.bounds = boundsOf(c);
+      hash.add(c.shows);
+      shown.push_back({c.shows, c.bounds});
+    }
+    bool changed = !drawnOnce || hash.h != lastShown;
+    lastShown = hash.h;
+    return changed;
+  }
+
+  // Where the commands that appeared, vanished or changed since the last draw
+  // lie, as one rectangle; false when all must be redrawn (the first draw, a
+  // new output size or view).
+  bool findDamage() {
+    std::sort(shown.begin(), shown.end());
+    bool whole = !drawnOnce || outW != lastW || outH != lastH ||
+                 std::memcmp(&view, &lastView, sizeof view) != 0;
+    SDL_Rect out{0, 0, outW, outH};
+    damageCount = 0;
+    // Rectangles that meet are merged; past the list's length all become one.
+    auto add = [&](SDL_Rect r) {
+      if (!SDL_IntersectRect(&r, &out, &r)) return;
+      for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t k = 0; k < damageCount; ++k) {
+          if (!SDL_HasIntersection(&r, &damages[k])) continue;
+          SDL_UnionRect(&r, &damages[k], &r);
+          damages[k] = damages[--damageCount];
+          merged = true;
+          break;
+        }
+      }
+      if (damageCount == damages.size()) {
+        for (size_t k = 1; k < damageCount; ++k) SDL_UnionRect(&damages[0], &damages[k], &damages[0]);
+        SDL_UnionRect(&damages[0], &r, &damages[0]);
+        damageCount = 1;
+        return;
+      }
+      damages[damageCount++] = r;
+    };
+    size_t i = 0, j = 0;
+    while (i < shown.size() || j < lastShownList.size()) {
+      if (j >= lastShownList.size() || (i < shown.size() && shown[i] < lastShownList[j])) {
+        add(shown[i++].bounds);
+      } else if (i >= shown.size() || lastShownList[j] < shown[i]) {
+        add(lastShownList[j++].bounds);
+      } else {
+        ++i;
+        ++j;
+      }
+    }
+    lastShownList.swap(shown);
+    lastW = outW;
+    lastH = outH;
+    lastView = view;
+    if (whole || damageCount == 0) return false;
+    // Much of the output changed: a whole draw costs no more.
+    int64_t area = 0;
+    for (size_t k = 0; k < damageCount; ++k) area += int64_t(damages[k].w) * damages[k].h;
+    return area * 2 < int64_t(outW) * outH;
+  }
+
+  // The output pixels a command may touch: its box (a label's set text) through
+  // its transform, grown by a pixel for smoothing, within its clip.
+  SDL_Rect boundsOf(const Command& c) {
+    const Node* n = c.node;
+    Rect local(0, 0, n->getContentSize().width, n->getContentSize().height);
+    float grow = 2;
+    switch (c.kind) {
+      case Kind::Text:
+      case Kind::Glyph: {
+        auto* l = static_cast<const eng::Label*>(n);
+        TextSetting set = settingOf(l);
+        LabelText& t = labelText(l, set);
+        float tw = 0, th = 0;
+        if (c.kind == Kind::Text) {
+          if (!t.rendered) {
+            t.rendered = true;
+            renderText(set.font, t.text.c_str(), set.outline, set.wrap, set.align, t.fill, t.edge);
+          }
+          tw = float(t.fill.width);
+          th = float(t.fill.height);
+        } else {
+          if (!t.laidOut) layOutGlyphs(t);
+          tw = float(t.blockW);
+          th = float(t.blockH);
+        }
+        tw /= pixelsPerUnit;
+        th /= pixelsPerUnit;
+        Vec2 at = blockPlace(l, tw, th);
+        local = Rect(at.x, at.y, tw, th);
+        grow += float(set.outline) * 2;
+        break;
+      }
+      case Kind::Particles: return SDL_Rect{0, 0, outW, outH};
+      default: break;
+    }
+    SDL_FPoint p[4] = {toPixels(c.world, {local.getMinX(), local.getMinY()}),
+                       toPixels(c.world, {local.getMaxX(), local.getMinY()}),
+                       toPixels(c.world, {local.getMinX(), local.getMaxY()}),
+                       toPixels(c.world, {local.getMaxX(), local.getMaxY()})};
+    float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
+    for (const SDL_FPoint& q : p) {
+      x0 = std::min(x0, q.x); x1 = std::max(x1, q.x);
+      y0 = std::min(y0, q.y); y1 = std::max(y1, q.y);
+    }
+    SDL_Rect r{int(std::floor(x0 - grow)), int(std::floor(y0 - grow)), 0, 0};
+    r.w = int(std::ceil(x1 + grow)) - r.x;
+    r.h = int(std::ceil(y1 + grow)) - r.y;
+    if (c.clip >= 0 && !SDL_IntersectRect(&r, &clips[size_t(c.clip)], &r)) r = SDL_Rect{0, 0, 0, 0};
+    return r;
+  }
+
+  void drawRoot(Node* root, bool cleared) {
+    collect(root);
+    findDamage();
+    partial = false;
+    drawCollected(cleared);
+  }
+
+  void drawCollected(bool cleared) {
+    ++drawNo;
+    drawCalls = 0;
+    drawnOnce = true;
+    clearedBlack = cleared && !geometryOnly;
+    if (partial) {
+      // Each damaged rectangle by itself: the commands outside it are skipped.
+      for (size_t k = 0; k < damageCount; ++k) {
+        damage = damages[k];
+        coveredCount = 0;
+        clearPending = true;
+        execute();
+        beforePixels(false, SDL_Rect{});
+      }
+    } else {
+      coveredCount = 0;
+      clearPending = cleared;
+      execute();
+      beforePixels(false, SDL_Rect{});  // nothing drawn: still cleared
+    }
     // Forget what left the scene.
     for (auto it = labels.begin(); it != labels.end();) {
       if (it->second.lastDraw + 1 < drawNo) {
-        destroy(it->second.fill);
-        destroy(it->second.edge);
+        destroyText(it->second);
         it = labels.erase(it);
       } else {
         ++it;
@@ -750,13 +1515,47 @@ SceneRenderer::SceneRenderer(SDL_Renderer* target) : impl_(std::make_unique<Impl
 
 SceneRenderer::~SceneRenderer() = default;
 
-void SceneRenderer::draw() {
-  SDL_SetRenderDrawColor(impl_->target, 0, 0, 0, 255);
-  SDL_RenderClear(impl_->target);
-  impl_->drawRoot(eng::Director::getInstance()->getRunningScene());
+bool SceneRenderer::draw() {
+  Impl& m = *impl_;
+  bool whole = m.mustDraw || m.geometryOnly;
+  if (m.useCanvas) {
+    // The canvas has the output's size; a new one starts empty.
+    SDL_SetRenderTarget(m.target, nullptr);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(m.target, &w, &h);
+    if (!m.canvas || w != m.canvasW || h != m.canvasH) {
+      if (m.canvas) SDL_DestroyTexture(m.canvas);
+      m.canvas = SDL_CreateTexture(m.target, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+      m.canvasW = w;
+      m.canvasH = h;
+      whole = true;
+    }
+    if (m.canvas) SDL_SetRenderTarget(m.target, m.canvas);
+  }
+  bool changed = m.collect(eng::Director::getInstance()->getRunningScene());
+  if (changed || whole) {
+    m.partial = m.findDamage() && !whole;
+    m.mustDraw = false;
+    m.drawCollected(true);
+    m.partial = false;
+  }
+  if (m.useCanvas && m.canvas) {
+    SDL_SetRenderTarget(m.target, nullptr);
+    if (changed || whole) {
+      SDL_SetTextureBlendMode(m.canvas, SDL_BLENDMODE_NONE);
+      SDL_RenderCopy(m.target, m.canvas, nullptr, nullptr);
+    }
+  }
+  return changed || whole;
 }
 
-void SceneRenderer::drawTree(Node* root) { impl_->drawRoot(root); }
+void SceneRenderer::invalidate() { impl_->mustDraw = true; }
+
+void SceneRenderer::setCanvas(bool on) { impl_->useCanvas = on; }
+
+void SceneRenderer::setGeometryOnly(bool on) { impl_->geometryOnly = on; }
+
+void SceneRenderer::drawTree(Node* root) { impl_->drawRoot(root, false); }
 
 int SceneRenderer::lastDrawCount() const { return impl_->drawCalls; }
 
@@ -776,8 +1575,7 @@ bool writeSnapshot(const std::string& path, int width, int height, std::string& 
       SDL_RenderPresent(r);
     }
     SDL_DestroyRenderer(r);
-    ok = IMG_SavePNG(surface, path.c_str()) == 0;
-    if (!ok) error = "cannot write " + path + ": " + IMG_GetError();
+    ok = savePngFile(surface, path, error);
   } else {
     error = std::string("no software renderer: ") + SDL_GetError();
   }

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "eng/audio.h"
 #include "eng/log.h"
 #include "eng/sprite.h"
+#include "asset_guard.h"
 
 namespace render {
 namespace {
@@ -26,6 +28,36 @@ struct Playing {
 };
 
 int mixerVolume(float v) { return int(std::lround(std::clamp(v, 0.f, 1.f) * MIX_MAX_VOLUME)); }
+
+// ALSA's library prints each failure of its own on standard error ("ALSA lib
+// confmisc.c:..."), about ten lines when there is no sound card; the player
+// says it once instead. SDL loads ALSA's library itself, by the same name, so
+// the handler set here is the one SDL's ALSA sees while the device is opened.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int err,
+                                  const char* fmt, ...);
+using AlsaSetErrorHandler = int (*)(AlsaErrorHandler);
+
+void alsaQuiet(const char*, int, const char*, int, const char*, ...) {}
+
+class AlsaMessagesOff {
+ public:
+  AlsaMessagesOff() {
+    lib_ = ::dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (lib_) set_ = reinterpret_cast<AlsaSetErrorHandler>(::dlsym(lib_, "snd_lib_error_set_handler"));
+    if (set_) set_(&alsaQuiet);
+  }
+  // ALSA's own messages come back for what follows (a device lost while playing).
+  ~AlsaMessagesOff() {
+    if (set_) set_(nullptr);
+    if (lib_) ::dlclose(lib_);
+  }
+  AlsaMessagesOff(const AlsaMessagesOff&) = delete;
+  AlsaMessagesOff& operator=(const AlsaMessagesOff&) = delete;
+
+ private:
+  void* lib_ = nullptr;
+  AlsaSetErrorHandler set_ = nullptr;
+};
 
 }  // namespace
 
@@ -53,8 +85,10 @@ struct SoundPlayer::Impl {
   }
 
   std::string pathOf(const std::string& file, const char* what) {
-    std::string path = eng::TextureCache::getInstance()->fullPathForFile(file);
-    if (path.empty()) eng::logLine(eng::LogLevel::Warn, "sound", std::string("no ") + what + " file " + file + ": silent");
+    std::string path = assetFile(file, "sound");
+    // A refused name has had its line already.
+    if (path.empty() && !outsideAssetFolder(file))
+      eng::logLine(eng::LogLevel::Warn, "sound", std::string("no ") + what + " file " + file + ": silent");
     return path;
   }
 
@@ -154,6 +188,7 @@ SoundPlayer::SoundPlayer() : impl_(std::make_unique<Impl>()) {}
 SoundPlayer::~SoundPlayer() = default;
 
 bool SoundPlayer::open(std::string& error) {
+  AlsaMessagesOff quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = std::string("no audio device: ") + SDL_GetError();
     return false;

@@ -1,15 +1,48 @@
 // The window: SDL's video (X11 here, Xvfb under CI), a renderer of SDL's choice
 // (accelerated when there is one, else software) and the mouse and keys as the
-// device's touch screen and back key.
+// device's touch screen and back key. The window is the device's screen in
+// other ways too: hiding or minimising it sends the application to the
+// background, as leaving the app does on the device, and resizing it stretches
+// the canvas, as the exact-fit design resolution stretches it to any screen.
 #include "render/window.h"
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 #include "eng/director.h"
 #include "eng/event.h"
+#include "eng/trace.h"
 #include "render/scene_renderer.h"
 
 namespace render {
+
+// Below a paced frame's 16.7 ms, so that no paced frame goes undrawn.
+constexpr Uint64 kShortestFrameMs = 12;
+
+namespace {
+
+// Whether `r` draws with OpenGL rasterised on the CPU (Mesa's llvmpipe or
+// softpipe, as under Xvfb): SDL calls that accelerated, but there the software
+// renderer into the window's own surface costs a fraction of it.
+bool onSoftwareGL(SDL_Renderer* r) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(r, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned kGlRenderer = 0x1F01;
+  const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+  if (!name) return false;
+  std::string n(reinterpret_cast<const char*>(name));
+  return n.find("llvmpipe") != std::string::npos || n.find("softpipe") != std::string::npos ||
+         n.find("swrast") != std::string::npos;
+}
+
+}  // namespace
 
 struct GameWindow::Impl {
   SDL_Window* window = nullptr;
@@ -17,6 +50,11 @@ struct GameWindow::Impl {
   std::unique_ptr<SceneRenderer> scene;
   bool fingerDown = false;
   bool videoUp = false;
+  // Hidden or minimised: the application is in the background and nothing is drawn.
+  bool away = false;
+  // When the last drawing started and ended (SDL's milliseconds).
+  bool drawnOnce = false;
+  Uint64 drawStarted = 0, drawEnded = 0;
 
   ~Impl() {
     scene.reset();
@@ -34,37 +72,119 @@ struct GameWindow::Impl {
     fx = float(x) * frame.width / float(ww > 0 ? ww : 1);
     fy = float(y) * frame.height / float(wh > 0 ? wh : 1);
   }
+
+  // The application's callbacks as the platform calls them when the app leaves
+  // the screen and comes back; each once per change, however many of SDL's
+  // events (hidden and minimised, shown and restored) tell of it.
+  void setAway(bool nowAway) {
+    if (nowAway == away) return;
+    away = nowAway;
+    eng::Application* app = eng::Application::getInstance();
+    eng::trace("host", nowAway ? "window hidden: the game goes to the background"
+                               : "window shown: the game comes back to the foreground");
+    if (!app) return;
+    if (nowAway) app->applicationDidEnterBackground();
+    else app->applicationWillEnterForeground();
+  }
+
+  // Looked at after each batch of events rather than event by event: SDL tells
+  // of a new window being mapped as shown, hidden and shown again.
+  void checkAway() {
+    Uint32 flags = SDL_GetWindowFlags(window);
+    setAway((flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0);
+  }
 };
+
+namespace {
+
+// SDL's drivers that show nothing: it takes them when there is no display.
+bool showsNothing(const char* driver) {
+  return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+// The first window's size: the frame's, scaled down (aspect kept) to fit the
+// screen's usable area when it is larger.
+void fitToScreen(int& width, int& height) {
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
+  if (width <= usable.w && height <= usable.h) return;
+  double scale = std::min(double(usable.w) / width, double(usable.h) / height);
+  width = std::max(1, int(std::floor(width * scale)));
+  height = std::max(1, int(std::floor(height * scale)));
+}
+
+}  // namespace
 
 GameWindow::GameWindow() : impl_(std::make_unique<Impl>()) {}
 
 GameWindow::~GameWindow() = default;
 
 bool GameWindow::open(int width, int height, const std::string& title, std::string& error) {
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool driverChosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
+  const std::string noDisplay =
+      "--window needs a display, and there is none (DISPLAY is " +
+      (display && *display ? "'" + std::string(display) + "'" : std::string("not set")) +
+      "); a script runs headless without --window";
+  if (!driverChosen && !(display && *display) && !(wayland && *wayland)) {
+    // Probing SDL's drivers would only end in one that shows nothing.
+    error = noDisplay;
+    return false;
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("no window: ") + SDL_GetError();
     return false;
   }
   impl_->videoUp = true;
-  impl_->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   width, height, 0);
+  if (showsNothing(SDL_GetCurrentVideoDriver()) && !driverChosen) {
+    // A window nobody can see would wait for ever for a close that cannot come.
+    error = noDisplay;
+    return false;
+  }
+  int w = width, h = height;
+  fitToScreen(w, h);
+  impl_->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                   SDL_WINDOW_RESIZABLE);
   if (!impl_->window) {
     error = std::string("no window: ") + SDL_GetError();
     return false;
   }
   impl_->renderer = SDL_CreateRenderer(impl_->window, -1, 0);
+  if (impl_->renderer && onSoftwareGL(impl_->renderer)) {
+    // Straight to the X server, not through a texture of the same software GL.
+    SDL_DestroyRenderer(impl_->renderer);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_SOFTWARE);
+  }
   if (!impl_->renderer) {
     error = std::string("no renderer for the window: ") + SDL_GetError();
     return false;
   }
   impl_->scene = std::make_unique<SceneRenderer>(impl_->renderer);
+  // The software renderer draws into the window's own surface, which keeps its
+  // pixels; a back buffer is not kept between presents.
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(impl_->renderer, &info);
+  impl_->scene->setCanvas(!(info.flags & SDL_RENDERER_SOFTWARE));
   return true;
 }
 
 void GameWindow::present() {
-  if (!impl_->scene) return;
-  impl_->scene->draw();
-  SDL_RenderPresent(impl_->renderer);
+  if (!impl_->scene || impl_->away) return;
+  // A screen shows at most its refresh rate: frames run faster than the
+  // device's pace (a script at full speed) are drawn about 60 times a second,
+  // paced frames (1/60 s apart) every one; and drawing takes at most half of
+  // the time, so that a slow renderer does not hold the script back.
+  const Uint64 now = SDL_GetTicks64();
+  if (impl_->drawnOnce && (now - impl_->drawStarted < kShortestFrameMs ||
+                           now - impl_->drawEnded < impl_->drawEnded - impl_->drawStarted))
+    return;
+  impl_->drawnOnce = true;
+  impl_->drawStarted = now;
+  // An unchanged scene is not drawn again: the window keeps showing it.
+  if (impl_->scene->draw()) SDL_RenderPresent(impl_->renderer);
+  impl_->drawEnded = SDL_GetTicks64();
 }
 
 void GameWindow::pollInput() {
@@ -75,6 +195,10 @@ void GameWindow::pollInput() {
     float x = 0, y = 0;
     switch (e.type) {
       case SDL_QUIT: director->end(); break;
+      case SDL_WINDOWEVENT:
+        // What was shown may be gone: the next frame draws in full.
+        if (impl_->scene) impl_->scene->invalidate();
+        break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button != SDL_BUTTON_LEFT || !view || impl_->fingerDown) break;
         impl_->toFrame(e.button.x, e.button.y, x, y);
@@ -103,6 +227,7 @@ void GameWindow::pollInput() {
       default: break;
     }
   }
+  impl_->checkAway();
 }
 
 }  // namespace render

@@ -3,6 +3,7 @@
 // file must never be silently overwritten.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -20,6 +21,14 @@
 
 namespace fs = std::filesystem;
 using eng::UserDefault;
+
+// The syncs this program asked for: this fsync stands in for the C library's
+// (the engine is linked into the program) and passes each call on.
+int g_syncs = 0;
+extern "C" int fsync(int fd) {
+  ++g_syncs;
+  return int(::syscall(SYS_fsync, fd));
+}
 
 namespace {
 
@@ -153,6 +162,47 @@ TEST_F(SettingsStore, FlushesInsideAFrameAreWrittenOnceWhenTheFrameEnds) {
   eng::Director::reset();
 }
 
+// A durable store (the default) syncs the new file and its folder at every
+// flush; a volatile one skips both syncs and still replaces the file whole:
+// another file takes the store's name in one step.
+TEST_F(SettingsStore, AVolatileStoreReplacesTheFileWithoutSyncing) {
+  struct Case {
+    const char* what;
+    bool setVolatile;
+    int syncsPerFlush;
+  };
+  const Case cases[] = {{"durable by default", false, 2}, {"volatile", true, 0}};
+  struct Restore {
+    ~Restore() { UserDefault::setSyncToDisk(true); }
+  } restore;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.setVolatile) UserDefault::setSyncToDisk(false);
+    int coins = 1500;
+    for (int flush = 0; flush < 3; ++flush) {
+      struct stat before {};
+      const bool existed = ::stat(file().c_str(), &before) == 0;
+      const int syncs = g_syncs;
+      ud_->setIntegerForKey("TotalGameCoin", --coins);
+      ud_->flush();
+      EXPECT_EQ(g_syncs - syncs, c.syncsPerFlush);
+      struct stat after {};
+      ASSERT_EQ(::stat(file().c_str(), &after), 0);
+      // A new file took the old one's name: the old one was never rewritten.
+      if (existed) {
+        EXPECT_NE(after.st_ino, before.st_ino);
+      }
+      EXPECT_EQ(nlohmann::json::parse(readAll(file()))["TotalGameCoin"], coins);
+    }
+    // The clean exit leaves the store file alone in its folder.
+    ud_->close();
+    for (const auto& e : fs::directory_iterator(dir_))
+      EXPECT_EQ(e.path().filename(), "settings.json") << "left behind: " << e.path();
+    restart();
+    EXPECT_EQ(ud_->getIntegerForKey("TotalGameCoin"), coins);
+  }
+}
+
 TEST_F(SettingsStore, MovingToAnotherFolderDropsWritesNotFlushed) {
   ud_->setIntegerForKey("TotalGameCoin", 99);
   fs::path other = dir_ / "other";
@@ -170,6 +220,8 @@ TEST_F(SettingsStore, CorruptFileLoadsEmptyWithOneLogLineAndIsKeptAside) {
       "{\"TotalGameCoin\": \"1500\"}",    // a text value
       "{\"TotalGameCoin\": 1.5}",         // not an integer
       "{\"TotalGameCoin\": 99999999999}",  // beyond int
+      // Valid JSON, then a NUL and garbage: a JSON reader stops at the NUL.
+      readAll(fs::path(TEST_DATA_DIR) / "settings_nul_tail.json"),
   };
   for (size_t i = 0; i < bad.size(); ++i) {
     SCOPED_TRACE("case " + std::to_string(i));

@@ -14,10 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   for (const Command& c : script.commands) {
+    const auto n = c.numbers();
     if (c.op == Command::Op::Wait || c.op == Command::Op::Monkey)
-      if (!fitsFrameCounter(c.numbers.at(0))) std::abort();
-    if (c.op == Command::Op::Drag && !fitsFrameCounter(c.numbers.at(4))) std::abort();
-    if (c.op == Command::Op::Until && !fitsFrameCounter(c.timeout)) std::abort();
+      if (n.empty() || !fitsFrameCounter(n[0])) std::abort();
+    if (c.op == Command::Op::Drag && (n.size() != 5 || !fitsFrameCounter(n[4]))) std::abort();
+    if (c.op == Command::Op::Until && !fitsFrameCounter(c.timeout())) std::abort();
   }
   return 0;
 }

@@ -227,6 +227,50 @@ INSTANTIATE_TEST_SUITE_P(
                       ReleaseCase{"plaster", kSlot[0], Step::PickPlaster, "plaster"}),
     [](const auto& info) { return "Step" + std::to_string(info.param.stepAfter); });
 
+// The marker and the scalpel let go are ready again after 0.5 s, while they still
+// fly home (0.7 s): taken then, the tool stays in the hand, and the thumb's
+// picture and glow due at 0.7 s stay off.
+struct LineToolCase {
+  const char* stage;
+  int tool;
+  Vec2 thumb;
+  int pick;
+  int inHand;
+};
+
+class FootLineToolTest : public FootTest, public ::testing::WithParamInterface<LineToolCase> {};
+
+TEST_P(FootLineToolTest, ALetGoLineToolIsTakenAgainAfterHalfASecondInItsFlight) {
+  const LineToolCase& c = GetParam();
+  open();
+  playUntil(c.stage);
+  carry(c.thumb, kOffTarget);
+  ASSERT_EQ(stepNo(), Step::StepBusy);
+  stepSeconds(0.45);
+  EXPECT_EQ(stepNo(), Step::StepBusy);
+  stepSeconds(0.05);
+  EXPECT_EQ(stepNo(), c.pick);
+  eng::Node* tool = foot->useToolOf(c.tool);
+  EXPECT_NE(tool->getPosition(), c.thumb) << "the tool is still on its way home";
+  down(c.thumb);
+  EXPECT_EQ(stepNo(), c.inHand);
+  move({300, 600});
+  stepSeconds(0.4);
+  EXPECT_EQ(stepNo(), c.inHand);
+  EXPECT_TRUE(tool->isVisible());
+  EXPECT_EQ(tool->getPosition(), Vec2(300, 600));
+  EXPECT_EQ(imageOf(foot->thumbOf(c.tool)), "button.png");
+  EXPECT_EQ(named("thumbGlow")->getPosition(), Vec2(2000, 2000));
+  move(kOnLine);
+  EXPECT_EQ(stepNo(), Step::StepBusy);
+  up(kOnLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(LineTools, FootLineToolTest,
+                         ::testing::Values(LineToolCase{"marker", 4, kSlot[0], Step::PickMarker, Step::Marking},
+                                           LineToolCase{"scalpel", 5, kSlot[1], Step::PickScalpel, Step::Cutting}),
+                         [](const auto& info) { return std::string(info.param.stage); });
+
 TEST_F(FootTest, ALetGoRubKeepsItsProgressAndTheCottonWaitsByItsThumb) {
   open();
   playUntil("rub");

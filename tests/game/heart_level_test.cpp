@@ -2,7 +2,7 @@
 // exactly enough coins and one short, releases off target for a tray tool, a
 // part and a looped tool, touches while a sequence runs, and the faults the
 // scene must not have (another finger moving the tool, a purchase touch acting as
-// a drag, one move cutting two marks, a placed clip or a finished scalpel taken
+// a drag, one move over two marks cutting or welding only one, a placed clip or a finished scalpel taken
 // again, the heartbeat left playing when the level is left).
 #include <string>
 #include <vector>
@@ -394,17 +394,69 @@ TEST_F(HeartTest, OnlyTheFingerThatTookTheSyringeMovesIt) {
 }
 
 // ---------------------------------------------------------------- the scene's own rules
-TEST_F(HeartTest, OneScalpelMoveCutsOneMarkEvenOverTwo) {
+// One scalpel move over two pending marks cuts both, and both count: as the
+// first two cuts the scalpel is offered again when its flight home ends (1.5 s),
+// as the last two the old vessels are offered 3 s later.
+struct TwoCuts {
+  const char* name;
+  std::vector<int> cutBefore;  // indexes into kCut
+  int cutCount;
+  int stepAfter;
+  double seconds;
+};
+
+class HeartTwoCutsTest : public HeartTest, public ::testing::WithParamInterface<TwoCuts> {};
+
+TEST_P(HeartTwoCutsTest, OneScalpelMoveOverTwoMarksCutsBoth) {
+  const TwoCuts c = GetParam();
   open();
   playUntil("cuts");
+  // Each cut in one move straight onto its mark, so that the way there crosses none.
+  for (int i : c.cutBefore) {
+    down(kThumb[7]);
+    move(kCut[i]);
+    up(kCut[i]);
+    waitStep(H::PickCutter, 2);
+  }
   // The probe (-149, -108) at (551, 312) lies over marks 1 and 3.
   down(kThumb[7]);
+  ASSERT_EQ(stepNo(), H::CutVessel);
   move({700, 420});
   up({700, 420});
-  EXPECT_EQ(heart->getCutCount(), 1);
-  int done = 0;
-  for (int k = 1; k <= 4; ++k) done += named("vesselMark" + std::to_string(k))->getOpacity() == 254;
-  EXPECT_EQ(done, 1);
+  EXPECT_EQ(heart->getCutCount(), c.cutCount);
+  for (int k : {1, 3}) EXPECT_EQ(named("vesselMark" + std::to_string(k))->getOpacity(), 254) << "mark " << k;
+  EXPECT_EQ(stepNo(), H::BatchBusy);
+  stepSeconds(c.seconds - 0.05);
+  EXPECT_EQ(stepNo(), H::BatchBusy);
+  stepSeconds(0.1);
+  EXPECT_EQ(stepNo(), c.stepAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Marks, HeartTwoCutsTest,
+                         ::testing::Values(TwoCuts{"FirstTwo", {}, 2, H::PickCutter, 1.5},
+                                           // The probe on mark 2, then on mark 4.
+                                           TwoCuts{"LastTwo", {3, 2}, 5, H::TapOldVessel, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A laser move over two pending marks counts for both: the weld is finished in
+// the 40th move, on the mark the 80th count falls on (mark 3, tested after mark
+// 1); mark 1 is left pending for the next pick.
+TEST_F(HeartTest, OneLaserMoveOverTwoMarksCountsForBoth) {
+  open();
+  playUntil("welds");
+  down(kThumb[8]);
+  ASSERT_EQ(stepNo(), H::Weld);
+  // The probe (-200, -30) at (551, 312), over marks 1 and 3.
+  const Vec2 overTwo{751, 342};
+  for (int i = 0; i < 39; ++i) move(overTwo + Vec2(float(i % 2), 0));
+  EXPECT_EQ(heart->getPlacedCount(), 78);
+  EXPECT_EQ(heart->getWeldCount(), 0);
+  move(overTwo);
+  EXPECT_EQ(heart->getWeldCount(), 1);
+  EXPECT_EQ(named("vesselMark3")->getOpacity(), 254);
+  EXPECT_EQ(named("vesselMark1")->getOpacity(), 255);
+  up(overTwo);
+  waitStep(H::PickLaser, 0.1);
 }
 
 TEST_F(HeartTest, AFinishedScalpelIsNotOfferedAgain) {

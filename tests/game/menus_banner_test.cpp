@@ -1,5 +1,8 @@
 // Banner fitting: a scene's layer squeezed once under the top banner.
+#include <string>
+
 #include "bridges/viewScale.h"
+#include "eng/log.h"
 #include "menus_support.h"
 
 namespace menus_test {
@@ -56,23 +59,54 @@ TEST_F(MenusBannerTest, ALateBannerIsFittedAtTheFirstSecondAfterItAppears) {
   EXPECT_FLOAT_EQ(layer->getScaleY(), 1.f - 120.f / 720.f);
 }
 
-TEST_F(MenusBannerTest, ABannerAsTallAsTheFrameOrTallerLeavesTheLayerWholeAndReachable) {
-  for (const char* height : {"1080", "1081", "5000"}) {
-    SCOPED_TRACE(height);
-    makeView(1920, 1080);
-    answer("bannerHeight", height);
-    eng::Layer* layer = fittedLayer();
-    stepSeconds(2.5);
-    // No room is left under such a banner: the layer keeps its full height, on
-    // screen, and the SDK is asked again every second.
-    EXPECT_FLOAT_EQ(layer->getScaleY(), 1.f);
-    EXPECT_GT(layer->getBoundingBox().getMaxY(), 700.f);
-    // A banner that leaves room is fitted at the next second.
-    answer("bannerHeight", "150");
-    stepSeconds(1.1);
-    EXPECT_FLOAT_EQ(layer->getScaleY(), 1.f - 150.f / 1080.f);
-    eng::Director::reset();
-  }
+// A banner that leaves less than half of the frame (down to one row of it, or
+// none) is no banner answer.
+struct TallBanner {
+  float frameHeight;
+  const char* height;
+};
+
+void PrintTo(const TallBanner& b, std::ostream* os) { *os << "banner " << b.height << " on frame " << b.frameHeight; }
+
+class MenusTallBannerTest : public MenusBannerTest, public ::testing::WithParamInterface<TallBanner> {};
+
+TEST_P(MenusTallBannerTest, LeavesTheLayerWholeAndReachableAndIsSaidOnce) {
+  const TallBanner b = GetParam();
+  makeView(b.frameHeight * 16 / 9, b.frameHeight);
+  answer("bannerHeight", b.height);
+  eng::LogCapture log;
+  eng::Layer* layer = fittedLayer();
+  const int asked = countOf("bannerHeight");
+  stepSeconds(2.5);
+  // The layer keeps its full height, on screen, and the SDK is asked again
+  // every second; the log says so once, not at every second.
+  EXPECT_FLOAT_EQ(layer->getScaleY(), 1.f);
+  EXPECT_GT(layer->getBoundingBox().getMaxY(), 700.f);
+  EXPECT_EQ(countOf("bannerHeight"), asked + 2);
+  EXPECT_EQ(log.count(std::string("banner height ") + b.height + " leaves less than half"), 1);
+  // A banner that leaves room is fitted at the next second.
+  answer("bannerHeight", "150");
+  stepSeconds(1.1);
+  EXPECT_FLOAT_EQ(layer->getScaleY(), 1.f - 150.f / b.frameHeight);
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, MenusTallBannerTest,
+                         ::testing::Values(TallBanner{768, "385"}, TallBanner{768, "767"}, TallBanner{1080, "541"},
+                                           TallBanner{1080, "1080"}, TallBanner{1080, "1081"},
+                                           TallBanner{1080, "5000"}),
+                         [](const auto& info) {
+                           return "Frame" + std::to_string(int(info.param.frameHeight)) + "Banner" +
+                                  info.param.height;
+                         });
+
+// Half of the frame is still room: the layer is fitted to half its height.
+TEST_F(MenusBannerTest, ABannerOfHalfTheFrameIsFitted) {
+  makeView(1024, 768);
+  answer("bannerHeight", "384");
+  eng::LogCapture log;
+  eng::Layer* layer = fittedLayer();
+  EXPECT_FLOAT_EQ(layer->getScaleY(), 0.5f);
+  EXPECT_EQ(log.count("banner height"), 0);
 }
 
 TEST_F(MenusBannerTest, StoppedMusicComesBackWithinASecond) {

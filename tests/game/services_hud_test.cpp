@@ -341,6 +341,24 @@ TEST_F(HudTest, NextButtonAdvancesTheLevelAndWrapsAfterTheLast) {
   }
 }
 
+// At its level-end place the next button stands inside the canvas, flush with
+// its right edge, and a tap anywhere on it (its rightmost column included)
+// moves on.
+TEST_F(HudTest, NextButtonAtItsLevelEndPlaceLiesOnTheCanvas) {
+  coin_panal* hud = openLevel();
+  LEVELNO = 5;
+  hud->Enter_Next_Btn();
+  const eng::Rect box = hud->Next_Btn->getBoundingBox();
+  EXPECT_LE(box.getMaxX(), 1024.f);
+  EXPECT_GE(box.getMinX(), 0.f);
+  EXPECT_LE(box.getMaxY(), 768.f);
+  EXPECT_GE(box.getMinY(), 0.f);
+  tap(eng::Vec2(1023, 610));
+  stepSeconds(0.45);
+  EXPECT_EQ(LEVELNO, 6);
+  EXPECT_EQ(runningLayerClass(), "Loading_Screen");
+}
+
 }  // namespace
 // The back key released in the very frame in which the HUD restarts the level
 // or moves on to the next one: the push and the replace meet in one frame, and

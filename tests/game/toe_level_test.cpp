@@ -239,6 +239,43 @@ TEST_P(ToePurchaseTest, ExactlyThePriceBuysOneCoinLessOffersTheVideo) {
 INSTANTIATE_TEST_SUITE_P(CreamTube, ToePurchaseTest, ::testing::Values(0, 1),
                          [](const auto& info) { return info.param == 0 ? "Enough" : "OneShort"; });
 
+// The buying finger's lift is the tube's release: "drop2.mp3" at once, thumb 6's
+// picture from the thumb at 0.5 s, and at 0.6 s its glow and pulse, started
+// afresh (one pulse each, not two), with the tube's tap.
+TEST_P(ToePurchaseTest, TheBuyingFingerLiftsAsFromTheTube) {
+  const int shortBy = GetParam();
+  open();
+  playUntil("buy cream");
+  store()->setIntegerForKey("TotalGameCoin", 70 - shortBy);
+  eng::Node* thumb = toe->thumbOf(6);
+  auto drops = [] {
+    auto* audio = eng::AudioEngine::getInstance();
+    int n = 0;
+    for (unsigned id : audio->liveEffects()) n += audio->getEffectFile(id) == "drop2.mp3";
+    return n;
+  };
+  down(kSlot[2]);
+  ASSERT_EQ(stepNo(), Too_Surgery::Buying);
+  stepSeconds(0.2);
+  EXPECT_EQ(drops(), 0);
+  EXPECT_EQ(thumb->getNumberOfRunningActions(), 1u) << "the lit thumb's pulse";
+  up(kSlot[2]);
+  EXPECT_EQ(drops(), 1);
+  EXPECT_EQ(thumb->getNumberOfRunningActions(), 2u) << "the pulse and the picture's call-back";
+  stepSeconds(0.5);
+  EXPECT_EQ(thumb->getNumberOfRunningActions(), 1u);
+  EXPECT_EQ(imageOf(thumb), "Thumb6.png");
+  EXPECT_EQ(stepNo(), Too_Surgery::Buying);
+  stepSeconds(0.1);
+  EXPECT_EQ(stepNo(), Too_Surgery::PickCream);
+  EXPECT_EQ(glow()->getPosition(), kSlot[2]);
+  EXPECT_EQ(thumb->getNumberOfRunningActions(), 1u) << "one pulse, started afresh";
+  EXPECT_EQ(glow()->getNumberOfRunningActions(), 1u);
+  EXPECT_FLOAT_EQ(thumb->getScale(), glow()->getScale()) << "the thumb and its glow pulse together";
+  stepSeconds(0.5);
+  TimerManage = false;
+}
+
 // ---------------------------------------------------------------- releases
 struct ReleaseCase {
   const char* stage;  // the stage whose drag is let go

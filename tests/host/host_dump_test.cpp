@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 
 #include "dump.h"
 #include "eng/settings.h"
@@ -58,6 +59,12 @@ TEST(HostDump, TwoRunsOfOneScriptGiveTheSameDump) {
 
 // A dump costs in proportion to the store: eight times the keys take about eight
 // times as long (a little more once the store outgrows the caches), never sixty-four.
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 TEST(HostDump, ADumpOfABigStoreTakesTimeInProportionToIt) {
   auto* store = eng::UserDefault::getInstance();
   eng::UserDefault::setDataDirectory("");
@@ -67,11 +74,13 @@ TEST(HostDump, ADumpOfABigStoreTakesTimeInProportionToIt) {
     for (int k = 0; k < keys; ++k) store->setIntegerForKey("LevelPlay" + std::to_string(k), k);
     double best = 1e9;
     for (int run = 0; run < 7; ++run) {  // the best of several: a busy machine only adds
-      auto start = std::chrono::steady_clock::now();
+      // This thread's processor time: other work on a shared machine does not
+      // count in it, as it would on the wall clock.
+      const double start = threadSeconds();
       nlohmann::ordered_json j = dumpState(hooks);
-      std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+      const double took = threadSeconds() - start;
       EXPECT_EQ(j["settings"].size(), size_t(keys));
-      best = std::min(best, took.count());
+      best = std::min(best, took);
     }
     return best;
   };

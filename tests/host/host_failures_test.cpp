@@ -49,6 +49,12 @@ TEST(HostFailures, BadCommandLinesAndUnreadableScriptsStopBeforeTheFirstFrame) {
       {{"--frame", "0x10x5"}, "--frame wants WIDTHxHEIGHT"},
       {{"--seed", "0x10"}, "--seed wants a number"},
       {{"--seed", " 7"}, "--seed wants a number"},
+      {{"--store", "fast"}, "--store wants durable or volatile, not 'fast'"},
+      {{"--store", ""}, "--store needs a value, not an empty text"},
+      // A forgotten value: the next option is not taken for it.
+      {{"--data", "--script", script}, "--data needs a value, not the option '--script'"},
+      {{"--trace", "--quiet"}, "--trace needs a value, not the option '--quiet'"},
+      {{"--script", "-h"}, "--script needs a value, not the option '-h'"},
       {{"--assets", dir + "/no-such-folder"}, "--assets folder " + dir + "/no-such-folder does not exist"},
       {{"--data", aFile}, "--data folder " + aFile + " cannot be created"},
       {{"--data", aFile + "/under"}, "--data folder " + aFile + "/under cannot be created"},

@@ -1,12 +1,25 @@
 // Running scripts end to end over the fake game: exit status, what a failed
 // check prints, input commands, the application callbacks, the monkey.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
 
 #include "host_fake_app.h"
+
+// The syncs this program asked for: this fsync stands in for the C library's
+// (the host and engine are linked into the program) and passes each call on.
+namespace {
+int g_syncs = 0;
+}
+extern "C" int fsync(int fd) {
+  ++g_syncs;
+  return int(::syscall(SYS_fsync, fd));
+}
 
 namespace {
 
@@ -126,6 +139,29 @@ TEST(HostRun, LevelOpensALevelSceneDirectly) {
   EXPECT_EQ(o.status, 0) << o.err;
 }
 
+// `--store volatile` writes the store whole but without syncing it, for that
+// run only: the next run without it syncs again.
+TEST(HostRun, AVolatileStoreSkipsTheSyncsOfItsRunOnly) {
+  struct Case {
+    std::vector<std::string> args;
+    bool syncs;
+  };
+  const Case cases[] = {
+      {{}, true}, {{"--store", "volatile"}, false}, {{}, true}, {{"--store", "durable"}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "default" : c.args[1]);
+    std::string dir = fake::tempDir("store");
+    std::string script = fake::writeFile(dir, "s.txt", "java-callback earned\nframes 2\n");
+    std::vector<std::string> args = {"--quiet", "--fresh", "--data", dir, "--script", script};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const int before = g_syncs;
+    EXPECT_EQ(fake::run(args), 0);
+    EXPECT_EQ(g_syncs > before, c.syncs) << g_syncs - before << " syncs";
+    // Written all the same: the clean exit saved the reward's count.
+    EXPECT_NE(fake::readFile(dir + "/settings.json").find("\"Reward_earned\": 1"), std::string::npos);
+  }
+}
+
 TEST(HostRun, TheMonkeyReplaysItsSeed) {
   std::string dir = fake::tempDir("monkey");
   auto traceOf = [&](const std::string& name, const std::string& script) {
@@ -152,6 +188,24 @@ TEST(HostRun, TheMonkeyReplaysItsSeed) {
     EXPECT_NE(a.find(what), std::string::npos) << what;
   std::string quiet = traceOf("d", "monkey 60 42 nokeys\n");
   EXPECT_EQ(quiet.find("monkey key back"), std::string::npos);
+}
+
+// Frames run as fast as they can until a `realtime` line; from there each takes
+// at least 1/60 s of the clock.
+TEST(HostRun, ARealtimeLinePacesTheFramesAfterIt) {
+  struct Case {
+    const char* script;
+    double atLeast, below;  // wall seconds
+  };
+  for (Case c : {Case{"frames 120\n", 0, 1.0}, Case{"frames 120\nrealtime\nframes 45\n", 0.7, 10}}) {
+    SCOPED_TRACE(c.script);
+    auto t0 = std::chrono::steady_clock::now();
+    Outcome o = runScript(c.script);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_GE(seconds, c.atLeast);
+    EXPECT_LT(seconds, c.below);
+  }
 }
 
 // The real program, when it has been built: a failed expectation makes it exit 1.

@@ -1,6 +1,7 @@
 // The script reader: what each command line becomes, and the message a bad line
 // gets, before anything runs.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include "host_fake_app.h"
 #include "script.h"
@@ -45,21 +46,51 @@ TEST(HostScript, GoodLinesBecomeTheirCommands) {
       {"snapshot menu.png", Op::Snapshot, {}},
       {"monkey 600 42", Op::Monkey, {600}},
       {"level 18", Op::Level, {18}},
+      {"realtime", Op::Realtime, {}},
       {"quit", Op::Quit, {}},
   };
   for (const Case& c : cases) {
     Command cmd = parseOne(c.line);
     EXPECT_EQ(cmd.op, c.op) << c.line;
-    EXPECT_EQ(cmd.numbers, c.numbers) << c.line;
+    EXPECT_EQ(std::vector<double>(cmd.numbers().begin(), cmd.numbers().end()), c.numbers) << c.line;
+  }
+}
+
+// Bytes the C library's heap holds, small blocks and mapped ones.
+size_t heapInUse() {
+  struct mallinfo2 m = ::mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
+// A script may be 16 MiB of short lines: every command the reader keeps must
+// stay a few words, or reading such a script alone takes gigabytes.
+TEST(HostScript, AParsedCommandIsSmall) {
+  {
+    // The heap figure is the C library's: a sanitizer's allocator reports none.
+    const size_t before = heapInUse();
+    std::vector<char> probe(1 << 20, 1);
+    if (heapInUse() < before + probe.size()) GTEST_SKIP() << "no heap figure here";
+  }
+  constexpr size_t kLines = 100000;
+  for (const char* line : {"wait 0", "frames 1", "tap 331 256", "drag 10 20 30 40 2", "key back", "mark"}) {
+    SCOPED_TRACE(line);
+    std::string text;
+    for (size_t i = 0; i < kLines; ++i) (text += line) += '\n';
+    Script script;
+    const size_t before = heapInUse();
+    ASSERT_EQ(parseScript(text, script), "");
+    const size_t held = heapInUse() - before;
+    ASSERT_EQ(script.commands.size(), kLines);
+    EXPECT_LE(held / kLines, 80u) << "bytes a command";
   }
 }
 
 TEST(HostScript, OptionalArgumentsAndQuoting) {
   EXPECT_EQ(parseOne("down 1 2 3").touchId, 3);
-  EXPECT_EQ(parseOne("key escape").key, eng::KeyCode::KEY_BACK);
-  EXPECT_EQ(parseOne("key volume-up").key, eng::KeyCode::KEY_VOLUME_UP);
-  EXPECT_EQ(parseOne("java banner-height \" 120\"").value, " 120");
-  EXPECT_EQ(parseOne("dump \"out dir/a.json\"").name, "out dir/a.json");
+  EXPECT_EQ(parseOne("key escape").key(), eng::KeyCode::KEY_BACK);
+  EXPECT_EQ(parseOne("key volume-up").key(), eng::KeyCode::KEY_VOLUME_UP);
+  EXPECT_EQ(parseOne("java banner-height \" 120\"").value(), " 120");
+  EXPECT_EQ(parseOne("dump \"out dir/a.json\"").name(), "out dir/a.json");
 
   Command m = parseOne("monkey 10");
   EXPECT_FALSE(m.hasSeed);
@@ -73,27 +104,27 @@ TEST(HostScript, OptionalArgumentsAndQuoting) {
   // A trailing number of `until` is its time-out whenever what precedes it is
   // a whole condition; else it belongs to the condition.
   Command u = parseOne("until scene main_screen 20");
-  EXPECT_EQ(u.timeout, 20);
-  EXPECT_EQ(u.condition.text, "main_screen");
+  EXPECT_EQ(u.timeout(), 20);
+  EXPECT_EQ(u.condition().text, "main_screen");
   u = parseOne("until stack 2");
-  EXPECT_EQ(u.timeout, 30);
-  EXPECT_EQ(u.condition.count, 2);
+  EXPECT_EQ(u.timeout(), 30);
+  EXPECT_EQ(u.condition().count, 2);
   u = parseOne("until java RewardVideoAD 2 5");
-  EXPECT_EQ(u.condition.count, 2);
-  EXPECT_EQ(u.timeout, 5);
+  EXPECT_EQ(u.condition().count, 2);
+  EXPECT_EQ(u.timeout(), 5);
   u = parseOne("until node coin_panal/\"next.png\" position 974 610 0.5 3");
-  EXPECT_EQ(u.condition.tolerance, 0.5);
-  EXPECT_EQ(u.timeout, 3);
-  ASSERT_EQ(u.condition.selector.segments.size(), 2u);
-  EXPECT_EQ(u.condition.selector.segments[1].text, "next.png");
+  EXPECT_EQ(u.condition().tolerance, 0.5);
+  EXPECT_EQ(u.timeout(), 3);
+  ASSERT_EQ(u.condition().selector.segments.size(), 2u);
+  EXPECT_EQ(u.condition().selector.segments[1].text, "next.png");
 
   // '#' before a digit is a tag, not a comment.
   Command tag = parseOne("expect node #12 visible # the twelfth");
-  ASSERT_EQ(tag.condition.selector.segments.size(), 1u);
-  EXPECT_EQ(tag.condition.selector.segments[0].tag, 12);
+  ASSERT_EQ(tag.condition().selector.segments.size(), 1u);
+  EXPECT_EQ(tag.condition().selector.segments[0].tag, 12);
   Command neg = parseOne("expect not trace \"scene replace Brain_Surgery\"");
-  EXPECT_TRUE(neg.condition.negate);
-  EXPECT_EQ(neg.condition.text, "scene replace Brain_Surgery");
+  EXPECT_TRUE(neg.condition().negate);
+  EXPECT_EQ(neg.condition().text, "scene replace Brain_Surgery");
 }
 
 TEST(HostScript, BadLinesSayWhatIsWrong) {

@@ -2,6 +2,8 @@
 // whose next button is a sprite among others, thumbs by image, labels by text.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "eng/eng.h"
 #include "selector.h"
 
@@ -69,6 +71,67 @@ TEST_F(HostSelector, NoMatchIsEmpty) {
   EXPECT_TRUE(find("thumb_1.png[2]").empty());
   EXPECT_TRUE(find("coin_panal/thumb_1.png").empty());
   EXPECT_TRUE(find("Brain_Surgery/Brain_Surgery").empty());
+}
+
+// A kept answer serves a condition checked every frame while nothing a search
+// reads has changed; each kind of change makes the next search walk again and
+// find what is there now.
+TEST_F(HostSelector, AKeptAnswerHoldsUntilWhatASearchReadsChanges) {
+  using V = std::vector<eng::Node*>;
+  auto* button = eng::ui::Button::create("play.png");
+  hud_->addChild(button);
+  eng::RefPtr<eng::Scene> other = eng::Scene::create();
+  auto* otherThumb = eng::Sprite::create("thumb_2.png");
+  other->addChild(otherThumb);
+  eng::Node* root = scene_.get();
+  eng::Node* added = nullptr;
+  struct Case {
+    const char* what;
+    std::string selector;
+    std::function<void()> change;
+    std::function<V()> after;
+  };
+  const std::vector<Case> cases = {
+      {"a child added", "thumb_2.png",
+       [&] { added = eng::Sprite::create("thumb_2.png"); hud_->addChild(added); },
+       [&] { return V{thumb2_, added}; }},
+      {"a child removed", "thumb_2.png", [&] { added->removeFromParent(); },
+       [&] { return V{thumb2_}; }},
+      {"a z-order", "Brain_Surgery/Sprite[0]", [&] { thumb1_->setLocalZOrder(3); },
+       [&] { return V{thumb2_}; }},
+      {"a tag", "#5", [&] { thumb1b_->setTag(6); }, [] { return V{}; }},
+      {"a name", "@Next_Btn", [&] { next_->setName("Back_Btn"); }, [] { return V{}; }},
+      {"an image file", "thumb_1.png", [&] { static_cast<eng::Sprite*>(thumb1b_)->setTexture("thumb_9.png"); },
+       [&] { return V{thumb1_}; }},
+      {"a label's text", "\"1500\"", [&] { static_cast<eng::Label*>(coins_)->setString("1350"); },
+       [] { return V{}; }},
+      {"a button's image", "play.png", [&] { button->loadTextureNormal("replay.png"); },
+       [] { return V{}; }},
+      {"another scene", "thumb_2.png", [&] { root = other.get(); }, [&] { return V{otherThumb}; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Selector sel;
+    std::string err;
+    ASSERT_TRUE(parseSelector(c.selector, sel, err)) << err;
+    NodeFinder finder;
+    const V first = finder.find(root, sel);
+    EXPECT_FALSE(first.empty());
+    // What a condition reads from the nodes it found is not part of the search.
+    for (eng::Node* n : first) {
+      n->setPosition(n->getPosition() + eng::Vec2(1, 1));
+      n->setOpacity(n->getOpacity() - 1);
+      n->setVisible(!n->isVisible());
+      n->setScale(2);
+    }
+    EXPECT_EQ(finder.find(root, sel), first);
+    EXPECT_EQ(finder.walks(), 1u);
+    c.change();
+    EXPECT_EQ(finder.find(root, sel), c.after());
+    EXPECT_EQ(finder.walks(), 2u);
+    EXPECT_EQ(finder.find(root, sel), findNodes(root, sel));
+    EXPECT_EQ(finder.walks(), 2u);
+  }
 }
 
 TEST(HostSelectorParse, BadSelectorsAreRefused) {

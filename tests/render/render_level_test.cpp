@@ -1,11 +1,13 @@
 // The program's `snapshot` command on a real level: one second into level 1 the
 // picture has the patient's and the tool tray's placeholder colours where the
-// dump of the same moment puts them. Run headless: a snapshot needs no display.
+// dump of the same moment puts them, over what lies beneath them. Run headless:
+// a snapshot needs no display.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -24,44 +26,73 @@ namespace {
 struct Box {
   double x, y, w, h;
   bool contains(double px, double py) const { return px >= x && px <= x + w && py >= y && py <= y + h; }
+  // Near its outline, or in the strip along its top where its name is written.
+  bool nearMarks(double px, double py) const {
+    return contains(px, py) && (px < x + 4 || px > x + w - 4 || py < y + 4 || py > y + h - 28);
+  }
 };
 
 struct Drawn {
   std::string resource;
   Box box;
   int opacity;
+  Box clip;  // what the scroll views around it let show
 };
 
+Box intersect(const Box& a, const Box& b) {
+  double x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  double x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+  return {x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0)};
+}
+
 // Visible nodes that show an image, in draw order (the dump lists children in
-// draw order; the level puts nothing below z 0 here).
-void collect(const json& n, bool visible, std::vector<Drawn>& out) {
+// draw order; the scenes here put nothing below z 0).
+void collect(const json& n, bool visible, std::vector<Drawn>& out, Box clip = {0, 0, 1024, 768}) {
   visible = visible && n["visible"].get<bool>();
   if (!visible) return;
   const auto& b = n["box"];
+  Box box{b[0], b[1], b[2], b[3]};
   if (!n["resource"].get<std::string>().empty() && n["opacity"].get<int>() > 0)
-    out.push_back({n["resource"], {b[0], b[1], b[2], b[3]}, n["opacity"]});
-  for (const json& c : n["children"]) collect(c, visible, out);
+    out.push_back({n["resource"], box, n["opacity"], clip});
+  if (n["class"] == "ScrollView") clip = intersect(clip, box);
+  for (const json& c : n["children"]) collect(c, visible, out, clip);
 }
 
-TEST(LevelSnapshot, PatientAndTrayShowTheirPlaceholderColours) {
-  fs::path dir = fs::temp_directory_path() / ("level-snapshot-" + std::to_string(::getpid()));
+// Runs the program on `lines` from a fresh store; the picture (RGBA32, design
+// y up at row 768 - y) and the dump of the moment it was taken.
+struct Shot {
+  SDL_Surface* picture = nullptr;
+  json dump;
+  ~Shot() {
+    if (picture) SDL_FreeSurface(picture);
+  }
+};
+
+void shoot(const std::string& name, const std::string& lines, Shot& out) {
+  fs::path dir = fs::temp_directory_path() / ("level-snapshot-" + std::to_string(::getpid()) + "-" + name);
   fs::create_directories(dir);
-  fs::path script = dir / "shot.txt", picture = dir / "level1.png", dump = dir / "level1.json";
-  std::ofstream(script) << "until scene main_screen\n"
-                           "level 1\n"
-                           "wait 1\n"
-                           "dump " << dump.string() << "\n"
-                           "snapshot " << picture.string() << "\n";
+  fs::path script = dir / "shot.txt", picture = dir / "shot.png", dump = dir / "shot.json";
+  std::ofstream(script) << lines << "dump " << dump.string() << "\n"
+                        << "snapshot " << picture.string() << "\n";
   std::string cmd = std::string(SURGERY_BIN) + " --fresh --quiet --frame 1024x768 --data " +
                     (dir / "data").string() + " --script " + script.string();
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-
-  std::vector<Drawn> drawn;
-  collect(json::parse(std::ifstream(dump))["scenes"][0], true, drawn);
+  out.dump = json::parse(std::ifstream(dump));
   SDL_Surface* raw = IMG_Load(picture.c_str());
   ASSERT_NE(raw, nullptr) << IMG_GetError();
-  SDL_Surface* shot = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+  out.picture = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
   SDL_FreeSurface(raw);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+TEST(LevelSnapshot, PatientAndTrayShowTheirPlaceholderColours) {
+  Shot picture;
+  shoot("level1", "until scene main_screen\nlevel 1\nwait 1\n", picture);
+  ASSERT_NE(picture.picture, nullptr);
+  SDL_Surface* shot = picture.picture;
+  std::vector<Drawn> drawn;
+  collect(picture.dump["scenes"][0], true, drawn);
   ASSERT_EQ(shot->w, 1024);
   ASSERT_EQ(shot->h, 768);
 
@@ -71,20 +102,28 @@ TEST(LevelSnapshot, PatientAndTrayShowTheirPlaceholderColours) {
     while (at < drawn.size() && drawn[at].resource != file) ++at;
     ASSERT_LT(at, drawn.size()) << file << " is not drawn";
     const Drawn& d = drawn[at];
-    eng::Color3B c = render::placeholderColor(file);
-    // Points of its box that nothing drawn later covers, clear of its outline
-    // and of the name across its middle.
+    // Points of its box that nothing drawn later covers, clear of the outlines
+    // and names of it and of what lies beneath; there each placeholder beneath,
+    // then it, shows through its translucent fill.
     int checked = 0;
     for (double fy = 0.1; fy < 0.95; fy += 0.1) {
       for (double fx = 0.1; fx < 0.95; fx += 0.1) {
         double x = d.box.x + d.box.w * fx, y = d.box.y + d.box.h * fy;
-        if (std::fabs(fy - 0.5) < 0.15) continue;
-        bool covered = false;
+        bool covered = false, marked = false;
         for (size_t k = at + 1; k < drawn.size(); ++k) covered |= drawn[k].box.contains(x, y);
-        if (covered || x < 0 || x >= 1024 || y < 0 || y >= 768) continue;
+        for (size_t k = 0; k <= at; ++k) marked |= drawn[k].box.nearMarks(x, y);
+        if (covered || marked || x < 0 || x >= 1024 || y < 0 || y >= 768) continue;
         const uint8_t* p = static_cast<const uint8_t*>(shot->pixels) + int(768 - y) * shot->pitch +
                            int(x) * 4;
-        int want[3] = {c.r * d.opacity / 255, c.g * d.opacity / 255, c.b * d.opacity / 255};
+        double want[3] = {0, 0, 0};
+        for (size_t k = 0; k <= at; ++k) {
+          if (!drawn[k].box.contains(x, y)) continue;
+          eng::Color3B ck = render::placeholderColor(drawn[k].resource);
+          double a = render::kPlaceholderFillAlpha * drawn[k].opacity / (255.0 * 255.0);
+          want[0] = ck.r * a + want[0] * (1 - a);
+          want[1] = ck.g * a + want[1] * (1 - a);
+          want[2] = ck.b * a + want[2] * (1 - a);
+        }
         EXPECT_NEAR(p[0], want[0], 4) << file << " at (" << x << ", " << y << ")";
         EXPECT_NEAR(p[1], want[1], 4) << file << " at (" << x << ", " << y << ")";
         EXPECT_NEAR(p[2], want[2], 4) << file << " at (" << x << ", " << y << ")";
@@ -93,9 +132,71 @@ TEST(LevelSnapshot, PatientAndTrayShowTheirPlaceholderColours) {
     }
     EXPECT_GT(checked, 4) << file << ": too little of it is uncovered to check";
   }
-  SDL_FreeSurface(shot);
-  std::error_code ec;
-  fs::remove_all(dir, ec);
 }
+
+// Every level button a player sees says which level it starts: the name of its
+// picture ("New_Level_7.png") is written along its top edge, where its
+// never-played badge does not reach. Checked on the three kinds of level list.
+struct ListCase {
+  const char* name;
+  const char* script;
+};
+
+const ListCase kLists[] = {
+    {"level_select", "until scene main_screen\ntap 331 256\nuntil scene LevelScreenScrollNew 2\nwait 2\n"},
+    {"exit_popup_strip", "until scene main_screen\nlevel 3\nwait 2\nkey back\nuntil scene Exit_PopUp_Ad_View 2\nwait 1\n"},
+    {"in_level_list", "until scene main_screen\nlevel 3\nwait 2.5\ntap 60 710\nuntil scene PlayArea_NewScreen 2\nwait 1\n"},
+};
+
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
+
+class LevelButtons : public ::testing::TestWithParam<ListCase> {};
+
+TEST_P(LevelButtons, ShowWhichLevelEachStarts) {
+  Shot shot;
+  shoot(GetParam().name, GetParam().script, shot);
+  ASSERT_NE(shot.picture, nullptr);
+  std::vector<Drawn> drawn;
+  collect(shot.dump["scenes"][0], true, drawn);
+  // The white ink of each button's top strip, as a mask over the strip.
+  std::vector<std::pair<std::string, std::vector<bool>>> inks;
+  for (size_t at = 0; at < drawn.size(); ++at) {
+    const Drawn& d = drawn[at];
+    if (d.resource.rfind("New_Level_", 0) != 0) continue;
+    Box strip{d.box.x + 2, d.box.y + d.box.h - 26, std::min(d.box.w - 4, 180.0), 24};
+    // Only buttons whose whole strip is in view and under nothing drawn later.
+    Box seen = intersect(strip, d.clip);
+    if (seen.w < strip.w || seen.h < strip.h) continue;
+    bool covered = false;
+    for (size_t k = at + 1; k < drawn.size(); ++k) {
+      Box both = intersect(strip, drawn[k].box);
+      covered |= both.w > 0 && both.h > 0;
+    }
+    if (covered) continue;
+    std::vector<bool> mask;
+    int ink = 0;
+    for (int y = int(strip.y); y < int(strip.y + strip.h); ++y)
+      for (int x = int(strip.x); x < int(strip.x + strip.w); ++x) {
+        const uint8_t* p = static_cast<const uint8_t*>(shot.picture->pixels) +
+                           (767 - y) * shot.picture->pitch + x * 4;
+        bool white = p[0] > 200 && p[1] > 200 && p[2] > 200;
+        mask.push_back(white);
+        ink += white;
+      }
+    EXPECT_GT(ink, 60) << d.resource << ": its name is not written where it shows";
+    inks.emplace_back(d.resource, std::move(mask));
+  }
+  ASSERT_GE(inks.size(), 3u) << "too few buttons in full view to compare";
+  for (size_t i = 0; i < inks.size(); ++i)
+    for (size_t j = i + 1; j < inks.size(); ++j) {
+      size_t differ = 0;
+      for (size_t k = 0; k < std::min(inks[i].second.size(), inks[j].second.size()); ++k)
+        differ += inks[i].second[k] != inks[j].second[k];
+      EXPECT_GT(differ, 20u) << inks[i].first << " and " << inks[j].first << " read the same";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, LevelButtons, ::testing::ValuesIn(kLists),
+                         [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

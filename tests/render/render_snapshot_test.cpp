@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -30,8 +31,19 @@ struct Rgb {
 };
 
 Rgb rgbOf(Color3B c) { return {c.r, c.g, c.b}; }
-Rgb scaled(Rgb c, int alpha) { return {c.r * alpha / 255, c.g * alpha / 255, c.b * alpha / 255}; }
 const Rgb kBlack{0, 0, 0};
+
+// `c` at alpha (0..255) over `under`.
+Rgb over(Rgb c, int alpha, Rgb under) {
+  auto mix = [alpha](int a, int b) { return (a * alpha + b * (255 - alpha)) / 255; };
+  return {mix(c.r, under.r), mix(c.g, under.g), mix(c.b, under.b)};
+}
+
+// What the inside of `file`'s placeholder shows, drawn at `opacity` over `under`.
+Rgb placeholderOver(const char* file, Rgb under = kBlack, int opacity = 255) {
+  return over(rgbOf(render::placeholderColor(file)), render::kPlaceholderFillAlpha * opacity / 255,
+              under);
+}
 
 // The fixture asset folder: a size table for the placeholders and one real PNG
 // in four colours (top left red, top right green, bottom left blue, bottom
@@ -47,7 +59,10 @@ struct Assets {
                                                     "row.png 60 30\n"
                                                     "under.png 50 50\n"
                                                     "over.png 50 50\n"
-                                                    "ring.png 40 40\n";
+                                                    "ring.png 40 40\n"
+                                                    "dial.png 60 60\n"
+                                                    "dimmer.png 200 150\n"
+                                                    "patient.png 60 60\n";
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 40, 40, 32, SDL_PIXELFORMAT_RGBA32);
     SDL_Rect q[4] = {{0, 0, 20, 20}, {20, 0, 20, 20}, {0, 20, 20, 20}, {20, 20, 20, 20}};
     SDL_FillRect(s, &q[0], SDL_MapRGBA(s->format, 255, 0, 0, 255));
@@ -95,14 +110,14 @@ Sprite* sprite(Layer* layer, const char* file, float x, float y, int z = 0) {
   return s;
 }
 
-// Points a quarter of the way up a placeholder keep clear of the name written
-// across its middle and of its outline.
+// Points low in a placeholder keep clear of the name written along its top
+// edge and of its outline.
 const std::vector<Case> kCases = {
     {"placeholder at its box with its opacity",
      [](Layer* l) {
        Sprite* s = sprite(l, "box.png", 50, 50);  // box 20..80 x 30..70
        s->setOpacity(128);
-       Rgb c = scaled(rgbOf(render::placeholderColor("box.png")), 128);
+       Rgb c = placeholderOver("box.png", kBlack, 128);
        return std::vector<Probe>{{{25, 35}, c, "inside, bottom left"},
                                  {{75, 35}, c, "inside, bottom right"},
                                  {{83, 35}, kBlack, "right of the box"},
@@ -115,7 +130,7 @@ const std::vector<Case> kCases = {
        // The top-right corner (20, 20) from the centre turns to (27.3, 7.3);
        // a point 80 % of the way there is inside, while (18, 18), inside
        // the unturned square, is now outside.
-       Rgb c = rgbOf(render::placeholderColor("square.png"));
+       Rgb c = placeholderOver("square.png");
        return std::vector<Probe>{{{100 + 21.86f, 75 + 5.86f}, c, "near the turned corner"},
                                  {{100 + 18, 75 + 18}, kBlack, "the unturned corner"}};
      }},
@@ -149,7 +164,7 @@ const std::vector<Case> kCases = {
        t->setPercentage(30);
        t->setPosition(100, 75);
        l->addChild(t);
-       Rgb c = rgbOf(render::placeholderColor("bar.png"));
+       Rgb c = placeholderOver("bar.png");
        return std::vector<Probe>{{{55, 60}, c, "start of the bar"},
                                  {{75, 60}, c, "a quarter along"},
                                  {{85, 60}, kBlack, "35 % along"},
@@ -162,7 +177,7 @@ const std::vector<Case> kCases = {
        t->setPercentage(25);
        t->setPosition(100, 75);
        l->addChild(t);
-       Rgb c = rgbOf(render::placeholderColor("ring.png"));
+       Rgb c = placeholderOver("ring.png");
        return std::vector<Probe>{{{114, 89}, c, "top right quarter"},
                                  {{86, 89}, kBlack, "top left quarter"},
                                  {{114, 61}, kBlack, "bottom right quarter"}};
@@ -181,7 +196,7 @@ const std::vector<Case> kCases = {
          list->addChild(row);
        }
        l->addChild(list);
-       Rgb c = rgbOf(render::placeholderColor("row.png"));
+       Rgb c = placeholderOver("row.png");
        return std::vector<Probe>{{{80, 85}, c, "first row, inside the view"},
                                  {{80, 55}, c, "second row, inside the view"},
                                  {{80, 45}, kBlack, "second row, below the view"},
@@ -191,9 +206,9 @@ const std::vector<Case> kCases = {
      [](Layer* l) {
        sprite(l, "over.png", 90, 75, 1);  // added first, but above
        sprite(l, "under.png", 110, 75, 0);
-       return std::vector<Probe>{
-           {{100, 60}, rgbOf(render::placeholderColor("over.png")), "the overlap"},
-           {{130, 60}, rgbOf(render::placeholderColor("under.png")), "under's own part"}};
+       Rgb under = placeholderOver("under.png");
+       return std::vector<Probe>{{{100, 60}, placeholderOver("over.png", under), "the overlap"},
+                                 {{130, 60}, under, "under's own part"}};
      }},
     {"particles from their settings",
      [](Layer* l) {
@@ -234,6 +249,7 @@ class Snapshot : public ::testing::TestWithParam<size_t> {
     Director::getInstance()->runWithScene(scene_);
     for (int i = 0; i < 3; ++i) Director::getInstance()->mainLoop(1.f / 60);
     std::string path = (assets_.dir / "shot.png").string(), error;
+    if (const char* keep = std::getenv("SNAPSHOT_KEEP")) path = keep;
     EXPECT_TRUE(render::writeSnapshot(path, kFrameW, kFrameH, error)) << error;
     SDL_Surface* raw = IMG_Load(path.c_str());
     if (!raw) return nullptr;
@@ -308,5 +324,251 @@ TEST_F(Snapshot, LabelDrawsItsTextInItsBox) {
   EXPECT_EQ(strayPixels, 0) << "pixels drawn away from the label";
   SDL_FreeSurface(shot);
 }
+
+// ---- what a player must be able to read, checked from the pixels
+
+// Frame pixels (x right, y down) of a design rectangle.
+struct PixelBox {
+  int x0, y0, x1, y1;  // x1, y1 excluded
+};
+
+PixelBox pixelsOf(Rect r) {
+  GLView* view = Director::getInstance()->getOpenGLView();
+  Vec2 a = view->designToFrame({r.getMinX(), r.getMaxY()}), b = view->designToFrame({r.getMaxX(), r.getMinY()});
+  return {int(std::floor(a.x)), int(std::floor(a.y)), int(std::ceil(b.x)), int(std::ceil(b.y))};
+}
+
+Rgb at(SDL_Surface* s, int x, int y) {
+  x = std::clamp(x, 0, s->w - 1);
+  y = std::clamp(y, 0, s->h - 1);
+  const uint8_t* p = static_cast<const uint8_t*>(s->pixels) + y * s->pitch + x * 4;
+  return {p[0], p[1], p[2]};
+}
+
+bool near(Rgb a, Rgb b, int tolerance) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+         std::abs(a.b - b.b) <= tolerance;
+}
+
+// The bounding box of the pixels of `box` for which `pick` holds; empty (x1 <=
+// x0) when none does.
+PixelBox inkBox(SDL_Surface* s, PixelBox box, const std::function<bool(Rgb)>& pick) {
+  PixelBox out{box.x1, box.y1, box.x0, box.y0};
+  for (int y = box.y0; y < box.y1; ++y)
+    for (int x = box.x0; x < box.x1; ++x)
+      if (pick(at(s, x, y))) {
+        out.x0 = std::min(out.x0, x);
+        out.y0 = std::min(out.y0, y);
+        out.x1 = std::max(out.x1, x + 1);
+        out.y1 = std::max(out.y1, y + 1);
+      }
+  return out;
+}
+
+// The gaps, in pixels, between the runs of inked columns of `box`: the spaces
+// between letters (and words) as a reader sees them.
+std::vector<int> columnGaps(SDL_Surface* s, PixelBox box) {
+  std::vector<int> gaps;
+  int gap = -1;  // -1 before the first inked column
+  for (int x = box.x0; x < box.x1; ++x) {
+    bool inked = false;
+    for (int y = box.y0; y < box.y1 && !inked; ++y) {
+      Rgb p = at(s, x, y);
+      inked = std::max({p.r, p.g, p.b}) > 100;  // the same for white and blue ink
+    }
+    if (inked) {
+      if (gap > 0) gaps.push_back(gap);
+      gap = 0;
+    } else if (gap >= 0) {
+      ++gap;
+    }
+  }
+  return gaps;
+}
+
+struct ReadCase {
+  const char* name;
+  // Fills the scene's layer; returns the check of the picture.
+  std::function<std::function<void(SDL_Surface*)>(Layer*)> build;
+};
+
+const std::vector<ReadCase> kReadCases = {
+    {"a dial's percentage shows through its ring",
+     [](Layer* l) -> std::function<void(SDL_Surface*)> {
+       Label* number = Label::createWithTTF("58", "missing-font.ttf", 24);
+       number->setPosition(100, 75);
+       l->addChild(number);
+       ProgressTimer* ring = ProgressTimer::create(Sprite::create("dial.png"));  // 70..130 x 45..105
+       ring->setType(ProgressTimer::Type::RADIAL);
+       ring->setPercentage(100);
+       ring->setPosition(100, 75);
+       l->addChild(ring);
+       Rect box = number->getBoundingBox();
+       return [box](SDL_Surface* shot) {
+         // The ring over black beside the digits; the white digits seen through
+         // it are brighter than that.
+         PixelBox b = pixelsOf(box);
+         Rgb ring = at(shot, b.x0 - 10, b.y1 - 2);
+         EXPECT_TRUE(near(ring, placeholderOver("dial.png"), 4)) << "the ring beside the digits";
+         int showing = 0;
+         for (int y = b.y0; y < b.y1; ++y)
+           for (int x = b.x0; x < b.x1; ++x) {
+             Rgb p = at(shot, x, y);
+             showing += p.r + p.g + p.b > ring.r + ring.g + ring.b + 150;
+           }
+         EXPECT_GT(showing, 60) << "pixels of the digits seen through the ring";
+       };
+     }},
+    {"a dimmer lets the paused level show",
+     [](Layer* l) -> std::function<void(SDL_Surface*)> {
+       sprite(l, "patient.png", 100, 75);  // 70..130 x 45..105
+       sprite(l, "dimmer.png", 100, 75, 5);  // the whole canvas
+       return [](SDL_Surface* shot) {
+         Rgb dimmed = placeholderOver("dimmer.png", placeholderOver("patient.png"));
+         Rgb alone = placeholderOver("dimmer.png");
+         ASSERT_FALSE(near(dimmed, alone, 10)) << "the fixture's colours must tell the two apart";
+         GLView* view = Director::getInstance()->getOpenGLView();
+         for (Vec2 p : {Vec2(80, 55), Vec2(120, 55), Vec2(100, 80)}) {
+           Vec2 f = view->designToFrame(p);
+           Rgb got = at(shot, int(f.x), int(f.y));
+           EXPECT_TRUE(near(got, dimmed, 4)) << "the patient under the dimmer at (" << p.x << ", " << p.y
+                                             << "): got " << got.r << "," << got.g << "," << got.b;
+         }
+         Vec2 f = view->designToFrame({30, 30});
+         EXPECT_TRUE(near(at(shot, int(f.x), int(f.y)), alone, 4)) << "the dimmer away from the patient";
+       };
+     }},
+    {"an outline rings its glyphs",
+     [](Layer* l) -> std::function<void(SDL_Surface*)> {
+       l->addChild(LayerColor::create(Color4B{0, 0, 160, 255}, kDesignW, kDesignH));
+       Label* percent = Label::createWithTTF(" 54%", "missing-font.ttf", 30);
+       percent->enableBold();
+       percent->enableOutline(Color4B{0, 0, 0, 255}, 2);
+       percent->setPosition(100, 75);
+       l->addChild(percent);
+       return [](SDL_Surface* shot) {
+         PixelBox all{0, 0, kFrameW, kFrameH};
+         PixelBox white = inkBox(shot, all, [](Rgb p) { return p.r > 200 && p.g > 200 && p.b > 200; });
+         PixelBox black = inkBox(shot, all, [](Rgb p) { return p.r + p.g + p.b < 30; });
+         ASSERT_GT(white.x1 - white.x0, 40) << "the text is drawn";
+         // Two units of outline are four pixels on this frame, on each side.
+         int grow = 4 + 3;
+         EXPECT_LE(black.x0, white.x0) << "outline left of the text";
+         EXPECT_GE(black.x1, white.x1) << "outline right of the text";
+         EXPECT_GE(black.x0, white.x0 - grow) << "outline hugging the text on the left";
+         EXPECT_LE(black.x1, white.x1 + grow) << "outline hugging the text on the right";
+         EXPECT_GE(black.y0, white.y0 - grow) << "outline no taller than the text, above";
+         EXPECT_LE(black.y1, white.y1 + grow) << "outline no taller than the text, below";
+       };
+     }},
+    {"typewritten letters keep the font's spacing",
+     [](Layer* l) -> std::function<void(SDL_Surface*)> {
+       const char* line = "Hello doctor, this man's ill";
+       Label* plain = Label::createWithTTF(line, "missing-font.ttf", 12);
+       plain->setPosition(100, 110);
+       l->addChild(plain);
+       Label* typed = Label::createWithTTF(line, "missing-font.ttf", 12);
+       typed->setPosition(100, 40);
+       l->addChild(typed);
+       for (int i = 0; i < typed->getStringLength(); ++i) {
+         Sprite* glyph = typed->getLetter(i);
+         if (!glyph) continue;
+         glyph->setColor(Color3B::BLUE);  // as the typewriter reveals a letter
+         glyph->setOpacity(255);
+       }
+       typed->setTextColor(Color4B{255, 255, 255, 255});
+       Rect a = plain->getBoundingBox(), b = typed->getBoundingBox();
+       return [a, b](SDL_Surface* shot) {
+         auto wide = [](Rect r) {
+           PixelBox p = pixelsOf(r);
+           return PixelBox{0, p.y0 - 6, kFrameW, p.y1 + 6};
+         };
+         std::vector<int> set = columnGaps(shot, wide(a)), typed = columnGaps(shot, wide(b));
+         ASSERT_GT(set.size(), 10u) << "the set line has its letters apart";
+         ASSERT_EQ(typed.size(), set.size()) << "as many gaps between the typed letters as the set";
+         for (size_t i = 0; i < set.size(); ++i)
+           EXPECT_NEAR(typed[i], set[i], 1) << "gap " << i << " between the letters";
+         PixelBox inked = inkBox(shot, wide(b), [](Rgb p) { return p.b > 200 && p.r < 60 && p.g < 60; });
+         EXPECT_GT(inked.x1 - inked.x0, 100) << "the typed letters in their glyphs' blue";
+       };
+     }},
+};
+
+class Readable : public Snapshot {};
+
+TEST_P(Readable, FromThePixels) {
+  const ReadCase& c = kReadCases[GetParam()];
+  std::function<void(SDL_Surface*)> check = c.build(layer_);
+  SDL_Surface* shot = shoot();
+  ASSERT_NE(shot, nullptr);
+  SCOPED_TRACE(c.name);
+  check(shot);
+  SDL_FreeSurface(shot);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Readable, ::testing::Range<size_t>(0, kReadCases.size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           std::string n = kReadCases[info.param].name;
+                           for (char& ch : n)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return n;
+                         });
+
+// ---- a frame is drawn only when what it shows has changed
+
+struct Change {
+  const char* name;
+  std::function<void(Sprite*, Label*)> make;  // nullptr: nothing changes
+  bool drawn;
+};
+
+const std::vector<Change> kChanges = {
+    {"nothing", nullptr, false},
+    {"a sprite moved", [](Sprite* s, Label*) { s->setPosition(s->getPosition() + Vec2(1, 0)); }, true},
+    {"a sprite faded", [](Sprite* s, Label*) { s->setOpacity(200); }, true},
+    {"a sprite tinted", [](Sprite* s, Label*) { s->setColor(Color3B{255, 0, 0}); }, true},
+    {"a sprite's picture changed", [](Sprite* s, Label*) { s->setTexture("square.png"); }, true},
+    {"a sprite hidden", [](Sprite* s, Label*) { s->setVisible(false); }, true},
+    {"a label's text changed", [](Sprite*, Label* l) { l->setString("05:58"); }, true},
+    {"the same text set again", [](Sprite*, Label* l) { l->setString("05:59"); }, false},
+    {"a label's colour changed", [](Sprite*, Label* l) { l->setTextColor(Color4B{255, 0, 0, 255}); }, true},
+    {"a node added", [](Sprite* s, Label*) { s->getParent()->addChild(Sprite::create("row.png")); }, true},
+};
+
+class DrawOnChange : public Snapshot {};
+
+TEST_P(DrawOnChange, DrawsWhenWhatItShowsChanged) {
+  const Change& c = kChanges[GetParam()];
+  Sprite* s = sprite(layer_, "box.png", 60, 60);
+  Label* l = Label::createWithTTF("05:59", "missing-font.ttf", 20);
+  l->setPosition(140, 100);
+  layer_->addChild(l);
+  Director::getInstance()->runWithScene(scene_);
+  Director::getInstance()->mainLoop(1.f / 60);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kFrameW, kFrameH, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Renderer* target = SDL_CreateSoftwareRenderer(surface);
+  {
+    render::SceneRenderer renderer(target);
+    EXPECT_TRUE(renderer.draw()) << "the first draw";
+    Director::getInstance()->mainLoop(1.f / 60);
+    EXPECT_FALSE(renderer.draw()) << "an unchanged frame";
+    if (c.make) c.make(s, l);
+    Director::getInstance()->mainLoop(1.f / 60);
+    EXPECT_EQ(renderer.draw(), c.drawn) << c.name;
+    EXPECT_FALSE(renderer.draw()) << c.name << ", then nothing more";
+    renderer.invalidate();
+    EXPECT_TRUE(renderer.draw()) << "after the target was lost";
+  }
+  SDL_DestroyRenderer(target);
+  SDL_FreeSurface(surface);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, DrawOnChange, ::testing::Range<size_t>(0, kChanges.size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           std::string n = kChanges[info.param].name;
+                           for (char& ch : n)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return n;
+                         });
 
 }  // namespace

@@ -1,7 +1,8 @@
-// A real window on a real (virtual) display: run under xvfb-run. `surgery
-// --window` runs a script that waits for the main menu and then for the level
-// select; the test clicks the menu's play button with xdotool in between, as a
-// person would, and the run must end with the level select open.
+// A real window on a real (virtual) display: run under xvfb-run with a 1280 x
+// 1024 screen. `surgery --window` runs a script that reaches the main menu at
+// full speed and dumps it; from its `realtime` line on it runs at the device's
+// pace while the test acts on the window with xdotool, as a person would:
+// clicking the play button, hiding and showing the window, resizing it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -56,60 +58,202 @@ std::string run(const std::string& cmd) {
   return out;
 }
 
-TEST(Window, ClickingPlayOnTheMainMenuOpensTheLevelSelect) {
-  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-  fs::path dir = fs::temp_directory_path() / ("window-test-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  fs::path script = dir / "play.txt", menu = dir / "menu.json", levels = dir / "levels.json",
-           trace = dir / "trace.txt";
-  std::ofstream(script) << "until scene main_screen\n"
-                           "wait 1\n"
-                           "dump " << menu.string() << "\n"
-                           "until scene LevelScreenScrollNew 60\n"
-                           "dump " << levels.string() << "\n"
-                           "quit\n";
-  std::vector<std::string> args = {SURGERY_BIN, "--window", "--fresh", "--frame", "1024x768",
-                                   "--data", (dir / "data").string(), "--trace", trace.string(),
-                                   "--script", script.string()};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, SURGERY_BIN, nullptr, nullptr, argv.data(), environ), 0);
+// The script's start: the main menu at full speed, dumped, then the device's pace.
+const char* const kToTheMenu = "until scene main_screen\nwait 1\ndump MENU\nrealtime\n";
 
-  auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (!fs::exists(menu) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
-  std::this_thread::sleep_for(200ms);  // the dump is written whole before the next frame
-  ASSERT_TRUE(fs::exists(menu)) << "the main menu never came up";
+// One `surgery --window` run in a folder of its own.
+class WindowRun {
+ public:
+  WindowRun(const std::string& name, const std::string& script, std::vector<std::string> extra = {}) {
+    dir_ = fs::temp_directory_path() / ("window-test-" + name + "-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    std::vector<std::string> args = {SURGERY_BIN, "--window", "--fresh", "--data", (dir_ / "data").string(),
+                                     "--trace", trace().string()};
+    if (!script.empty()) {
+      std::string text = std::regex_replace(script, std::regex("MENU"), menu().string());
+      text = std::regex_replace(text, std::regex("LEVELS"), file("levels.json").string());
+      std::ofstream(dir_ / "script.txt") << text;
+      args.insert(args.end(), {"--script", (dir_ / "script.txt").string()});
+    }
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    started_ = std::chrono::steady_clock::now();
+    spawned_ = posix_spawn(&pid_, SURGERY_BIN, nullptr, nullptr, argv.data(), environ) == 0;
+  }
+  ~WindowRun() {
+    if (spawned_ && !done_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    std::error_code ec;
+    if (!testing::Test::HasFailure()) fs::remove_all(dir_, ec);
+  }
 
+  fs::path menu() const { return dir_ / "menu.json"; }
+  fs::path trace() const { return dir_ / "trace.txt"; }
+  fs::path file(const std::string& name) const { return dir_ / name; }
+  std::chrono::steady_clock::time_point started() const { return started_; }
+
+  // Waits for a file the script dumps (written whole before the next frame).
+  bool waitFor(const fs::path& p, std::chrono::seconds limit = 60s) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!fs::exists(p) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(100ms);
+    return fs::exists(p);
+  }
+  // Waits for a trace line with `text`.
+  bool waitForTrace(const std::string& text, std::chrono::seconds limit = 60s) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (readAll(trace()).find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+  // The X window of the run.
+  std::string window() const { return run("xdotool search --sync --name '^Surgery$' | head -1"); }
+  // The exit status, or -1 when the run does not end within `limit`.
+  int finish(std::chrono::seconds limit = 60s) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (!done_ && std::chrono::steady_clock::now() < deadline) {
+      if (waitpid(pid_, &status, WNOHANG) == pid_) done_ = true;
+      else std::this_thread::sleep_for(20ms);
+    }
+    if (!done_) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  void signal(int sig) { kill(pid_, sig); }
+
+ private:
+  fs::path dir_;
+  pid_t pid_ = 0;
+  bool spawned_ = false, done_ = false;
+  std::chrono::steady_clock::time_point started_;
+};
+
+// Window pixels of a design point in a window of w x h: the exact-fit canvas
+// fills the window (design origin bottom left, window origin top left).
+void toWindow(double x, double y, int w, int h, int& wx, int& wy) {
+  wx = int(x * w / 1024.0);
+  wy = int((768 - y) * h / 768.0);
+}
+
+void clickPlay(WindowRun& r, const std::string& window, int w, int h) {
   double box[4];
-  ASSERT_TRUE(findBox(json::parse(readAll(menu))["scenes"][0], "btn_mainScreen.png", box));
-  // Design units (origin bottom left) to window pixels (origin top left): the
-  // frame is the design size here.
-  int x = int(box[0] + box[2] / 2), y = int(768 - (box[1] + box[3] / 2));
-  std::string window = run("xdotool search --sync --name '^Surgery$' | head -1");
-  ASSERT_FALSE(window.empty()) << "no window named Surgery";
+  ASSERT_TRUE(findBox(json::parse(readAll(r.menu()))["scenes"][0], "btn_mainScreen.png", box));
+  int x = 0, y = 0;
+  toWindow(box[0] + box[2] / 2, box[1] + box[3] / 2, w, h, x, y);
   std::string click = "xdotool mousemove --window " + window + " " + std::to_string(x) + " " +
                       std::to_string(y) + " click 1";
   ASSERT_EQ(std::system(click.c_str()), 0) << click;
+}
 
-  int status = -1;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (waitpid(pid, &status, WNOHANG) == pid) break;
-    std::this_thread::sleep_for(50ms);
-  }
-  if (!WIFEXITED(status)) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    FAIL() << "the window run did not end";
-  }
-  EXPECT_EQ(WEXITSTATUS(status), 0) << readAll(trace).substr(0, 4000);
-  EXPECT_NE(readAll(trace).find("replace LevelScreenScrollNew"), std::string::npos)
+// The window's size as the display has it.
+void windowSize(const std::string& window, int& w, int& h) {
+  std::string geometry = run("xdotool getwindowgeometry " + window);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(geometry, m, std::regex("Geometry: (\\d+)x(\\d+)"))) << geometry;
+  w = std::stoi(m[1]);
+  h = std::stoi(m[2]);
+}
+
+class Window : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run"; }
+};
+
+// The menu arrives at full speed (8.5 game seconds of splash would take as many
+// seconds paced), and a click on the play button opens the level select.
+TEST_F(Window, ClickingPlayOnTheMainMenuOpensTheLevelSelect) {
+  WindowRun r("play", std::string(kToTheMenu) +
+                          "until scene LevelScreenScrollNew 60\n"
+                          "dump LEVELS\n"
+                          "quit\n",
+              {"--frame", "1024x768"});
+  ASSERT_TRUE(r.waitFor(r.menu())) << "the main menu never came up";
+  EXPECT_LT(std::chrono::steady_clock::now() - r.started(), 8s)
+      << "the script waited on the clock before its realtime line";
+  std::string window = r.window();
+  ASSERT_FALSE(window.empty()) << "no window named Surgery";
+  clickPlay(r, window, 1024, 768);
+  EXPECT_EQ(r.finish(), 0) << readAll(r.trace()).substr(0, 4000);
+  EXPECT_NE(readAll(r.trace()).find("replace LevelScreenScrollNew"), std::string::npos)
       << "the trace shows no level select";
-  ASSERT_TRUE(fs::exists(levels));
-  EXPECT_NE(readAll(levels).find("\"LevelScreenScrollNew\""), std::string::npos);
-  std::error_code ec;
-  fs::remove_all(dir, ec);
+  EXPECT_NE(readAll(r.file("levels.json")).find("\"LevelScreenScrollNew\""), std::string::npos);
+}
+
+// Game time in a trace line "[   12.350] ...".
+double stampOf(const std::string& trace, const std::string& text) {
+  size_t at = trace.find(text);
+  if (at == std::string::npos) return -1;
+  size_t start = trace.rfind('[', at);
+  return std::stod(trace.substr(start + 1, at - start));
+}
+
+// Hiding the window sends the game to the background: no game time passes
+// until it is shown again, though more than half a second of the clock does.
+TEST_F(Window, HidingTheWindowPausesTheGameUntilItIsShown) {
+  WindowRun r("hide", std::string(kToTheMenu) +
+                          "until trace \"comes back to the foreground\" 60\n"
+                          "wait 0.1\n"
+                          "quit\n");
+  ASSERT_TRUE(r.waitFor(r.menu()));
+  std::string window = r.window();
+  ASSERT_FALSE(window.empty());
+  ASSERT_EQ(std::system(("xdotool windowunmap --sync " + window).c_str()), 0);
+  ASSERT_TRUE(r.waitForTrace("goes to the background", 10s)) << readAll(r.trace());
+  std::this_thread::sleep_for(600ms);
+  ASSERT_EQ(std::system(("xdotool windowmap --sync " + window).c_str()), 0);
+  EXPECT_EQ(r.finish(), 0);
+  std::string trace = readAll(r.trace());
+  double away = stampOf(trace, "window hidden: the game goes to the background");
+  double back = stampOf(trace, "window shown: the game comes back to the foreground");
+  ASSERT_GT(away, 0) << trace;
+  ASSERT_GT(back, 0) << trace;
+  EXPECT_LT(back - away, 0.1) << "game time ran on while the window was hidden";
+  // Once each: the window's first showing is no return from the background.
+  EXPECT_EQ(trace.find("goes to the background", trace.find("goes to the background") + 1), std::string::npos);
+}
+
+// A frame larger than the screen opens fitted to it (aspect kept); the window
+// can be resized, the canvas stretches to it, and a click lands where drawn.
+TEST_F(Window, ALargeFrameFitsTheScreenAndTheWindowResizes) {
+  WindowRun r("resize", std::string(kToTheMenu) +
+                            "until scene LevelScreenScrollNew 60\n"
+                            "quit\n",
+              {"--frame", "1920x1080"});
+  ASSERT_TRUE(r.waitFor(r.menu()));
+  std::string window = r.window();
+  ASSERT_FALSE(window.empty());
+  int w = 0, h = 0;
+  windowSize(window, w, h);
+  EXPECT_EQ(w, 1280);
+  EXPECT_EQ(h, 720);
+  std::string hints = run("xprop -id " + window + " WM_NORMAL_HINTS");
+  EXPECT_EQ(hints.find("maximum size"), std::string::npos) << "the window cannot be resized:\n" << hints;
+  ASSERT_EQ(std::system(("xdotool windowsize --sync " + window + " 800 600").c_str()), 0);
+  windowSize(window, w, h);
+  ASSERT_EQ(w, 800);
+  ASSERT_EQ(h, 600);
+  std::this_thread::sleep_for(200ms);
+  clickPlay(r, window, w, h);
+  EXPECT_EQ(r.finish(), 0) << readAll(r.trace()).substr(0, 4000);
+  EXPECT_NE(readAll(r.trace()).find("replace LevelScreenScrollNew"), std::string::npos);
+}
+
+// --level with no script opens the window at that level's surgery; the trace
+// shows it while the window is played, and a termination request ends the run.
+TEST_F(Window, ALevelOptionOpensTheWindowAtThatLevel) {
+  WindowRun r("level", "", {"--level", "5"});
+  EXPECT_TRUE(r.waitForTrace("scene replace Hand_Surgery", 30s)) << readAll(r.trace());
+  EXPECT_FALSE(r.window().empty());
+  EXPECT_EQ(readAll(r.trace()).find("main_screen"), std::string::npos);
+  r.signal(SIGTERM);
+  EXPECT_EQ(r.finish(10s), 0);
 }
 
 }  // namespace

@@ -17,11 +17,16 @@ namespace eng {
 
 class Node;
 class ActionManager;
+struct ActionPath;
 
 // Completion tolerance: 60 steps of 1/60 s complete a 1 s interval.
 inline constexpr double kTimeEpsilon = 1e-5;
 
-class Action : public Ref {
+// Actions start on a cache line of their own, and a plain motion (MoveBy,
+// RotateBy) fits in one: the frame steps hundreds of them, each from a different
+// place on the heap. The fields are ordered for that; the small flags of the
+// derived classes sit here, in the space the base leaves.
+class alignas(64) Action : public Ref {
  public:
   // Fresh copy, not started.
   virtual Action* clone() const = 0;
@@ -34,27 +39,33 @@ class Action : public Ref {
   // Sets the state at fraction t (0 start, 1 end; easings may go past both).
   virtual void update(float t) { (void)t; }
   virtual bool isDone() const { return true; }
+  // The node the action runs on; nullptr before its start and after its stop.
   Node* getTarget() const { return target_; }
-  Node* getOriginalTarget() const { return originalTarget_; }
   void setTag(int tag) { tag_ = tag; }
   int getTag() const { return tag_; }
 
  protected:
   Action() = default;
-  Node* target_ = nullptr;
-  Node* originalTarget_ = nullptr;
-  int tag_ = -1;
   // Never done (the manager need not ask).
   bool endless_ = false;
+  // FiniteTimeAction's: an interval rather than an instant; runs game code.
+  bool interval_ = false;
+  bool callsOut_ = false;
+  // ActionInterval's: not stepped since its start.
+  bool firstTick_ = true;
 
  private:
-  // The action manager's bookkeeping while the action runs on a node: its slot in
-  // the manager's list and its neighbours among the same node's actions.
+  // The action manager's slot for the action while it runs on a node.
   static constexpr uint32_t kNoSlot = 0xFFFFFFFFu;
   uint32_t slot_ = kNoSlot;
-  Action* prevOfTarget_ = nullptr;
-  Action* nextOfTarget_ = nullptr;
+  // Describes, for the manager, the way from this running action down to the
+  // one leaf that moves until the next boundary; false where there is none.
+  virtual bool chartTop(ActionPath& path) { (void)path; return false; }
   friend class ActionManager;
+
+ protected:
+  int tag_ = -1;
+  Node* target_ = nullptr;
 };
 
 class FiniteTimeAction : public Action {
@@ -71,8 +82,6 @@ class FiniteTimeAction : public Action {
 
  protected:
   float duration_ = 0.f;
-  bool interval_ = false;
-  bool callsOut_ = false;
 };
 
 // Happens at once: step() calls update(1) on its first step.
@@ -110,7 +119,8 @@ class ActionInterval : public FiniteTimeAction {
     firstTick_ = false;
     update(fractionAt(seconds));
   }
-  double getElapsed() const { return elapsed_; }
+  // Seconds since the start (within the repetition, for a repeat-for-ever).
+  double getElapsed() const;
   ActionInterval* clone() const override = 0;
   ActionInterval* reverse() const override = 0;
 
@@ -122,10 +132,18 @@ class ActionInterval : public FiniteTimeAction {
     if (seconds <= 0.0) return 0.f;
     return float(seconds / d);
   }
-  double elapsed_ = 0.0;
-  bool firstTick_ = true;
   // Set by composites, which override updateAt to hand time to their children.
   bool ownTime_ = false;
+  double elapsed_ = 0.0;
+  // A composite's way into its running child's chart.
+  static bool chartChild(ActionInterval* child, ActionPath& path) { return child->chart(path); }
+
+ private:
+  bool chartTop(ActionPath& path) override;
+  // Adds this action's level to the path and goes on into its running child. A
+  // plain interval (the default updateAt, no game code) is the leaf and ends it.
+  virtual bool chart(ActionPath& path);
+  friend class ActionManager;
 };
 
 // ---------------------------------------------------------------- instants
@@ -360,6 +378,7 @@ class Sequence : public ActionInterval {
   Sequence* clone() const override;
   Sequence* reverse() const override;
  private:
+  bool chart(ActionPath& path) override;
   std::vector<FiniteTimeAction*> actions_;
   int current_ = -1;
 };
@@ -382,6 +401,7 @@ class Spawn : public ActionInterval {
   Spawn* clone() const override;
   Spawn* reverse() const override;
  private:
+  bool chart(ActionPath& path) override;
   std::vector<FiniteTimeAction*> actions_;
 };
 
@@ -401,6 +421,7 @@ class Repeat : public ActionInterval {
   Repeat* clone() const override;
   Repeat* reverse() const override;
  private:
+  bool chart(ActionPath& path) override;
   FiniteTimeAction* inner_ = nullptr;
   unsigned times_ = 1;
   unsigned total_ = 0;
@@ -421,6 +442,7 @@ class RepeatForever : public ActionInterval {
   RepeatForever* clone() const override;
   RepeatForever* reverse() const override;
  private:
+  bool chartTop(ActionPath& path) override;
   ActionInterval* inner_ = nullptr;
 };
 

@@ -34,7 +34,7 @@ ScheduleKey scheduleKeyOf(void (T::*fn)(float)) {
 // Repeat count that means "until unscheduled".
 inline constexpr unsigned kRepeatForever = 0xFFFFFFFEu;
 
-class Node : public Ref {
+class alignas(64) Node : public Ref {
  public:
   static Node* create();
   virtual bool init();
@@ -90,9 +90,17 @@ class Node : public Ref {
   float getGlobalZOrder() const { return globalZ_; }
 
   // ---- identity ----
-  void setTag(int tag) { tag_ = tag; }
+  void setTag(int tag) {
+    if (tag == tag_) return;
+    tag_ = tag;
+    noteLookupChange();
+  }
   int getTag() const { return tag_; }
-  void setName(const std::string& n) { name_ = n; }
+  void setName(const std::string& n) {
+    if (n == name_) return;
+    name_ = n;
+    noteLookupChange();
+  }
   const std::string& getName() const { return name_; }
 
   // ---- tree ----
@@ -193,11 +201,18 @@ class Node : public Ref {
   // Increments whenever a child list anywhere changes order; used to cache the
   // scene-graph listener order.
   static uint64_t treeGeneration();
+  // Increments whenever a change anywhere may change what a search of the tree by
+  // class, image file or text, name or tag finds, or its order: a child list or
+  // z-order, a tag, a name, an image file, a label's text, a node destroyed. While
+  // it holds, such a search's answer can be kept (its nodes are still alive).
+  static uint64_t lookupGeneration();
 
  protected:
   Node();
   // Called on a child list change so that subclasses (scroll views) can react.
   virtual void onChildrenChanged() {}
+  // Subclasses call it when what getDescription returns changes.
+  static void noteLookupChange();
 
  private:
   void insertChild(Node* child, int z);

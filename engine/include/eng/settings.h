@@ -1,6 +1,7 @@
 // The persistent key-value settings store: integer and boolean keys, one file in
 // a data folder that the host chooses. Missing keys read 0 / false. flush()
-// writes atomically (temporary file, fsync, rename): at once between frames, and
+// writes atomically (temporary file, fsync, rename; the syncs can be turned off
+// for a store that is thrown away): at once between frames, and
 // when the frame ends for flushes asked for inside one, so that a frame writes
 // the store once however often it flushes; a corrupt or unreadable file
 // loads as empty with one log line and is moved aside, never overwritten.
@@ -21,6 +22,11 @@ class UserDefault {
   // after setting ""), the store lives in memory only and flush writes nothing.
   static void setDataDirectory(const std::string& dir);
   static const std::string& getDataDirectory();
+  // True (the default): every flush syncs the new file and its folder to the
+  // disk. False: the same atomic replacement without the syncs, for runs whose
+  // store is thrown away; a crash of the program still leaves the old file or
+  // the new one, a power cut may lose both.
+  static void setSyncToDisk(bool sync);
   // The store's file inside the data folder.
   static std::string getFilePath();
 

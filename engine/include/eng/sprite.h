@@ -23,7 +23,9 @@ class TextureCache {
   void setSearchPaths(const std::vector<std::string>& dirs);
   const std::vector<std::string>& getSearchPaths() const;
   // Loads a size table; later entries override earlier ones. Returns false when
-  // the file cannot be read.
+  // the file cannot be read. A line whose width or height is above
+  // kLargestTableSide is refused with one log line (no device of the game's
+  // holds such a texture, and drawing one would cost in proportion).
   bool loadSizeTable(const std::string& path);
   // The image's size in pixels (cached after the first lookup).
   Size imageSize(const std::string& file);
@@ -32,6 +34,7 @@ class TextureCache {
   // The file an asset name resolves to: the name itself when absolute, else the
   // asset folder, the search paths, the working folder; "" when none exists.
   std::string fullPathForFile(const std::string& name) const;
+  static constexpr float kLargestTableSide = 8192;
   // Size used for an image found nowhere.
   static constexpr Size kDefaultSize{64, 64};
   void clear();

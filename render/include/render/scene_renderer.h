@@ -10,9 +10,14 @@
 // their content to their rectangle. Each node draws at its own opacity and
 // colour (the engine keeps no cascading). Skeletons and web views draw nothing.
 //
-// An image found in the asset folder is drawn from its PNG; one that is not is a
-// placeholder of the image's size in a colour derived from its name, outlined,
-// with the name written small inside.
+// An image found in the asset folder is drawn from its PNG; one that is not, or
+// whose header declares more than an image may cost (render/src/asset_guard.h),
+// is a placeholder of the image's size in a colour derived from its name: a
+// translucent fill inside a solid outline, with the name along its top edge.
+// Names of images, fonts and sounds are looked up in the asset folder only.
+//
+// Upright images are copied rather than drawn as geometry, opaque ones without
+// blending; tint and fade are the texture's colour and alpha.
 #pragma once
 
 #include <memory>
@@ -32,6 +37,10 @@ namespace render {
 // every tool keeps its colour from run to run.
 eng::Color3B placeholderColor(const std::string& file);
 
+// A placeholder's fill is this translucent (0..255), so that what it covers
+// shows; its outline is opaque and its name is written along its top edge.
+constexpr int kPlaceholderFillAlpha = 128;
+
 // The fallback text faces (regular, bold).
 const char* fallbackFontPath(bool bold);
 
@@ -44,9 +53,26 @@ class SceneRenderer {
   SceneRenderer& operator=(const SceneRenderer&) = delete;
 
   // Clears the target and draws the running scene over its whole output, mapped
-  // as the game's view maps design units to frame pixels. Particle systems
-  // advance by the game time passed since the last draw.
-  void draw();
+  // as the game's view maps design units to frame pixels, when what it shows has
+  // changed since the last draw (its draw list tells: nodes, their places,
+  // images, colours, texts, percentages; a moving particle system always
+  // changes it). False when nothing was drawn: the target still shows the last
+  // draw, and a window need not be presented again. Particle systems advance by
+  // the game time passed since the last draw.
+  bool draw();
+  // Only the part of the output where something changed is redrawn; the rest
+  // is left as the last draw made it, so the target must keep its pixels.
+  //
+  // The next draw draws everything even if nothing changed (the target's
+  // pixels were lost).
+  void invalidate();
+  // Draws into a texture of the renderer's own, kept from draw to draw, and
+  // copies it onto the target after each draw: for a target that does not keep
+  // its pixels from one present to the next (a window).
+  void setCanvas(bool on);
+  // Every quad as blended geometry and every draw drawn, as this renderer first
+  // did: the baseline that benchmarks measure the default way against.
+  void setGeometryOnly(bool on);
   // Draws `root` and its subtree without clearing (tests, benchmarks).
   void drawTree(eng::Node* root);
 
@@ -60,8 +86,9 @@ class SceneRenderer {
 };
 
 // Draws the running scene off screen with the software renderer at width x height
-// pixels and writes it as a PNG. Needs no display. False, with a message, when
-// the file cannot be written.
+// pixels and writes it as a PNG. Needs no display. False, with a message that
+// gives the reason, when the file cannot be written; a failed snapshot leaves no
+// broken file (the PNG goes to a temporary file renamed into place).
 bool writeSnapshot(const std::string& path, int width, int height, std::string& error);
 
 }  // namespace render

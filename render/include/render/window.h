@@ -19,7 +19,10 @@ class GameWindow {
   // A window of width x height pixels (the frame size). False with a message when
   // there is no display.
   bool open(int width, int height, const std::string& title, std::string& error);
-  // Draws the running scene and shows it.
+  // Draws the running scene and shows it; skipped while the window is hidden or
+  // minimised, when the last drawing began less than 12 ms ago (frames run
+  // faster than a screen shows them), and when drawing would take more than
+  // half of the time.
   void present();
   // Queues the window's input into the game's view; it is dispatched at the next
   // frame, as a device's input is.
