@@ -1,7 +1,13 @@
 // The scene renderer: walks the running scene in draw order into a list of draw
-// commands (so that global z can reorder them), then issues each as SDL
-// geometry. Every quad goes through SDL_RenderGeometry so that rotation, tint
-// and opacity cost the same as a plain copy.
+// commands (so that global z can reorder them), each with a hash of what it
+// shows and the pixels it may touch. Against the last draw's list that tells
+// whether anything changed and where; only there is the target redrawn.
+//
+// The software renderer (snapshots, a window without a GPU) pays per pixel for
+// blending and modulation, so an upright image is a plain copy: unblended when
+// it is opaque or nothing but black lies under it, its tint and fade multiplied
+// into a kept copy of the texture once they hold for two draws. Turned images,
+// pies and particles are SDL geometry.
 //
 // Textures (images, placeholders, text) are made on first use and kept for the
 // renderer's life; text is re-rendered only when a label's text or look changes.
@@ -693,6 +699,9 @@ struct SceneRenderer::Impl {
       src.w = int(std::lround(std::max(u0, u1) * float(img.width))) - src.x;
       src.h = int(std::lround(std::max(v0, v1) * float(img.height))) - src.y;
       if (src.w <= 0 || src.h <= 0) return;
+      // A pixel of rounding apart is no scale: copied one to one, not scaled.
+      if (std::abs(dst.w - src.w) <= 1) dst.w = src.w;
+      if (std::abs(dst.h - src.h) <= 1) dst.h = src.h;
       if (!onOutput(dst)) return;
       SDL_Texture* texture = img.texture;
       bool blend = !img.opaque || color.a < 255;
@@ -710,6 +719,12 @@ struct SceneRenderer::Impl {
         }
       }
       SDL_SetTextureBlendMode(texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+      // Smoothed where the copy is scaled enough to show it; near its own size
+      // (a pulsing button) the nearest texel looks the same, and the software
+      // renderer's smoothing stages each blended copy in memory.
+      auto near1 = [](int a, int b) { return 10 * std::abs(a - b) <= b; };
+      SDL_SetTextureScaleMode(texture, near1(dst.w, src.w) && near1(dst.h, src.h) ? SDL_ScaleModeNearest
+                                                                                : SDL_ScaleModeLinear);
       SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
       SDL_SetTextureAlphaMod(texture, color.a);
       beforePixels(!blend, dst);
