@@ -35,7 +35,9 @@ uint64_t g_worldStamp = 0;
 
 // Exact values at the quarter turns keep boxes of rotated nodes exact.
 void cosSinDegrees(float degrees, double& c, double& s) {
-  double r = std::fmod(double(degrees), 360.0);
+  // fmod is exact, and the identity inside one turn.
+  double r = double(degrees);
+  if (!(r > -360.0 && r < 360.0)) r = std::fmod(r, 360.0);
   if (r < 0) r += 360.0;
   if (r == 0.0) { c = 1; s = 0; return; }
   if (r == 90.0) { c = 0; s = 1; return; }

@@ -18,6 +18,7 @@
 namespace eng {
 
 class Action;
+class EventListener;
 class Node;
 class Scene;
 struct ScheduledTimer;
@@ -332,6 +333,8 @@ class alignas(64) Node : public Ref {
   uint32_t scheduleCount_ = 0;
   ScheduledTimer* firstTimer_ = nullptr;
   uint32_t listenerCount_ = 0;
+  // This node's scene-graph listeners, the latest first (the dispatcher's chain).
+  EventListener* firstListener_ = nullptr;
   // Position in the running scene's draw order (touch priority cache).
   uint32_t eventOrder_ = 0;
 
