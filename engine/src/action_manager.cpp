@@ -28,8 +28,8 @@ void ActionManager::add(Action* action, Node* target) {
   action->retain();
   action->slot_ = uint32_t(entries_.size());
   // Appended to the node's chain, which so stays in the order of starting.
-  entries_.push_back({action, target, target->lastAction_, nullptr, nullptr, 0.0, 0.0, 0.0,
-                      detail::currentFrame(), false, 0, false});
+  entries_.push_back({action, target, target->lastAction_, nullptr, nullptr, nullptr, 0.0, 0.0,
+                      0.0, detail::currentFrame(), false, 0, false});
   levels_.emplace_back();
   ++live_;
   if (target->lastAction_)
@@ -124,6 +124,7 @@ void ActionManager::chart(size_t i) {
   ActionPath path;
   if (!e.action->chartTop(path) || !path.leaf) return;
   e.leaf = path.leaf;
+  e.leafInner = path.leafInner;
   e.clock = static_cast<ActionInterval*>(e.action)->elapsed_;
   e.topThreshold = path.topThreshold;
   e.leafThreshold = path.leafThreshold;
@@ -202,6 +203,7 @@ void ActionManager::update(float dt) {
       __builtin_prefetch(next);
       __builtin_prefetch(next + 64);
       __builtin_prefetch(ahead.target);
+      if (ahead.leaf && ahead.leafInner) __builtin_prefetch(ahead.leafInner);
     }
     // By index: a step may start actions and so move the vector.
     Action* a = entries_[i].action;

@@ -48,6 +48,9 @@ struct ActionPath {
   Level levels[kMaxLevels];
   ActionInterval* leaf = nullptr;
   double leafThreshold = 0;
+  // What the leaf's update reaches into besides its node (an easing's motion),
+  // to be fetched ahead.
+  const void* leafInner = nullptr;
 
   bool push(ActionInterval* a, double offset, double threshold, Kind kind) {
     if (depth == kMaxLevels) return false;
@@ -92,6 +95,7 @@ class ActionManager {
     Action* nextOfTarget;
     // The shortcut to the running leaf, or nullptr for a full step every frame.
     ActionInterval* leaf;
+    const void* leafInner;
     // The top's clock while the shortcut runs (its own copy lags).
     double clock;
     double topThreshold;
