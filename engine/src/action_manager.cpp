@@ -248,6 +248,8 @@ void ActionManager::clear() {
     stepping_ = wasStepping;
     compact();
   }
+  // Every clock was written back as its entry went.
+  g_anyBehind = false;
 }
 
 }  // namespace eng
