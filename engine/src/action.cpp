@@ -1034,6 +1034,13 @@ void ActionEase::stop() {
   ActionInterval::stop();
 }
 
+bool ActionEase::chart(ActionPath& path) {
+  // A leaf like any other; its motion is fetched ahead with it.
+  if (!ActionInterval::chart(path)) return false;
+  path.leafInner = inner_;
+  return true;
+}
+
 void ActionEase::update(float t) {
   if (target_) inner_->update(t == 1.f ? 1.f : ease(t));
 }
