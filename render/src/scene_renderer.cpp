@@ -532,8 +532,9 @@ struct SceneRenderer::Impl {
       y1 = std::max(y1, v.position.y);
     }
     // Bounds kept within a range an int holds: a quad far off the output (a huge
-    // drawn size) must not overflow the conversion.
-    auto toInt = [](float v) { return int(std::clamp(v, -1e8f, 1e8f)); };
+    // drawn size) must not overflow the conversion, nor a coordinate that is not
+    // a number (a particle thrown to infinity) reach it.
+    auto toInt = [](float v) { return v > -1e8f ? (v < 1e8f ? int(v) : int(1e8f)) : int(-1e8f); };
     SDL_Rect bounds{toInt(std::floor(box.x)), toInt(std::floor(box.y)), 0, 0};
     bounds.w = toInt(std::ceil(x1)) - bounds.x;
     bounds.h = toInt(std::ceil(y1)) - bounds.y;
