@@ -220,6 +220,26 @@ void BM_Level8Draw(benchmark::State& state) {
 }
 BENCHMARK(BM_Level8Draw)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
+// The main menu as it runs (its buttons pulse and turn, its title is revealed
+// as a pie), frame by frame: by default only what moved is redrawn (arg 0),
+// beside whole frames drawn the default way (arg 2) and every quad as blended
+// geometry in whole frames (arg 1, the baseline).
+void BM_MainMenuRunning(benchmark::State& state) {
+  Game game("until scene main_screen\nwait 1\n");
+  Canvas canvas;
+  canvas.renderer->setGeometryOnly(state.range(0) == 1);
+  canvas.renderer->draw();
+  for (auto _ : state) {
+    game.runner->frame();
+    if (state.range(0) == 2) canvas.renderer->invalidate();
+    canvas.renderer->draw();
+  }
+  state.SetLabel(state.range(0) == 1   ? "baseline: blended geometry, whole frames"
+                 : state.range(0) == 2 ? "default, whole frames"
+                                       : "default");
+}
+BENCHMARK(BM_MainMenuRunning)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMicrosecond);
+
 // The draw of an idle frame: nothing has changed, so nothing is drawn.
 void BM_MainMenuIdleDraw(benchmark::State& state) {
   Game game("until scene main_screen\nwait 1\n");

@@ -173,7 +173,6 @@ void ActionManager::sync(size_t i) {
     const ActionPath::Level& level = levels_[i].at[k];
     level.action->elapsed_ = s;
     s = childTime(level, s);
-    if (level.kind == ActionPath::Kind::Repeat) static_cast<Repeat*>(level.action)->innerElapsed_ = s;
   }
 }
 

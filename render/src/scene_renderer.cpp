@@ -1,7 +1,13 @@
 // The scene renderer: walks the running scene in draw order into a list of draw
-// commands (so that global z can reorder them), then issues each as SDL
-// geometry. Every quad goes through SDL_RenderGeometry so that rotation, tint
-// and opacity cost the same as a plain copy.
+// commands (so that global z can reorder them), each with a hash of what it
+// shows and the pixels it may touch. Against the last draw's list that tells
+// whether anything changed and where; only there is the target redrawn.
+//
+// The software renderer (snapshots, a window without a GPU) pays per pixel for
+// blending and modulation, so an upright image is a plain copy: unblended when
+// it is opaque or nothing but black lies under it, its tint and fade multiplied
+// into a kept copy of the texture once they hold for two draws. Turned images,
+// pies and particles are SDL geometry.
 //
 // Textures (images, placeholders, text) are made on first use and kept for the
 // renderer's life; text is re-rendered only when a label's text or look changes.
@@ -158,6 +164,22 @@ struct Command {
   float globalZ;
   int index;      // glyph number
   uint32_t order; // place in the walk, which global z only overrides
+  uint64_t shows = 0;    // hash of everything it draws from
+  SDL_Rect bounds{};     // output pixels it may touch
+};
+
+// What a command showed in the last draw, for finding what changed.
+struct Shown {
+  uint64_t shows;
+  SDL_Rect bounds;
+  bool operator<(const Shown& o) const {
+    if (shows != o.shows) return shows < o.shows;
+    if (bounds.x != o.bounds.x) return bounds.x < o.bounds.x;
+    if (bounds.y != o.bounds.y) return bounds.y < o.bounds.y;
+    if (bounds.w != o.bounds.w) return bounds.w < o.bounds.w;
+    return bounds.h < o.bounds.h;
+  }
+  bool operator==(const Shown& o) const { return !(*this < o) && !(o < *this); }
 };
 
 void destroy(Image& img) {
@@ -274,6 +296,22 @@ struct SceneRenderer::Impl {
   size_t coveredCount = 0;
   int outW = 0, outH = 0;  // output pixels
   int currentClip = -1;
+  // The rectangle drawing is held to (a scroll view's, and the damage of a
+  // partial draw), when `clipped`.
+  bool clipped = false;
+  SDL_Rect clipRect{};
+  // A partial draw redraws only `damage`, where what is shown changed.
+  bool partial = false;
+  SDL_Rect damage{};  // the one being redrawn
+  std::array<SDL_Rect, 8> damages{};
+  size_t damageCount = 0;
+  std::vector<Shown> shown, lastShownList;
+  int lastW = -1, lastH = -1;
+  Affine lastView{};
+  // Draws go to this texture, kept between draws, then onto the target.
+  bool useCanvas = false;
+  SDL_Texture* canvas = nullptr;
+  int canvasW = 0, canvasH = 0;
   bool clearPending = false;  // the target is to be cleared to black before drawing
   // The last draw list drawn, as a hash of what it shows.
   uint64_t lastShown = 0;
@@ -302,6 +340,7 @@ struct SceneRenderer::Impl {
     for (Font& f : fonts)
       if (f.font) TTF_CloseFont(f.font);
     if (white) SDL_DestroyTexture(white);
+    if (canvas) SDL_DestroyTexture(canvas);
   }
 
   // ---- textures ----
@@ -572,8 +611,19 @@ struct SceneRenderer::Impl {
   void beforePixels(bool opaque, const SDL_Rect& r) {
     if (!clearPending) return;
     clearPending = false;
-    if (opaque && currentClip < 0 && r.x <= 0 && r.y <= 0 && r.x + r.w >= outW && r.y + r.h >= outH)
+    SDL_Rect area = partial ? damage : SDL_Rect{0, 0, outW, outH};
+    if (opaque && (!clipped || partial) && r.x <= area.x && r.y <= area.y &&
+        r.x + r.w >= area.x + area.w && r.y + r.h >= area.y + area.h)
       return;
+    if (partial) {
+      // Only the damage is redrawn: black under it, the rest kept.
+      SDL_RenderSetClipRect(target, nullptr);
+      SDL_SetRenderDrawBlendMode(target, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(target, 0, 0, 0, 255);
+      SDL_RenderFillRect(target, &damage);
+      SDL_RenderSetClipRect(target, clipped ? &clipRect : nullptr);
+      return;
+    }
     SDL_BlendMode mode = SDL_BLENDMODE_NONE;
     Uint8 cr = 0, cg = 0, cb = 0, ca = 0;
     SDL_GetRenderDrawBlendMode(target, &mode);
@@ -589,7 +639,7 @@ struct SceneRenderer::Impl {
     if (geometryOnly) return true;
     SDL_Rect out{0, 0, outW, outH};
     if (!SDL_HasIntersection(&r, &out)) return false;
-    return currentClip < 0 || SDL_HasIntersection(&r, &clips[size_t(currentClip)]);
+    return !clipped || SDL_HasIntersection(&r, &clipRect);
   }
 
   // What has been drawn so far in this draw, as a few boxes of output pixels
@@ -617,11 +667,14 @@ struct SceneRenderer::Impl {
     SDL_FPoint tl = toPixels(world, {r.getMinX(), r.getMaxY()});
     SDL_FPoint tr = toPixels(world, {r.getMaxX(), r.getMaxY()});
     SDL_FPoint bl = toPixels(world, {r.getMinX(), r.getMinY()});
-    // Far beyond the picture a copy's rectangle would overflow: geometry is cut to it.
-    float w = float(outW), h = float(outH);
-    if (!withinReach(tl, w, h) || !withinReach(tr, w, h) || !withinReach(bl, w, h)) return false;
     constexpr float kSkew = 1e-3f;
     if (std::fabs(tl.y - tr.y) > kSkew || std::fabs(tl.x - bl.x) > kSkew) return false;
+    // A copy scales its whole source to its whole destination, and SDL's
+    // software scaler stages that in memory: a rectangle reaching far off the
+    // output is drawn as geometry instead, which is cut to the output first.
+    auto reach = [&](float v, int extent) { return v >= -float(extent) && v <= 2.f * float(extent); };
+    if (!reach(tl.x, outW) || !reach(tr.x, outW) || !reach(tl.y, outH) || !reach(bl.y, outH))
+      return false;
     flipX = tr.x < tl.x;
     flipY = bl.y < tl.y;
     int x0 = int(std::lround(std::min(tl.x, tr.x))), x1 = int(std::lround(std::max(tl.x, tr.x)));
@@ -647,6 +700,9 @@ struct SceneRenderer::Impl {
       src.w = int(std::lround(std::max(u0, u1) * float(img.width))) - src.x;
       src.h = int(std::lround(std::max(v0, v1) * float(img.height))) - src.y;
       if (src.w <= 0 || src.h <= 0) return;
+      // A pixel of rounding apart is no scale: copied one to one, not scaled.
+      if (std::abs(dst.w - src.w) <= 1) dst.w = src.w;
+      if (std::abs(dst.h - src.h) <= 1) dst.h = src.h;
       if (!onOutput(dst)) return;
       SDL_Texture* texture = img.texture;
       bool blend = !img.opaque || color.a < 255;
@@ -664,6 +720,12 @@ struct SceneRenderer::Impl {
         }
       }
       SDL_SetTextureBlendMode(texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+      // Smoothed where the copy is scaled enough to show it; near its own size
+      // (a pulsing button) the nearest texel looks the same, and the software
+      // renderer's smoothing stages each blended copy in memory.
+      auto near1 = [](int a, int b) { return 10 * std::abs(a - b) <= b; };
+      SDL_SetTextureScaleMode(texture, near1(dst.w, src.w) && near1(dst.h, src.h) ? SDL_ScaleModeNearest
+                                                                                : SDL_ScaleModeLinear);
       SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
       SDL_SetTextureAlphaMod(texture, color.a);
       beforePixels(!blend, dst);
@@ -1150,15 +1212,21 @@ struct SceneRenderer::Impl {
         return a.globalZ != b.globalZ ? a.globalZ < b.globalZ : a.order < b.order;
       });
     int& clip = currentClip;
-    clip = -1;
-    SDL_RenderSetClipRect(target, nullptr);
+    clip = -2;
     for (const Command& c : commands) {
       if (c.clip != clip) {
         clip = c.clip;
-        SDL_RenderSetClipRect(target, clip < 0 ? nullptr : &clips[size_t(clip)]);
-        // An empty clip is no clip to SDL: skip what it would hide.
+        clipped = clip >= 0 || partial;
+        if (clip >= 0 && partial) {
+          if (!SDL_IntersectRect(&clips[size_t(clip)], &damage, &clipRect)) clipRect = SDL_Rect{0, 0, 0, 0};
+        } else {
+          clipRect = clip >= 0 ? clips[size_t(clip)] : damage;
+        }
+        SDL_RenderSetClipRect(target, clipped ? &clipRect : nullptr);
       }
-      if (clip >= 0 && (clips[size_t(clip)].w == 0 || clips[size_t(clip)].h == 0)) continue;
+      // An empty clip is no clip to SDL: skip what it would hide.
+      if (clipped && (clipRect.w == 0 || clipRect.h == 0)) continue;
+      if (!geometryOnly && clipped && !SDL_HasIntersection(&c.bounds, &clipRect)) continue;
       switch (c.kind) {
         case Kind::Image: drawSpriteLike(c); break;
         case Kind::Fill: drawFill(c); break;
@@ -1169,6 +1237,7 @@ struct SceneRenderer::Impl {
       }
     }
     SDL_RenderSetClipRect(target, nullptr);
+    clipped = false;
   }
 
   void setView() {
@@ -1300,14 +1369,128 @@ struct SceneRenderer::Impl {
     hash.add(h);
     hash.add(view);
     hash.add(uint64_t(commands.size()));
-    for (const Command& c : commands) fingerprint(hash, c);
+    shown.clear();
+    for (Command& c : commands) {
+      Hasher one;
+      fingerprint(one, c);
+      one.add(c.node->getLocalZOrder());
+      c.shows = one.h;
+      c.bounds = boundsOf(c);
+      hash.add(c.shows);
+      shown.push_back({c.shows, c.bounds});
+    }
     bool changed = !drawnOnce || hash.h != lastShown;
     lastShown = hash.h;
     return changed;
   }
 
+  // Where the commands that appeared, vanished or changed since the last draw
+  // lie, as one rectangle; false when all must be redrawn (the first draw, a
+  // new output size or view).
+  bool findDamage() {
+    std::sort(shown.begin(), shown.end());
+    bool whole = !drawnOnce || outW != lastW || outH != lastH ||
+                 std::memcmp(&view, &lastView, sizeof view) != 0;
+    SDL_Rect out{0, 0, outW, outH};
+    damageCount = 0;
+    // Rectangles that meet are merged; past the list's length all become one.
+    auto add = [&](SDL_Rect r) {
+      if (!SDL_IntersectRect(&r, &out, &r)) return;
+      for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t k = 0; k < damageCount; ++k) {
+          if (!SDL_HasIntersection(&r, &damages[k])) continue;
+          SDL_UnionRect(&r, &damages[k], &r);
+          damages[k] = damages[--damageCount];
+          merged = true;
+          break;
+        }
+      }
+      if (damageCount == damages.size()) {
+        for (size_t k = 1; k < damageCount; ++k) SDL_UnionRect(&damages[0], &damages[k], &damages[0]);
+        SDL_UnionRect(&damages[0], &r, &damages[0]);
+        damageCount = 1;
+        return;
+      }
+      damages[damageCount++] = r;
+    };
+    size_t i = 0, j = 0;
+    while (i < shown.size() || j < lastShownList.size()) {
+      if (j >= lastShownList.size() || (i < shown.size() && shown[i] < lastShownList[j])) {
+        add(shown[i++].bounds);
+      } else if (i >= shown.size() || lastShownList[j] < shown[i]) {
+        add(lastShownList[j++].bounds);
+      } else {
+        ++i;
+        ++j;
+      }
+    }
+    lastShownList.swap(shown);
+    lastW = outW;
+    lastH = outH;
+    lastView = view;
+    if (whole || damageCount == 0) return false;
+    // Much of the output changed: a whole draw costs no more.
+    int64_t area = 0;
+    for (size_t k = 0; k < damageCount; ++k) area += int64_t(damages[k].w) * damages[k].h;
+    return area * 2 < int64_t(outW) * outH;
+  }
+
+  // The output pixels a command may touch: its box (a label's set text) through
+  // its transform, grown by a pixel for smoothing, within its clip.
+  SDL_Rect boundsOf(const Command& c) {
+    const Node* n = c.node;
+    Rect local(0, 0, n->getContentSize().width, n->getContentSize().height);
+    float grow = 2;
+    switch (c.kind) {
+      case Kind::Text:
+      case Kind::Glyph: {
+        auto* l = static_cast<const eng::Label*>(n);
+        TextSetting set = settingOf(l);
+        LabelText& t = labelText(l, set);
+        float tw = 0, th = 0;
+        if (c.kind == Kind::Text) {
+          if (!t.rendered) {
+            t.rendered = true;
+            renderText(set.font, t.text.c_str(), set.outline, set.wrap, set.align, t.fill, t.edge);
+          }
+          tw = float(t.fill.width);
+          th = float(t.fill.height);
+        } else {
+          if (!t.laidOut) layOutGlyphs(t);
+          tw = float(t.blockW);
+          th = float(t.blockH);
+        }
+        tw /= pixelsPerUnit;
+        th /= pixelsPerUnit;
+        Vec2 at = blockPlace(l, tw, th);
+        local = Rect(at.x, at.y, tw, th);
+        grow += float(set.outline) * 2;
+        break;
+      }
+      case Kind::Particles: return SDL_Rect{0, 0, outW, outH};
+      default: break;
+    }
+    SDL_FPoint p[4] = {toPixels(c.world, {local.getMinX(), local.getMinY()}),
+                       toPixels(c.world, {local.getMaxX(), local.getMinY()}),
+                       toPixels(c.world, {local.getMinX(), local.getMaxY()}),
+                       toPixels(c.world, {local.getMaxX(), local.getMaxY()})};
+    float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
+    for (const SDL_FPoint& q : p) {
+      x0 = std::min(x0, q.x); x1 = std::max(x1, q.x);
+      y0 = std::min(y0, q.y); y1 = std::max(y1, q.y);
+    }
+    SDL_Rect r{int(std::floor(x0 - grow)), int(std::floor(y0 - grow)), 0, 0};
+    r.w = int(std::ceil(x1 + grow)) - r.x;
+    r.h = int(std::ceil(y1 + grow)) - r.y;
+    if (c.clip >= 0 && !SDL_IntersectRect(&r, &clips[size_t(c.clip)], &r)) r = SDL_Rect{0, 0, 0, 0};
+    return r;
+  }
+
   void drawRoot(Node* root, bool cleared) {
     collect(root);
+    findDamage();
+    partial = false;
     drawCollected(cleared);
   }
 
@@ -1316,10 +1499,21 @@ struct SceneRenderer::Impl {
     drawCalls = 0;
     drawnOnce = true;
     clearedBlack = cleared && !geometryOnly;
-    coveredCount = 0;
-    clearPending = cleared;
-    execute();
-    beforePixels(false, SDL_Rect{});  // nothing drawn: still cleared
+    if (partial) {
+      // Each damaged rectangle by itself: the commands outside it are skipped.
+      for (size_t k = 0; k < damageCount; ++k) {
+        damage = damages[k];
+        coveredCount = 0;
+        clearPending = true;
+        execute();
+        beforePixels(false, SDL_Rect{});
+      }
+    } else {
+      coveredCount = 0;
+      clearPending = cleared;
+      execute();
+      beforePixels(false, SDL_Rect{});  // nothing drawn: still cleared
+    }
     // Forget what left the scene.
     for (auto it = labels.begin(); it != labels.end();) {
       if (it->second.lastDraw + 1 < drawNo) {
@@ -1338,14 +1532,42 @@ SceneRenderer::SceneRenderer(SDL_Renderer* target) : impl_(std::make_unique<Impl
 SceneRenderer::~SceneRenderer() = default;
 
 bool SceneRenderer::draw() {
-  bool changed = impl_->collect(eng::Director::getInstance()->getRunningScene());
-  if (!changed && !impl_->mustDraw && !impl_->geometryOnly) return false;
-  impl_->mustDraw = false;
-  impl_->drawCollected(true);
-  return true;
+  Impl& m = *impl_;
+  bool whole = m.mustDraw || m.geometryOnly;
+  if (m.useCanvas) {
+    // The canvas has the output's size; a new one starts empty.
+    SDL_SetRenderTarget(m.target, nullptr);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(m.target, &w, &h);
+    if (!m.canvas || w != m.canvasW || h != m.canvasH) {
+      if (m.canvas) SDL_DestroyTexture(m.canvas);
+      m.canvas = SDL_CreateTexture(m.target, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+      m.canvasW = w;
+      m.canvasH = h;
+      whole = true;
+    }
+    if (m.canvas) SDL_SetRenderTarget(m.target, m.canvas);
+  }
+  bool changed = m.collect(eng::Director::getInstance()->getRunningScene());
+  if (changed || whole) {
+    m.partial = m.findDamage() && !whole;
+    m.mustDraw = false;
+    m.drawCollected(true);
+    m.partial = false;
+  }
+  if (m.useCanvas && m.canvas) {
+    SDL_SetRenderTarget(m.target, nullptr);
+    if (changed || whole) {
+      SDL_SetTextureBlendMode(m.canvas, SDL_BLENDMODE_NONE);
+      SDL_RenderCopy(m.target, m.canvas, nullptr, nullptr);
+    }
+  }
+  return changed || whole;
 }
 
 void SceneRenderer::invalidate() { impl_->mustDraw = true; }
+
+void SceneRenderer::setCanvas(bool on) { impl_->useCanvas = on; }
 
 void SceneRenderer::setGeometryOnly(bool on) { impl_->geometryOnly = on; }
 

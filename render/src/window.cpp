@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "eng/director.h"
 #include "eng/event.h"
@@ -22,6 +23,26 @@ namespace render {
 
 // Below a paced frame's 16.7 ms, so that no paced frame goes undrawn.
 constexpr Uint64 kShortestFrameMs = 12;
+
+namespace {
+
+// Whether `r` draws with OpenGL rasterised on the CPU (Mesa's llvmpipe or
+// softpipe, as under Xvfb): SDL calls that accelerated, but there the software
+// renderer into the window's own surface costs a fraction of it.
+bool onSoftwareGL(SDL_Renderer* r) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(r, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned kGlRenderer = 0x1F01;
+  const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+  if (!name) return false;
+  std::string n(reinterpret_cast<const char*>(name));
+  return n.find("llvmpipe") != std::string::npos || n.find("softpipe") != std::string::npos ||
+         n.find("swrast") != std::string::npos;
+}
+
+}  // namespace
 
 struct GameWindow::Impl {
   SDL_Window* window = nullptr;
@@ -130,11 +151,22 @@ bool GameWindow::open(int width, int height, const std::string& title, std::stri
     return false;
   }
   impl_->renderer = SDL_CreateRenderer(impl_->window, -1, 0);
+  if (impl_->renderer && onSoftwareGL(impl_->renderer)) {
+    // Straight to the X server, not through a texture of the same software GL.
+    SDL_DestroyRenderer(impl_->renderer);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_SOFTWARE);
+  }
   if (!impl_->renderer) {
     error = std::string("no renderer for the window: ") + SDL_GetError();
     return false;
   }
   impl_->scene = std::make_unique<SceneRenderer>(impl_->renderer);
+  // The software renderer draws into the window's own surface, which keeps its
+  // pixels; a back buffer is not kept between presents.
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(impl_->renderer, &info);
+  impl_->scene->setCanvas(!(info.flags & SDL_RENDERER_SOFTWARE));
   return true;
 }
 

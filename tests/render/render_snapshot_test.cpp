@@ -571,4 +571,54 @@ INSTANTIATE_TEST_SUITE_P(Changes, DrawOnChange, ::testing::Range<size_t>(0, kCha
                            return n;
                          });
 
+// A target drawn on frame after frame, each draw redrawing only where the
+// scene changed, ends up as one whole draw of the last frame: pulsing,
+// turning, moving, fading and retitled nodes over a background, and a node
+// that vanishes.
+TEST_F(Snapshot, PartialDrawsAddUpToAWholeDraw) {
+  sprite(layer_, "dimmer.png", 100, 75);
+  Sprite* pulse = sprite(layer_, "box.png", 50, 40);
+  pulse->runAction(ScaleTo::create(0.5f, 1.2f));
+  Sprite* turn = sprite(layer_, "square.png", 150, 40);
+  turn->runAction(RotateBy::create(0.5f, 90));
+  Sprite* slide = sprite(layer_, "row.png", 30, 110);
+  slide->runAction(MoveBy::create(0.5f, Vec2(60, 10)));
+  Sprite* fade = sprite(layer_, "over.png", 160, 110);
+  fade->runAction(FadeTo::create(0.5f, 60));
+  Sprite* gone = sprite(layer_, "under.png", 100, 75);
+  Label* count = Label::createWithTTF("0", "missing-font.ttf", 20);
+  count->setPosition(100, 130);
+  layer_->addChild(count);
+  Director::getInstance()->runWithScene(scene_);
+
+  auto canvas = [] { return SDL_CreateRGBSurfaceWithFormat(0, kFrameW, kFrameH, 32, SDL_PIXELFORMAT_RGBA32); };
+  SDL_Surface* kept = canvas();
+  SDL_Renderer* keptTarget = SDL_CreateSoftwareRenderer(kept);
+  int drawn = 0;
+  {
+    render::SceneRenderer renderer(keptTarget);
+    for (int frame = 0; frame < 40; ++frame) {
+      Director::getInstance()->mainLoop(1.f / 60);
+      count->setString(std::to_string(frame / 4));
+      if (frame == 20) gone->setVisible(false);
+      drawn += renderer.draw();
+    }
+  }
+  EXPECT_LT(drawn, 40) << "frames after the actions ended show nothing new";
+  SDL_Surface* whole = canvas();
+  SDL_Renderer* wholeTarget = SDL_CreateSoftwareRenderer(whole);
+  {
+    render::SceneRenderer renderer(wholeTarget);
+    renderer.draw();
+  }
+  int differ = 0;
+  for (int y = 0; y < kFrameH; ++y)
+    for (int x = 0; x < kFrameW; ++x) differ += !near(at(kept, x, y), at(whole, x, y), 8);
+  EXPECT_LE(differ, 0) << "pixels where the partial draws and the whole draw disagree";
+  SDL_DestroyRenderer(keptTarget);
+  SDL_DestroyRenderer(wholeTarget);
+  SDL_FreeSurface(kept);
+  SDL_FreeSurface(whole);
+}
+
 }  // namespace

@@ -422,7 +422,6 @@ class Repeat : public ActionInterval {
   Repeat* reverse() const override;
  private:
   bool chart(ActionPath& path) override;
-  friend class ActionManager;
   FiniteTimeAction* inner_ = nullptr;
   unsigned times_ = 1;
   unsigned total_ = 0;

@@ -52,17 +52,24 @@ class SceneRenderer {
   SceneRenderer(const SceneRenderer&) = delete;
   SceneRenderer& operator=(const SceneRenderer&) = delete;
 
-  // Clears the target and draws the running scene over its whole output, mapped
-  // as the game's view maps design units to frame pixels, when what it shows has
+  // Draws the running scene over the target's whole output, mapped as the
+  // game's view maps design units to frame pixels, when what it shows has
   // changed since the last draw (its draw list tells: nodes, their places,
   // images, colours, texts, percentages; a moving particle system always
-  // changes it). False when nothing was drawn: the target still shows the last
-  // draw, and a window need not be presented again. Particle systems advance by
-  // the game time passed since the last draw.
+  // changes it). Only the rectangles where something appeared, vanished or
+  // changed are cleared and redrawn; the rest is left as the last draw made
+  // it, so the target must keep its pixels (see setCanvas). False when nothing
+  // was drawn: the target still shows the last draw, and a window need not be
+  // presented again. Particle systems advance by the game time passed since
+  // the last draw.
   bool draw();
-  // The next draw draws even if nothing changed (the target's pixels were lost,
-  // as a window's are when it is exposed or resized).
+  // The next draw clears and draws everything, even if nothing changed (the
+  // target's pixels were lost).
   void invalidate();
+  // Draws into a texture of the renderer's own, kept from draw to draw, and
+  // copies it onto the target after each draw: for a target that does not keep
+  // its pixels from one present to the next (a window).
+  void setCanvas(bool on);
   // Every quad as blended geometry and every draw drawn, as this renderer first
   // did: the baseline that benchmarks measure the default way against.
   void setGeometryOnly(bool on);
