@@ -563,6 +563,25 @@ TEST_P(DrawOnChange, DrawsWhenWhatItShowsChanged) {
   SDL_FreeSurface(surface);
 }
 
+// Particles live only in the renderer: an emitting system changes every frame.
+TEST_F(Snapshot, EmittingParticlesAreDrawnEveryFrame) {
+  ParticleSystem* p = ParticleSystem::create("dots.plist");
+  p->setPosition(100, 75);
+  layer_->addChild(p);
+  Director::getInstance()->runWithScene(scene_);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kFrameW, kFrameH, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Renderer* target = SDL_CreateSoftwareRenderer(surface);
+  {
+    render::SceneRenderer renderer(target);
+    for (int frame = 0; frame < 5; ++frame) {
+      Director::getInstance()->mainLoop(1.f / 60);
+      EXPECT_TRUE(renderer.draw()) << "frame " << frame;
+    }
+  }
+  SDL_DestroyRenderer(target);
+  SDL_FreeSurface(surface);
+}
+
 INSTANTIATE_TEST_SUITE_P(Changes, DrawOnChange, ::testing::Range<size_t>(0, kChanges.size()),
                          [](const ::testing::TestParamInfo<size_t>& info) {
                            std::string n = kChanges[info.param].name;
