@@ -187,7 +187,7 @@ void pairUp(benchmark::State& state, const std::function<void()>& ours,
 // The busy scene again, as a naive scene graph would hold it: a recursive tree
 // with children owned in vectors of unique_ptr, actions as virtual objects in a
 // per-node vector and schedules as std::function; in a drawn frame every world
-// matrix is recomputed as it goes.
+// matrix is recomputed as it goes, in the engine's precision.
 namespace naive {
 
 struct Matrix {
@@ -234,7 +234,8 @@ struct Node {
   }
 
   // One frame of this subtree: actions, then timers, then (when `world` is set)
-  // the world matrix, in float as the engine keeps its transforms.
+  // the world matrix, its rotation's cos and sin in double as the engine takes
+  // them and the rest in float as the engine keeps its transforms.
   void visit(const Matrix& parent, float dt, bool world, float& sink) {
     for (Running& r : actions) {
       r.elapsed += dt;
@@ -259,8 +260,8 @@ struct Node {
       }
     }
     if (world) {
-      float r = rotation * 3.14159265f / 180.f;
-      float c = std::cos(r), s = std::sin(r);
+      double r = double(rotation) * 3.14159265358979323846 / 180.0;
+      float c = float(std::cos(r)), s = float(std::sin(r));
       Matrix local{c * scaleX, -s * scaleX, s * scaleY, c * scaleY, 0, 0};
       float ax = anchorX * width, ay = anchorY * height;
       local.tx = x - (local.a * ax + local.c * ay);

@@ -447,6 +447,9 @@ struct Parser {
 
 }  // namespace
 
+// Millions of them may be held at once (a 16 MiB script of short lines).
+static_assert(sizeof(Command) <= 64, "a command is kept to 64 bytes");
+
 const Command::Texts& Command::texts() const {
   static const Texts none;
   return texts_ ? *texts_ : none;

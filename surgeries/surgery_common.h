@@ -400,13 +400,15 @@ class SurgeryScene : public eng::Layer {
   // The one-by-one touch listener and a key listener whose release does nothing.
   // The rule of the holding finger, for every template: a touch start reaches
   // fingerDown, and the finger holds what that touch took when the template
-  // (or the scene) calls holdTouch() meanwhile. Moves reach fingerMoved and the
+  // (or the scene) calls holdTouch() meanwhile, for as long as toolInHand()
+  // says the hand holds something: after each touch start and move of that
+  // finger an empty hand lets go of it. Moves reach fingerMoved and the
   // release fingerUp only from the holding finger, or from the next finger that
   // moves while waitsForAnyFinger(). A cancelled touch lets go as a lifted one
   // does, and so does covering or leaving the scene (onExit), where the finger
-  // is let go where it last was: else the tool would stay in a hand that no
-  // longer exists. The points are in the layer's space; every touch is
-  // claimed, also while touches are locked.
+  // is let go where it last was (and silently): else the tool would stay in a
+  // hand that no longer exists. The points are in the layer's space; every
+  // touch is claimed, also while touches are locked.
   void listenForTouches(bool swallow);
   virtual void fingerDown(eng::Vec2 p) = 0;
   virtual void fingerMoved(eng::Vec2 p) = 0;

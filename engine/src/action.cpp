@@ -940,6 +940,7 @@ namespace {
 constexpr float kBack = 1.70158f;
 constexpr float kBackInOut = kBack * 1.525f;
 constexpr double kPi = std::numbers::pi;
+constexpr float kPiF = std::numbers::pi_v<float>;
 }  // namespace
 
 // Every curve returns exactly 0 and 1 at its ends, so an eased action still
@@ -974,19 +975,20 @@ float elasticInOut(float t, float period) {
   return float(0.5 * std::pow(2.0, -10.0 * u) * wave + 1.0);
 }
 
+// In float: a fraction needs no more, and eased tweens run by the thousand.
 float sineIn(float t) {
   if (t == 0.f || t == 1.f) return t;
-  return float(1.0 - std::cos(double(t) * kPi / 2.0));
+  return 1.f - std::cos(t * kPiF / 2.f);
 }
 
 float sineOut(float t) {
   if (t == 0.f || t == 1.f) return t;
-  return float(std::sin(double(t) * kPi / 2.0));
+  return std::sin(t * kPiF / 2.f);
 }
 
 float sineInOut(float t) {
   if (t == 0.f || t == 1.f) return t;
-  return float(0.5 * (1.0 - std::cos(double(t) * kPi)));
+  return 0.5f * (1.f - std::cos(t * kPiF));
 }
 
 float bounceOut(float t) {
@@ -1030,6 +1032,13 @@ void ActionEase::startWithTarget(Node* target) {
 void ActionEase::stop() {
   if (target_) inner_->stop();
   ActionInterval::stop();
+}
+
+bool ActionEase::chart(ActionPath& path) {
+  // A leaf like any other; its motion is fetched ahead with it.
+  if (!ActionInterval::chart(path)) return false;
+  path.leafInner = inner_;
+  return true;
 }
 
 void ActionEase::update(float t) {

@@ -18,8 +18,9 @@ ActionManager::~ActionManager() { clear(); }
 ActionManager::Entry& ActionManager::entryOf(const Action* running) {
   return entries_[running->slot_];
 }
-const ActionManager::Entry& ActionManager::entryOf(const Action* running) const {
-  return entries_[running->slot_];
+ActionManager::Side& ActionManager::sideOf(const Action* running) { return side_[running->slot_]; }
+const ActionManager::Side& ActionManager::sideOf(const Action* running) const {
+  return side_[running->slot_];
 }
 
 void ActionManager::add(Action* action, Node* target) {
@@ -28,12 +29,14 @@ void ActionManager::add(Action* action, Node* target) {
   action->retain();
   action->slot_ = uint32_t(entries_.size());
   // Appended to the node's chain, which so stays in the order of starting.
-  entries_.push_back({action, target, target->lastAction_, nullptr, nullptr, 0.0, 0.0, 0.0,
-                      detail::currentFrame(), false, 0, false});
-  levels_.emplace_back();
+  entries_.push_back(
+      {action, target, nullptr, nullptr, 0.0, 0.0, 0.0, detail::currentFrame(), false, 0, false});
+  side_.emplace_back();
+  side_.back().prevOfTarget = target->lastAction_;
+  side_.back().nextOfTarget = nullptr;
   ++live_;
   if (target->lastAction_)
-    entryOf(target->lastAction_).nextOfTarget = action;
+    sideOf(target->lastAction_).nextOfTarget = action;
   else
     target->firstAction_ = action;
   target->lastAction_ = action;
@@ -48,15 +51,16 @@ void ActionManager::drop(size_t i) {
   sync(i);
   e.action = nullptr;
   Node* target = e.target;
-  if (e.prevOfTarget)
-    entryOf(e.prevOfTarget).nextOfTarget = e.nextOfTarget;
+  Side& side = side_[i];
+  if (side.prevOfTarget)
+    sideOf(side.prevOfTarget).nextOfTarget = side.nextOfTarget;
   else
-    target->firstAction_ = e.nextOfTarget;
-  if (e.nextOfTarget)
-    entryOf(e.nextOfTarget).prevOfTarget = e.prevOfTarget;
+    target->firstAction_ = side.nextOfTarget;
+  if (side.nextOfTarget)
+    sideOf(side.nextOfTarget).prevOfTarget = side.prevOfTarget;
   else
-    target->lastAction_ = e.prevOfTarget;
-  e.prevOfTarget = e.nextOfTarget = nullptr;
+    target->lastAction_ = side.prevOfTarget;
+  side.prevOfTarget = side.nextOfTarget = nullptr;
   a->slot_ = Action::kNoSlot;
   if (target->actionCount_ > 0) --target->actionCount_;
   --live_;
@@ -74,12 +78,12 @@ void ActionManager::compact() {
   for (size_t r = 0; r < entries_.size(); ++r) {
     if (!entries_[r].action) continue;
     entries_[w] = entries_[r];
-    if (entries_[w].depth) levels_[w] = levels_[r];
+    side_[w] = side_[r];
     entries_[w].action->slot_ = uint32_t(w);
     ++w;
   }
   entries_.resize(w);
-  levels_.resize(w);
+  side_.resize(w);
 }
 
 void ActionManager::remove(Action* action) {
@@ -95,7 +99,7 @@ void ActionManager::removeAllFromTarget(Node* target) {
 }
 
 void ActionManager::removeByTag(int tag, Node* target) {
-  for (Action* a = target->firstAction_; a; a = entryOf(a).nextOfTarget)
+  for (Action* a = target->firstAction_; a; a = sideOf(a).nextOfTarget)
     if (a->getTag() == tag) {
       drop(a->slot_);
       return;
@@ -103,7 +107,7 @@ void ActionManager::removeByTag(int tag, Node* target) {
 }
 
 Action* ActionManager::getByTag(int tag, const Node* target) const {
-  for (Action* a = target->firstAction_; a; a = entryOf(a).nextOfTarget)
+  for (Action* a = target->firstAction_; a; a = sideOf(a).nextOfTarget)
     if (a->getTag() == tag) return a;
   return nullptr;
 }
@@ -112,7 +116,7 @@ size_t ActionManager::countForTarget(const Node* target) const { return target->
 
 void ActionManager::rearmTarget(const Node* target) {
   uint64_t frame = detail::currentFrame();
-  for (Action* a = target->firstAction_; a; a = entryOf(a).nextOfTarget) {
+  for (Action* a = target->firstAction_; a; a = sideOf(a).nextOfTarget) {
     Entry& e = entryOf(a);
     e.armedFrame = std::max(e.armedFrame, frame);
   }
@@ -124,13 +128,14 @@ void ActionManager::chart(size_t i) {
   ActionPath path;
   if (!e.action->chartTop(path) || !path.leaf) return;
   e.leaf = path.leaf;
+  e.leafInner = path.leafInner;
   e.clock = static_cast<ActionInterval*>(e.action)->elapsed_;
   e.topThreshold = path.topThreshold;
   e.leafThreshold = path.leafThreshold;
   e.forever = path.forever;
   e.depth = path.depth;
   e.behind = false;
-  for (int k = 0; k < path.depth; ++k) levels_[i].at[k] = path.levels[k];
+  for (int k = 0; k < path.depth; ++k) side_[i].at[k] = path.levels[k];
 }
 
 namespace {
@@ -148,7 +153,7 @@ bool ActionManager::stepShortcut(size_t i, float dt) {
   if (!(t < e.topThreshold)) return false;
   double s = e.forever ? std::max(0.0, t) : t;
   if (e.depth) {
-    const ActionPath::Level* level = levels_[i].at;
+    const ActionPath::Level* level = side_[i].at;
     for (int k = 0; k < e.depth; ++k) {
       if (!(s < level[k].threshold)) return false;
       s = childTime(level[k], s);
@@ -170,10 +175,9 @@ void ActionManager::sync(size_t i) {
   top->elapsed_ = e.clock;
   double s = e.forever ? std::max(0.0, e.clock) : e.clock;
   for (int k = 0; k < e.depth; ++k) {
-    const ActionPath::Level& level = levels_[i].at[k];
+    const ActionPath::Level& level = side_[i].at[k];
     level.action->elapsed_ = s;
     s = childTime(level, s);
-    if (level.kind == ActionPath::Kind::Repeat) static_cast<Repeat*>(level.action)->innerElapsed_ = s;
   }
 }
 
@@ -203,6 +207,7 @@ void ActionManager::update(float dt) {
       __builtin_prefetch(next);
       __builtin_prefetch(next + 64);
       __builtin_prefetch(ahead.target);
+      if (ahead.leaf && ahead.leafInner) __builtin_prefetch(ahead.leafInner);
     }
     // By index: a step may start actions and so move the vector.
     Action* a = entries_[i].action;
@@ -243,6 +248,8 @@ void ActionManager::clear() {
     stepping_ = wasStepping;
     compact();
   }
+  // Every clock was written back as its entry went.
+  g_anyBehind = false;
 }
 
 }  // namespace eng

@@ -48,6 +48,9 @@ struct ActionPath {
   Level levels[kMaxLevels];
   ActionInterval* leaf = nullptr;
   double leafThreshold = 0;
+  // What the leaf's update reaches into besides its node (an easing's motion),
+  // to be fetched ahead.
+  const void* leafInner = nullptr;
 
   bool push(ActionInterval* a, double offset, double threshold, Kind kind) {
     if (depth == kMaxLevels) return false;
@@ -87,11 +90,9 @@ class ActionManager {
   struct Entry {
     Action* action;  // nullptr once removed
     Node* target;
-    // Neighbours among the same node's actions, in the order they started.
-    Action* prevOfTarget;
-    Action* nextOfTarget;
     // The shortcut to the running leaf, or nullptr for a full step every frame.
     ActionInterval* leaf;
+    const void* leafInner;
     // The top's clock while the shortcut runs (its own copy lags).
     double clock;
     double topThreshold;
@@ -102,11 +103,16 @@ class ActionManager {
     // The clock moved since the action's own clocks were last written.
     bool behind;
   };
-  struct Levels {
+  // What a frame's step seldom needs, beside the entry.
+  struct Side {
+    // Neighbours among the same node's actions, in the order they started.
+    Action* prevOfTarget;
+    Action* nextOfTarget;
     ActionPath::Level at[ActionPath::kMaxLevels];
   };
   Entry& entryOf(const Action* running);
-  const Entry& entryOf(const Action* running) const;
+  Side& sideOf(const Action* running);
+  const Side& sideOf(const Action* running) const;
   void drop(size_t index);
   void compact();
   // The way to the leaf after a full step of entry i, or none.
@@ -117,8 +123,8 @@ class ActionManager {
   void sync(size_t i);
 
   std::vector<Entry> entries_;
-  // Beside entries_, slot for slot: the levels of a shortcut that has any.
-  std::vector<Levels> levels_;
+  // Beside entries_, slot for slot.
+  std::vector<Side> side_;
   size_t live_ = 0;
   bool stepping_ = false;
 

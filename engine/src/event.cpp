@@ -3,7 +3,10 @@
 // since the last dispatch: fixed priorities below zero, then scene-graph
 // listeners front-most first, then the other fixed priorities. Removal during a
 // dispatch only unregisters (the listener is skipped from then on) and the
-// release waits until the outermost dispatch returns.
+// release waits until the outermost dispatch returns. A removal blanks the
+// listener's slot (the blanks are swept when they outnumber the rest), and each
+// node chains its own listeners, so neither removing one nor a node's teardown
+// walks the others.
 #include "eng/event.h"
 
 #include <algorithm>
@@ -59,12 +62,22 @@ struct EventDispatcher::Impl {
     int touchId;
   };
 
-  // Registered listeners in the order they were added; each is retained.
+  // Registered listeners in the order they were added, with blanks (nullptr)
+  // where some were removed, never at the end; each is retained.
   std::vector<EventListener*> listeners;
+  size_t blanks = 0;
   std::vector<EventListenerTouchOneByOne*> touchOrder;
   std::vector<EventListenerKeyboard*> keyOrder;
   std::vector<Claim> claims;
   std::vector<EventListener*> toRelease;
+  struct SortKey {
+    int group;
+    int64_t key;
+    uint32_t index;
+    EventListener* listener;
+  };
+  // The rebuild's working space, kept between rebuilds.
+  std::vector<SortKey> order;
   bool dirty = true;
   uint64_t generation = 0;
   const Scene* orderScene = nullptr;
@@ -93,51 +106,121 @@ struct EventDispatcher::Impl {
     uint32_t counter = 0;
     if (scene) numberTree(const_cast<Scene*>(scene), counter);
 
-    std::vector<EventListener*> sorted(listeners);
-    auto group = [](const EventListener* l) {
-      if (l->node_) return 1;
-      return l->fixedPriority_ < 0 ? 0 : 2;
-    };
-    std::stable_sort(sorted.begin(), sorted.end(), [&](const EventListener* a, const EventListener* b) {
-      int ga = group(a), gb = group(b);
-      if (ga != gb) return ga < gb;
-      if (ga == 1) return a->node_->eventOrder_ > b->node_->eventOrder_;  // front-most first
-      return a->fixedPriority_ < b->fixedPriority_;
+    // Sorted on keys read once per listener (the comparisons touch no node): the
+    // group, then the order within it, then the order of registration, which is
+    // what a stable sort on the first two would give.
+    order.clear();
+    uint32_t index = 0;
+    for (EventListener* l : listeners) {
+      if (!l) continue;
+      int group = l->node_ ? 1 : (l->fixedPriority_ < 0 ? 0 : 2);
+      // Front-most (last drawn) first among the scene-graph listeners.
+      int64_t key = group == 1 ? -int64_t(l->node_->eventOrder_) : int64_t(l->fixedPriority_);
+      order.push_back({group, key, index++, l});
+    }
+    std::sort(order.begin(), order.end(), [](const SortKey& a, const SortKey& b) {
+      if (a.group != b.group) return a.group < b.group;
+      if (a.key != b.key) return a.key < b.key;
+      return a.index < b.index;
     });
     touchOrder.clear();
     keyOrder.clear();
-    for (EventListener* l : sorted) {
+    for (const SortKey& k : order) {
+      EventListener* l = k.listener;
       if (auto* t = dynamic_cast<EventListenerTouchOneByOne*>(l))
         touchOrder.push_back(t);
-      else if (auto* k = dynamic_cast<EventListenerKeyboard*>(l))
-        keyOrder.push_back(k);
+      else if (auto* kb = dynamic_cast<EventListenerKeyboard*>(l))
+        keyOrder.push_back(kb);
     }
   }
 
   bool claimed(const EventListenerTouchOneByOne* l, int id) const {
+    if (!l->claimCount_) return false;
     for (const Claim& c : claims)
       if (c.listener == l && c.touchId == id) return true;
     return false;
   }
 
-  bool dropClaim(const EventListenerTouchOneByOne* l, int id) {
+  bool dropClaim(EventListenerTouchOneByOne* l, int id) {
+    if (!l->claimCount_) return false;
     for (size_t i = 0; i < claims.size(); ++i)
       if (claims[i].listener == l && claims[i].touchId == id) {
         claims.erase(claims.begin() + long(i));
+        --l->claimCount_;
         return true;
       }
     return false;
   }
 
+  void addClaim(EventListenerTouchOneByOne* l, int id) {
+    claims.push_back({l, id});
+    ++l->claimCount_;
+  }
+
+  // Ends every claim on touch `id`.
+  void dropClaimsOf(int id) {
+    size_t w = 0;
+    for (const Claim& c : claims) {
+      if (c.touchId == id)
+        --c.listener->claimCount_;
+      else
+        claims[w++] = c;
+    }
+    claims.resize(w);
+  }
+
+  template <class Fn>
+  static void forTarget(Node* node, bool recursive, Fn fn) {
+    for (EventListener* l = node->firstListener_; l; l = l->nextOfNode_) fn(l);
+    if (recursive)
+      for (Node* c : node->getChildren()) forTarget(c, true, fn);
+  }
+
+  void add(EventListener* l) {
+    // Blanks are swept here, where no walk over the list is under way.
+    if (blanks > 64 && blanks > listeners.size() / 2) {
+      size_t w = 0;
+      for (EventListener* k : listeners)
+        if (k) {
+          k->slot_ = uint32_t(w);
+          listeners[w++] = k;
+        }
+      listeners.resize(w);
+      blanks = 0;
+    }
+    l->slot_ = uint32_t(listeners.size());
+    listeners.push_back(l);
+    if (Node* n = l->node_) {
+      l->nextOfNode_ = n->firstListener_;
+      n->firstListener_ = l;
+    }
+    dirty = true;
+  }
+
   void unregister(EventListener* l) {
     l->registered_ = false;
-    if (l->node_ && l->node_->listenerCount_ > 0) --l->node_->listenerCount_;
+    if (Node* n = l->node_) {
+      if (n->listenerCount_ > 0) --n->listenerCount_;
+      EventListener** link = &n->firstListener_;
+      while (*link && *link != l) link = &(*link)->nextOfNode_;
+      if (*link) *link = l->nextOfNode_;
+      l->nextOfNode_ = nullptr;
+    }
     l->node_ = nullptr;
-    auto it = std::find(listeners.begin(), listeners.end(), l);
-    if (it != listeners.end()) listeners.erase(it);
-    claims.erase(std::remove_if(claims.begin(), claims.end(),
-                                [l](const Claim& c) { return c.listener == l; }),
-                 claims.end());
+    if (l->slot_ < listeners.size() && listeners[l->slot_] == l) {
+      listeners[l->slot_] = nullptr;
+      ++blanks;
+      while (!listeners.empty() && !listeners.back()) {
+        listeners.pop_back();
+        --blanks;
+      }
+    }
+    if (l->claimCount_) {
+      claims.erase(std::remove_if(claims.begin(), claims.end(),
+                                  [l](const Claim& c) { return c.listener == l; }),
+                   claims.end());
+      l->claimCount_ = 0;
+    }
     dirty = true;
     if (depth > 0)
       toRelease.push_back(l);
@@ -180,9 +263,7 @@ struct EventDispatcher::Impl {
     }
     if (phase != 0) {
       // A claimer that was not reached (paused, or after a swallower) loses it too.
-      claims.erase(std::remove_if(claims.begin(), claims.end(),
-                                  [id](const Claim& c) { return c.touchId == id; }),
-                   claims.end());
+      dropClaimsOf(id);
     }
     leave();
   }
@@ -207,8 +288,7 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* l, N
   l->registered_ = true;
   l->paused_ = node->isPaused();
   ++node->listenerCount_;
-  impl_->listeners.push_back(l);
-  impl_->dirty = true;
+  impl_->add(l);
 }
 
 void EventDispatcher::addEventListenerWithFixedPriority(EventListener* l, int priority) {
@@ -222,8 +302,7 @@ void EventDispatcher::addEventListenerWithFixedPriority(EventListener* l, int pr
   l->fixedPriority_ = priority;
   l->registered_ = true;
   l->paused_ = false;
-  impl_->listeners.push_back(l);
-  impl_->dirty = true;
+  impl_->add(l);
 }
 
 void EventDispatcher::removeEventListener(EventListener* l) {
@@ -233,35 +312,23 @@ void EventDispatcher::removeEventListener(EventListener* l) {
 
 void EventDispatcher::removeEventListenersForTarget(Node* node) {
   if (!node || node->listenerCount_ == 0) return;
-  for (size_t i = impl_->listeners.size(); i-- > 0;) {
-    if (i >= impl_->listeners.size()) continue;
-    EventListener* l = impl_->listeners[i];
-    if (l->node_ == node) impl_->unregister(l);
-  }
+  // The latest first, as before; a release may run destructors that remove more.
+  while (node->firstListener_) impl_->unregister(node->firstListener_);
 }
 
 void EventDispatcher::removeAllEventListeners() {
   while (!impl_->listeners.empty()) impl_->unregister(impl_->listeners.back());
 }
 
-namespace {
-template <class Fn>
-void forTarget(const std::vector<EventListener*>& ls, Node* node, bool recursive, Fn fn) {
-  for (EventListener* l : ls)
-    if (l->getSceneGraphNode() == node) fn(l);
-  if (recursive)
-    for (Node* c : node->getChildren()) forTarget(ls, c, true, fn);
-}
-}  // namespace
 
 void EventDispatcher::pauseEventListenersForTarget(Node* node, bool recursive) {
   if (!node) return;
-  forTarget(impl_->listeners, node, recursive, [](EventListener* l) { l->paused_ = true; });
+  Impl::forTarget(node, recursive, [](EventListener* l) { l->paused_ = true; });
 }
 
 void EventDispatcher::resumeEventListenersForTarget(Node* node, bool recursive) {
   if (!node) return;
-  forTarget(impl_->listeners, node, recursive, [](EventListener* l) { l->paused_ = false; });
+  Impl::forTarget(node, recursive, [](EventListener* l) { l->paused_ = false; });
 }
 
 void EventDispatcher::dispatchTouchBegan(Touch* t) {
@@ -273,8 +340,7 @@ void EventDispatcher::dispatchTouchBegan(Touch* t) {
     EventListenerTouchOneByOne* l = d.touchOrder[i];
     if (!Impl::usable(l) || !l->onTouchBegan) continue;
     bool claims = l->onTouchBegan(t, &ev);
-    if (claims && l->registered_ && !d.claimed(l, t->getId()))
-      d.claims.push_back({l, t->getId()});
+    if (claims && l->registered_ && !d.claimed(l, t->getId())) d.addClaim(l, t->getId());
     if (ev.isStopped() || (claims && l->isSwallowTouches())) break;
   }
   d.leave();

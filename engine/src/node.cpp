@@ -28,10 +28,17 @@ namespace {
 uint64_t g_treeGeneration = 1;
 uint64_t g_lookupGeneration = 1;
 uint64_t g_orderOfArrival = 0;
+// Counts changes to any node's transform or parent; starts above every node's
+// worldChecked_.
+uint64_t g_transformChanges = 1;
+// Last stamp given to a world transform.
+uint64_t g_worldStamp = 0;
 
 // Exact values at the quarter turns keep boxes of rotated nodes exact.
 void cosSinDegrees(float degrees, double& c, double& s) {
-  double r = std::fmod(double(degrees), 360.0);
+  // fmod is exact, and the identity inside one turn.
+  double r = double(degrees);
+  if (!(r > -360.0 && r < 360.0)) r = std::fmod(r, 360.0);
   if (r < 0) r += 360.0;
   if (r == 0.0) { c = 1; s = 0; return; }
   if (r == 90.0) { c = 0; s = 1; return; }
@@ -61,11 +68,11 @@ bool Node::init() { return true; }
 Node::~Node() {
   // A kept search answer may hold this node.
   ++g_lookupGeneration;
+  if (!children_.empty()) ++g_transformChanges;
   for (Node* child : children_) {
     child->parent_ = nullptr;
     child->release();
   }
-  children_.clear();
   if (actionCount_) detail::actionManager().removeAllFromTarget(this);
   if (scheduleCount_) detail::scheduler().unscheduleAll(this);
   if (listenerCount_) detail::eventDispatcher().removeEventListenersForTarget(this);
@@ -94,6 +101,12 @@ const std::string& Node::lookUpClassName() const {
 }
 
 // ---------------------------------------------------------------- transform
+
+void Node::markTransformDirty() {
+  transformDirty_ = true;
+  worldDirty_ = true;
+  ++g_transformChanges;
+}
 
 void Node::setPosition(const Vec2& p) {
   if (position_ == p) return;
@@ -136,8 +149,13 @@ void Node::setOpacity(int opacity) { opacity_ = std::clamp(opacity, 0, 255); }
 
 const Affine& Node::getNodeToParentTransform() const {
   if (transformDirty_) {
-    double c, s;
-    cosSinDegrees(rotation_, c, s);
+    // Nodes that only move keep their rotation's cos and sin. (NaN never equals
+    // itself and is worked out every time, as before.)
+    if (rotation_ != trigRotation_) {
+      cosSinDegrees(rotation_, cos_, sin_);
+      trigRotation_ = rotation_;
+    }
+    const double c = cos_, s = sin_;
     double ax = double(anchor_.x) * contentSize_.width;
     double ay = double(anchor_.y) * contentSize_.height;
     double x = position_.x, y = position_.y;
@@ -158,10 +176,24 @@ const Affine& Node::getNodeToParentTransform() const {
   return transform_;
 }
 
-Affine Node::getNodeToWorldTransform() const {
-  Affine t = getNodeToParentTransform();
-  for (const Node* p = parent_; p; p = p->parent_) t = p->getNodeToParentTransform() * t;
-  return t;
+const Affine& Node::getNodeToWorldTransform() const {
+  if (worldChecked_ == g_transformChanges) return world_;
+  bool changed = worldDirty_ || worldParent_ != parent_;
+  if (parent_) {
+    parent_->getNodeToWorldTransform();
+    changed = changed || parentStampSeen_ != parent_->worldStamp_;
+  }
+  if (changed) {
+    // Down from the root, as the renderer multiplies.
+    const Affine& local = getNodeToParentTransform();
+    world_ = parent_ ? parent_->world_ * local : local;
+    worldStamp_ = ++g_worldStamp;
+    parentStampSeen_ = parent_ ? parent_->worldStamp_ : 0;
+    worldParent_ = parent_;
+    worldDirty_ = false;
+  }
+  worldChecked_ = g_transformChanges;
+  return world_;
 }
 
 Affine Node::getWorldToNodeTransform() const { return getNodeToWorldTransform().inverse(); }
@@ -215,6 +247,96 @@ void Node::addChild(Node* child, int localZOrder, const std::string& name) {
   insertChild(child, localZOrder);
 }
 
+// ---------------------------------------------------------------- child list
+
+void NodeList::closeUp() const {
+  uint32_t w = first_;
+  const uint32_t end = first_ + count_;
+  for (uint32_t r = first_; r < end; ++r) {
+    Node* c = slots_[r];
+    if (!c) continue;
+    slots_[w] = c;
+    c->indexInParent_ = w;
+    ++w;
+  }
+  count_ -= holes_;
+  holes_ = 0;
+}
+
+namespace {
+
+// Room at both ends: a list that grows at either end doubles each time.
+void growList(std::vector<Node*>& slots, uint32_t& first, uint32_t count,
+              uint32_t Node::*index) {
+  size_t cap = 2 * size_t(count) + 8;
+  std::vector<Node*> bigger(cap, nullptr);
+  uint32_t f = uint32_t((cap - count) / 2);
+  for (uint32_t k = 0; k < count; ++k) {
+    Node* c = slots[first + k];
+    bigger[f + k] = c;
+    c->*index = f + k;
+  }
+  slots.swap(bigger);
+  first = f;
+}
+
+}  // namespace
+
+void Node::placeChild(Node* child, size_t at) {
+  NodeList& l = children_;
+  const size_t live = l.size();
+  if (at != 0 && at != live) l.closeUp();  // shifting needs the blanks gone
+  const bool front = at == 0 && live != 0;
+  // A shift moves the shorter side by one slot.
+  const bool left = front || (at != live && at < live / 2);
+  if (left ? l.first_ == 0 : l.first_ + l.count_ == l.slots_.size()) {
+    l.closeUp();
+    growList(l.slots_, l.first_, l.count_, &Node::indexInParent_);
+  }
+  uint32_t slot;
+  if (left) {
+    for (uint32_t k = l.first_ - 1; k + 1 < l.first_ + at; ++k) {
+      l.slots_[k] = l.slots_[k + 1];
+      l.slots_[k]->indexInParent_ = k;
+    }
+    --l.first_;
+    slot = l.first_ + uint32_t(at);
+  } else {
+    slot = at == live ? l.first_ + l.count_ : l.first_ + uint32_t(at);
+    for (uint32_t k = l.first_ + l.count_; k > slot; --k) {
+      l.slots_[k] = l.slots_[k - 1];
+      l.slots_[k]->indexInParent_ = k;
+    }
+  }
+  l.slots_[slot] = child;
+  child->indexInParent_ = slot;
+  ++l.count_;
+}
+
+void Node::unplaceChild(Node* child) {
+  NodeList& l = children_;
+  const uint32_t i = child->indexInParent_;
+  l.slots_[i] = nullptr;
+  if (i == l.first_) {
+    ++l.first_;
+    --l.count_;
+    for (; l.count_ && !l.slots_[l.first_]; ++l.first_, --l.count_) --l.holes_;
+  } else if (i + 1 == l.first_ + l.count_) {
+    --l.count_;
+    for (; l.count_ && !l.slots_[l.first_ + l.count_ - 1]; --l.count_) --l.holes_;
+  } else {
+    ++l.holes_;
+  }
+  // An emptied list starts again from the middle, with room both ways.
+  if (l.count_ == 0) l.first_ = uint32_t(l.slots_.size() / 2);
+}
+
+bool Node::holdsChild(const Node* child) const {
+  const NodeList& l = children_;
+  const uint32_t i = child->indexInParent_;
+  return i >= l.first_ && i < l.first_ + l.count_ && l.slots_[i] == child;
+}
+
 void Node::insertChild(Node* child, int z) {
   if (!child) return;
   if (child->parent_ || child == this) {
@@ -224,16 +346,21 @@ void Node::insertChild(Node* child, int z) {
   }
   child->retain();
   child->parent_ = this;
+  ++g_transformChanges;
   child->localZ_ = z;
   child->orderOfArrival_ = ++g_orderOfArrival;
-  if (childrenDirty_ || children_.empty() || children_.back()->localZ_ <= z) {
-    children_.push_back(child);
+  // The ends are never blanks, so they are read without closing up.
+  const NodeList& l = children_;
+  if (childrenDirty_ || l.count_ == 0 || l.slots_[l.first_ + l.count_ - 1]->localZ_ <= z) {
+    placeChild(child, l.size());
+  } else if (z < l.slots_[l.first_]->localZ_) {
+    placeChild(child, 0);
   } else {
     // In order already: the newcomer goes last among its equals, found by a
     // binary search instead of a sort on the next read.
-    auto at = std::upper_bound(children_.begin(), children_.end(), z,
+    auto at = std::upper_bound(l.begin(), l.end(), z,
                                [](int key, const Node* c) { return key < c->localZ_; });
-    children_.insert(at, child);
+    placeChild(child, size_t(at - l.begin()));
   }
   ++g_treeGeneration;
   ++g_lookupGeneration;
@@ -248,23 +375,25 @@ void Node::sortChildren() const {
   if (!childrenDirty_) return;
   // Keys are unique (order of arrival), so an unstable, non-allocating sort is
   // enough.
-  std::sort(children_.begin(), children_.end(), [](const Node* l, const Node* r) {
+  NodeList& list = children_;
+  list.closeUp();
+  Node** first = list.slots_.data() + list.first_;
+  std::sort(first, first + list.count_, [](const Node* l, const Node* r) {
     if (l->localZ_ != r->localZ_) return l->localZ_ < r->localZ_;
     return l->orderOfArrival_ < r->orderOfArrival_;
   });
+  for (uint32_t k = 0; k < list.count_; ++k) first[k]->indexInParent_ = list.first_ + k;
   childrenDirty_ = false;
 }
 
 void Node::removeChild(Node* child, bool cleanup) {
-  if (!child || child->parent_ != this) return;
-  auto it = std::find(children_.begin(), children_.end(), child);
-  if (it == children_.end()) return;
+  if (!child || child->parent_ != this || !holdsChild(child)) return;
   if (child->running_) child->onExit();
   if (cleanup) cleanupTree(child);
   // onExit may have changed the list.
-  it = std::find(children_.begin(), children_.end(), child);
-  if (it != children_.end()) children_.erase(it);
+  if (holdsChild(child)) unplaceChild(child);
   child->parent_ = nullptr;
+  ++g_transformChanges;
   ++g_treeGeneration;
   ++g_lookupGeneration;
   onChildrenChanged();
@@ -277,18 +406,23 @@ void Node::removeFromParentAndCleanup(bool cleanup) {
 
 void Node::removeAllChildren() {
   if (children_.empty()) return;
+  children_.closeUp();
   std::vector<Node*> kids;
-  kids.swap(children_);
+  kids.swap(children_.slots_);
+  const uint32_t first = children_.first_, count = children_.count_;
+  children_.first_ = children_.count_ = 0;
   childrenDirty_ = false;
-  for (Node* child : kids) {
+  for (uint32_t k = first; k < first + count; ++k) {
+    Node* child = kids[k];
     if (child->running_) child->onExit();
     cleanupTree(child);
     child->parent_ = nullptr;
   }
+  ++g_transformChanges;
   ++g_treeGeneration;
   ++g_lookupGeneration;
   onChildrenChanged();
-  for (Node* child : kids) child->release();
+  for (uint32_t k = first; k < first + count; ++k) kids[k]->release();
 }
 
 void Node::removeChildByTag(int tag, bool cleanup) {

@@ -35,12 +35,17 @@ namespace {
 
 std::string kindOf(fs::file_type t) {
   switch (t) {
-    case fs::file_type::directory: return "a folder";
-    case fs::file_type::fifo: return "a FIFO";
-    case fs::file_type::socket: return "a socket";
+    case fs::file_type::directory:
+      return "a folder";
+    case fs::file_type::fifo:
+      return "a FIFO";
+    case fs::file_type::socket:
+      return "a socket";
     case fs::file_type::block:
-    case fs::file_type::character: return "a device";
-    default: return "not a file";
+    case fs::file_type::character:
+      return "a device";
+    default:
+      return "not a file";
   }
 }
 
@@ -62,9 +67,12 @@ std::string assetFile(const std::string& name, const char* tag, std::string* not
   fs::file_status target = fs::status(path, ec);
   if (fs::is_regular_file(target)) return path.string();
   if (notAFile) {
-    if (ec == std::errc::too_many_symbolic_link_levels) *notAFile = "a link that loops";
-    else if (!fs::exists(target)) *notAFile = "a link that leads nowhere";
-    else *notAFile = kindOf(target.type());
+    if (ec == std::errc::too_many_symbolic_link_levels)
+      *notAFile = "a link that loops";
+    else if (!fs::exists(target))
+      *notAFile = "a link that leads nowhere";
+    else
+      *notAFile = kindOf(target.type());
   }
   return {};
 }
@@ -85,7 +93,8 @@ SDL_Surface* loadPng(const std::string& path) {
   }
   static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   auto word = [&head](int at) {
-    return (long(head[at]) << 24) | (long(head[at + 1]) << 16) | (long(head[at + 2]) << 8) | long(head[at + 3]);
+    return (long(head[at]) << 24) | (long(head[at + 1]) << 16) | (long(head[at + 2]) << 8) |
+           long(head[at + 3]);
   };
   if (got < sizeof head || std::memcmp(head, kSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) {
     if (firstMention("notpng:" + path))

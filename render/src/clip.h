@@ -16,13 +16,13 @@ namespace render {
 // True when every vertex is finite and within the picture of width x height
 // pixels grown by its own size on each side (what SDL draws at no unusual cost).
 bool withinReach(const std::vector<SDL_Vertex>& vertices, float width, float height);
+bool withinReach(SDL_FPoint p, float width, float height);
 
 // The parts of the triangles `indices` of `vertices` inside the picture, as new
 // triangles in `out` and `outIndices` (cleared first). Texture coordinates and
 // colours are interpolated as SDL does across a triangle, so what is drawn does
 // not change. Triangles with a coordinate that is not finite are dropped.
-void clipToPicture(const std::vector<SDL_Vertex>& vertices, const std::vector<int>& indices,
-                   float width, float height, std::vector<SDL_Vertex>& out,
-                   std::vector<int>& outIndices);
+void clipToPicture(const std::vector<SDL_Vertex>& vertices, const std::vector<int>& indices, float width,
+                   float height, std::vector<SDL_Vertex>& out, std::vector<int>& outIndices);
 
 }  // namespace render

@@ -24,77 +24,79 @@ constexpr int kMostParticles = 10000;
 // so that a long life cannot make one draw long.
 constexpr double kLongestCatchUp = 10;
 
-// A number of the property list, or `fallback` when the key is absent or empty.
-// One that is not a number or does not fit a float (as the engine's loader
-// requires of its own) is refused: the fallback is used and the key noted in
-// `refused`.
-float number(const std::map<std::string, std::string>& props, const char* key, float fallback,
-             std::string* refused = nullptr) {
+bool fitsFloat(double v) { return std::fabs(v) <= double(std::numeric_limits<float>::max()); }
+
+// A number of the property list, or `fallback` when the key is absent, empty,
+// not a number, or beyond a float (which the engine's loader refuses in its own
+// settings too).
+float number(const std::map<std::string, std::string>& props, const char* key, float fallback) {
   auto it = props.find(key);
   if (it == props.end() || it->second.empty()) return fallback;
   char* end = nullptr;
   double v = std::strtod(it->second.c_str(), &end);
-  if (end == it->second.c_str() || !(std::fabs(v) <= double(std::numeric_limits<float>::max()))) {
-    if (refused) *refused += std::string(refused->empty() ? "" : ", ") + key;
-    return fallback;
-  }
-  return float(v);
+  return end == it->second.c_str() || !fitsFloat(v) ? fallback : float(v);
 }
 
 // The particle count as a whole number in 0 .. kMostParticles.
-int particleCount(const std::map<std::string, std::string>& props, std::string& refused) {
+int particleCount(const std::map<std::string, std::string>& props) {
   auto it = props.find("maxParticles");
   if (it == props.end() || it->second.empty()) return 0;
-  char* end = nullptr;
-  double v = std::strtod(it->second.c_str(), &end);
-  if (end == it->second.c_str() || std::isnan(v)) {
-    refused += std::string(refused.empty() ? "" : ", ") + "maxParticles";
-    return 0;
-  }
-  return int(std::clamp(v, 0.0, double(kMostParticles)));
+  double v = std::strtod(it->second.c_str(), nullptr);
+  return std::isnan(v) ? 0 : int(std::clamp(v, 0.0, double(kMostParticles)));
 }
 
-EmitterSettings readSettings(const std::map<std::string, std::string>& p, std::string& refused) {
-  auto number = [&p, &refused](const char* key, float fallback) {
-    return render::number(p, key, fallback, &refused);
-  };
+// The keys whose values are numbers beyond a float, for the log.
+std::string outOfRange(const std::map<std::string, std::string>& props) {
+  std::string keys;
+  for (const auto& [key, text] : props) {
+    char* end = nullptr;
+    double v = std::strtod(text.c_str(), &end);
+    bool whole = end != text.c_str() &&
+                 text.find_first_not_of(" \t\r\n", size_t(end - text.c_str())) == std::string::npos;
+    if (whole && !fitsFloat(v) && key != "maxParticles" && key != "duration")
+      keys += (keys.empty() ? "" : ", ") + key;
+  }
+  return keys;
+}
+
+EmitterSettings readSettings(const std::map<std::string, std::string>& p) {
   EmitterSettings s;
-  s.maxParticles = particleCount(p, refused);
-  s.radial = number("emitterType", 0) == 1;
-  s.life = std::max(0.f, number("particleLifespan", 1));
-  s.lifeVar = number("particleLifespanVariance", 0);
-  s.angle = number("angle", 90);
-  s.angleVar = number("angleVariance", 0);
-  s.speed = number("speed", 0);
-  s.speedVar = number("speedVariance", 0);
-  s.gravity = {number("gravityx", 0), number("gravityy", 0)};
-  s.sourceVar = {number("sourcePositionVariancex", 0), number("sourcePositionVariancey", 0)};
-  s.radialAccel = number("radialAcceleration", 0);
-  s.radialAccelVar = number("radialAccelVariance", 0);
-  s.tangentialAccel = number("tangentialAcceleration", 0);
-  s.tangentialAccelVar = number("tangentialAccelVariance", 0);
-  s.startSize = number("startParticleSize", 8);
-  s.startSizeVar = number("startParticleSizeVariance", 0);
-  s.endSize = number("finishParticleSize", -1);
-  s.endSizeVar = number("finishParticleSizeVariance", 0);
+  s.maxParticles = particleCount(p);
+  s.radial = number(p, "emitterType", 0) == 1;
+  s.life = std::max(0.f, number(p, "particleLifespan", 1));
+  s.lifeVar = number(p, "particleLifespanVariance", 0);
+  s.angle = number(p, "angle", 90);
+  s.angleVar = number(p, "angleVariance", 0);
+  s.speed = number(p, "speed", 0);
+  s.speedVar = number(p, "speedVariance", 0);
+  s.gravity = {number(p, "gravityx", 0), number(p, "gravityy", 0)};
+  s.sourceVar = {number(p, "sourcePositionVariancex", 0), number(p, "sourcePositionVariancey", 0)};
+  s.radialAccel = number(p, "radialAcceleration", 0);
+  s.radialAccelVar = number(p, "radialAccelVariance", 0);
+  s.tangentialAccel = number(p, "tangentialAcceleration", 0);
+  s.tangentialAccelVar = number(p, "tangentialAccelVariance", 0);
+  s.startSize = number(p, "startParticleSize", 8);
+  s.startSizeVar = number(p, "startParticleSizeVariance", 0);
+  s.endSize = number(p, "finishParticleSize", -1);
+  s.endSizeVar = number(p, "finishParticleSizeVariance", 0);
   const char* channels[4] = {"Red", "Green", "Blue", "Alpha"};
   for (int k = 0; k < 4; ++k) {
     std::string c = channels[k];
-    s.startColor[k] = number(("startColor" + c).c_str(), 1);
-    s.startColorVar[k] = number(("startColorVariance" + c).c_str(), 0);
-    s.endColor[k] = number(("finishColor" + c).c_str(), k == 3 ? 0 : 1);
-    s.endColorVar[k] = number(("finishColorVariance" + c).c_str(), 0);
+    s.startColor[k] = number(p, ("startColor" + c).c_str(), 1);
+    s.startColorVar[k] = number(p, ("startColorVariance" + c).c_str(), 0);
+    s.endColor[k] = number(p, ("finishColor" + c).c_str(), k == 3 ? 0 : 1);
+    s.endColorVar[k] = number(p, ("finishColorVariance" + c).c_str(), 0);
   }
-  s.startSpin = number("rotationStart", 0);
-  s.startSpinVar = number("rotationStartVariance", 0);
-  s.endSpin = number("rotationEnd", 0);
-  s.endSpinVar = number("rotationEndVariance", 0);
-  s.maxRadius = number("maxRadius", 0);
-  s.maxRadiusVar = number("maxRadiusVariance", 0);
-  s.minRadius = number("minRadius", 0);
-  s.spinPerSecond = number("rotatePerSecond", 0);
-  s.spinPerSecondVar = number("rotatePerSecondVariance", 0);
-  s.emissionRate = number("emissionRate", 0);
+  s.startSpin = number(p, "rotationStart", 0);
+  s.startSpinVar = number(p, "rotationStartVariance", 0);
+  s.endSpin = number(p, "rotationEnd", 0);
+  s.endSpinVar = number(p, "rotationEndVariance", 0);
+  s.maxRadius = number(p, "maxRadius", 0);
+  s.maxRadiusVar = number(p, "maxRadiusVariance", 0);
+  s.minRadius = number(p, "minRadius", 0);
+  s.spinPerSecond = number(p, "rotatePerSecond", 0);
+  s.spinPerSecondVar = number(p, "rotatePerSecondVariance", 0);
+  s.emissionRate = number(p, "emissionRate", 0);
   return s;
 }
 
@@ -195,9 +197,9 @@ ParticleRun& ParticleStore::runFor(const eng::ParticleSystem* system, uint64_t d
   if (it == runs_.end()) {
     ParticleRun run;
     const auto& props = system->getProperties();
-    std::string refused;
-    run.settings = readSettings(props, refused);
-    if (!refused.empty() && firstMention("particle settings:" + system->getDescription()))
+    run.settings = readSettings(props);
+    if (std::string refused = outOfRange(props);
+        !refused.empty() && firstMention("particle settings:" + system->getDescription()))
       eng::logLine(eng::LogLevel::Warn, "render",
                    "particle file " + system->getDescription() + ": " + refused +
                        " out of range, drawn with the usual value");
@@ -210,8 +212,8 @@ ParticleRun& ParticleStore::runFor(const eng::ParticleSystem* system, uint64_t d
     run.lastTime = now;
     // A system first seen after it started shows what it has emitted so far.
     if (system->isActive()) {
-      double behind = std::min({system->getElapsed(), double(run.settings.life) + double(run.settings.lifeVar),
-                                kLongestCatchUp});
+      double longestLife = double(run.settings.life) + double(run.settings.lifeVar);
+      double behind = std::min({system->getElapsed(), longestLife, kLongestCatchUp});
       for (double t = 0; t + kStep * 0.5 < behind; t += kStep) step(run, kStep, true);
     }
     it = runs_.emplace(system, std::move(run)).first;

@@ -59,7 +59,9 @@ struct ParticleRun {
 };
 
 // A colour channel of 0 .. 1 as 0 .. 255, clamped; NaN is 0.
-inline uint8_t channelByte(float v) { return v > 0 ? (v < 1 ? uint8_t(v * 255.f) : uint8_t(255)) : uint8_t(0); }
+inline uint8_t channelByte(float v) {
+  return v > 0 ? (v < 1 ? uint8_t(v * 255.f) : uint8_t(255)) : uint8_t(0);
+}
 
 class ParticleStore {
  public:

@@ -88,12 +88,16 @@ bool writeAll(int fd, const std::vector<unsigned char>& bytes) {
 // Why a file cannot be made in `folder`, in the words of the error.
 std::string whyNotMade(int err, const fs::path& folder) {
   switch (err) {
-    case ENOENT: return "no such folder " + folder.string();
-    case ENOTDIR: return folder.string() + " is not a folder";
+    case ENOENT:
+      return "no such folder " + folder.string();
+    case ENOTDIR:
+      return folder.string() + " is not a folder";
     case EACCES:
     case EPERM:
-    case EROFS: return "the folder " + folder.string() + " is read-only";
-    default: return std::strerror(err);
+    case EROFS:
+      return "the folder " + folder.string() + " is read-only";
+    default:
+      return std::strerror(err);
   }
 }
 

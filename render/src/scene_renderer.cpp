@@ -49,6 +49,10 @@ using eng::Vec2;
 
 namespace {
 
+// An output pixel coordinate as an int: far off the output (a huge drawn size)
+// or not a number (a degenerate transform), it still converts without overflow.
+int pixelInt(float v) { return v == v ? int(std::clamp(v, -1e8f, 1e8f)) : 0; }
+
 // A placeholder's outline, in units.
 constexpr float kPlaceholderEdge = 2;
 
@@ -285,7 +289,6 @@ struct SceneRenderer::Impl {
   std::vector<int> indices;
   std::vector<SDL_Vertex> clippedVertices;  // a batch cut to the picture
   std::vector<int> clippedIndices;
-  float outputWidth = 0, outputHeight = 0;  // pixels
   Affine view;       // design units -> output pixels
   float pixelsPerUnit = 1;
   uint64_t drawNo = 0;
@@ -571,12 +574,9 @@ struct SceneRenderer::Impl {
       x1 = std::max(x1, v.position.x);
       y1 = std::max(y1, v.position.y);
     }
-    // Bounds kept within a range an int holds: a quad far off the output (a huge
-    // drawn size) must not overflow the conversion.
-    auto toInt = [](float v) { return int(std::clamp(v, -1e8f, 1e8f)); };
-    SDL_Rect bounds{toInt(std::floor(box.x)), toInt(std::floor(box.y)), 0, 0};
-    bounds.w = toInt(std::ceil(x1)) - bounds.x;
-    bounds.h = toInt(std::ceil(y1)) - bounds.y;
+    SDL_Rect bounds{pixelInt(std::floor(box.x)), pixelInt(std::floor(box.y)), 0, 0};
+    bounds.w = pixelInt(std::ceil(x1)) - bounds.x;
+    bounds.h = pixelInt(std::ceil(y1)) - bounds.y;
     if (!onOutput(bounds)) {
       vertices.clear();
       indices.clear();
@@ -584,11 +584,11 @@ struct SceneRenderer::Impl {
     }
     cover(bounds);
     beforePixels(false, bounds);
-    if (withinReach(vertices, outputWidth, outputHeight)) {
+    if (withinReach(vertices, float(outW), float(outH))) {
       SDL_RenderGeometry(target, texture, vertices.data(), int(vertices.size()), indices.data(),
                          int(indices.size()));
     } else {
-      clipToPicture(vertices, indices, outputWidth, outputHeight, clippedVertices, clippedIndices);
+      clipToPicture(vertices, indices, float(outW), float(outH), clippedVertices, clippedIndices);
       if (!clippedIndices.empty())
         SDL_RenderGeometry(target, texture, clippedVertices.data(), int(clippedVertices.size()),
                            clippedIndices.data(), int(clippedIndices.size()));
@@ -1146,9 +1146,9 @@ struct SceneRenderer::Impl {
       x0 = std::min(x0, q.x); x1 = std::max(x1, q.x);
       y0 = std::min(y0, q.y); y1 = std::max(y1, q.y);
     }
-    SDL_Rect r{int(std::lround(x0)), int(std::lround(y0)), 0, 0};
-    r.w = std::max(0, int(std::lround(x1)) - r.x);
-    r.h = std::max(0, int(std::lround(y1)) - r.y);
+    SDL_Rect r{pixelInt(std::round(x0)), pixelInt(std::round(y0)), 0, 0};
+    r.w = std::max(0, pixelInt(std::round(x1)) - r.x);
+    r.h = std::max(0, pixelInt(std::round(y1)) - r.y);
     if (parentClip >= 0) {
       SDL_Rect both;
       if (!SDL_IntersectRect(&r, &clips[size_t(parentClip)], &both)) both = SDL_Rect{0, 0, 0, 0};
@@ -1243,8 +1243,6 @@ struct SceneRenderer::Impl {
   void setView() {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(target, &w, &h);
-    outputWidth = float(w);
-    outputHeight = float(h);
     outW = w;
     outH = h;
     eng::GLView* glview = eng::Director::getInstance()->getOpenGLView();
@@ -1482,9 +1480,9 @@ struct SceneRenderer::Impl {
       x0 = std::min(x0, q.x); x1 = std::max(x1, q.x);
       y0 = std::min(y0, q.y); y1 = std::max(y1, q.y);
     }
-    SDL_Rect r{int(std::floor(x0 - grow)), int(std::floor(y0 - grow)), 0, 0};
-    r.w = int(std::ceil(x1 + grow)) - r.x;
-    r.h = int(std::ceil(y1 + grow)) - r.y;
+    SDL_Rect r{pixelInt(std::floor(x0 - grow)), pixelInt(std::floor(y0 - grow)), 0, 0};
+    r.w = pixelInt(std::ceil(x1 + grow)) - r.x;
+    r.h = pixelInt(std::ceil(y1 + grow)) - r.y;
     if (c.clip >= 0 && !SDL_IntersectRect(&r, &clips[size_t(c.clip)], &r)) r = SDL_Rect{0, 0, 0, 0};
     return r;
   }

@@ -144,6 +144,57 @@ TEST_F(InputTest, ListenersOfNodesNotRunningOrPausedAreSkipped) {
   EXPECT_EQ(log.front(), "front:began");
 }
 
+// Listeners removed from the middle, a node's listeners torn down with it, a
+// subtree paused, ties of fixed priority, and newcomers afterwards: the order is
+// still front-most first, ties in the order of registration, and each removal
+// or pause reaches only its own listeners.
+TEST_F(InputTest, ListenersComingAndGoingKeepTheOrderAndTouchOnlyTheirOwn) {
+  auto* dispatcher = director()->getEventDispatcher();
+  Node* holder = Node::create();
+  layer->addChild(holder);
+  std::vector<EventListenerTouchOneByOne*> t;
+  for (int i = 0; i < 6; ++i)
+    t.push_back(target("t" + std::to_string(i), Rect(0, 0, 100, 100), false, i >= 4 ? holder : nullptr));
+  auto* second = listen("t2b", t[2]->getSceneGraphNode(), false);
+  for (const char* name : {"fixA", "fixB"}) {
+    auto* l = EventListenerTouchOneByOne::create();
+    std::string n = name;
+    l->onTouchBegan = [this, n](Touch*, Event*) { log.push_back(n); return false; };
+    dispatcher->addEventListenerWithFixedPriority(l, 3);
+  }
+  dispatcher->removeEventListener(t[1]);
+  t[2]->getSceneGraphNode()->removeFromParent();  // t2 and t2b go with their node
+  EXPECT_FALSE(second->getSceneGraphNode());
+  dispatcher->pauseEventListenersForTarget(holder, true);  // t4, t5
+  target("t6", Rect(0, 0, 100, 100), false);
+  tap(Vec2(50, 50));
+  EXPECT_EQ(log, (Log{"t6:began", "t3:began", "t0:began", "fixA", "fixB", "t6:ended", "t3:ended",
+                      "t0:ended"}));
+  log.clear();
+  dispatcher->resumeEventListenersForTarget(holder, true);
+  // A claimer removed while it holds the touch hears nothing more of it.
+  Vec2 f = view->designToFrame(Vec2(50, 50));
+  view->handleTouchBegan(1, f.x, f.y);
+  tick();
+  dispatcher->removeEventListener(t[3]);
+  view->handleTouchEnded(1, f.x, f.y);
+  tick();
+  // The holder came first, so its children are behind t0.
+  EXPECT_EQ(log, (Log{"t6:began", "t3:began", "t0:began", "t5:began", "t4:began", "fixA", "fixB",
+                      "t6:ended", "t0:ended", "t5:ended", "t4:ended"}));
+  // Three on one node, the middle one removed: pausing the node still reaches
+  // the other two.
+  log.clear();
+  Node* n0 = t[0]->getSceneGraphNode();
+  auto* b = listen("t0b", n0, false);
+  listen("t0c", n0, false);
+  dispatcher->removeEventListener(b);
+  dispatcher->pauseEventListenersForTarget(n0);
+  tap(Vec2(50, 50));
+  EXPECT_EQ(log, (Log{"t6:began", "t5:began", "t4:began", "fixA", "fixB", "t6:ended", "t5:ended",
+                      "t4:ended"}));
+}
+
 TEST_F(InputTest, FingersAreTrackedByTouchId) {
   target("left", Rect(0, 0, 100, 100));
   target("right", Rect(500, 0, 100, 100));

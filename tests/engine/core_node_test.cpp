@@ -1,7 +1,10 @@
 #include <cctype>
 // Node geometry and tree: boxes through anchor, scale and rotation; spaces;
 // draw order; identity.
+#include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <vector>
 
 #include "core_fixture.h"
 
@@ -195,6 +198,117 @@ TEST_F(CoreTest, ClassNameIsTheDynamicTypeWithoutNamespaces) {
   EXPECT_EQ(layer->getClassName(), "Brain_Surgery");
   EXPECT_EQ(Node::create()->getClassName(), "Node");
   EXPECT_EQ(Scene::create()->getClassName(), "Scene");
+}
+
+}  // namespace
+
+namespace {
+
+// The child list against a plain model (sorted on z, then arrival) through a
+// long deterministic mix of adds at either end and in the middle, removals from
+// either end and the middle, reorders and reads. A reference to the list taken
+// at the start must see every change; a copy must not.
+TEST_F(CoreTest, ChildListKeepsDrawOrderThroughAnyMixOfAddsAndRemovals) {
+  Node* parent = Node::create();
+  const NodeList& live = parent->getChildren();
+  struct Kept {
+    Node* node;
+    int z;
+    uint64_t arrival;
+  };
+  std::vector<Kept> model;
+  uint64_t arrivals = 0;
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t bound) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % bound;
+  };
+  auto expected = [&] {
+    std::vector<Kept> sorted = model;
+    std::sort(sorted.begin(), sorted.end(), [](const Kept& a, const Kept& b) {
+      return a.z != b.z ? a.z < b.z : a.arrival < b.arrival;
+    });
+    std::vector<Node*> out;
+    for (const Kept& k : sorted) out.push_back(k.node);
+    return out;
+  };
+  std::vector<Node*> snapshot;
+  NodeList copy;
+  for (int step = 0; step < 6000; ++step) {
+    uint32_t op = next(10);
+    if (op < 5 || model.size() < 3) {
+      // Falling, rising, equal or anywhere-between z.
+      int z = op == 0 ? -step : op == 1 ? step : op == 2 ? 0 : int(next(40)) - 20;
+      Node* n = Node::create();
+      parent->addChild(n, z);
+      model.push_back({n, z, ++arrivals});
+    } else if (op < 8) {
+      // A child from the front, the back or anywhere.
+      std::vector<Node*> order = expected();
+      size_t at = op == 5 ? 0 : op == 6 ? order.size() - 1 : next(uint32_t(order.size()));
+      Node* gone = order[at];
+      model.erase(std::find_if(model.begin(), model.end(), [&](const Kept& k) { return k.node == gone; }));
+      gone->removeFromParent();
+    } else if (op == 8) {
+      size_t at = next(uint32_t(model.size()));
+      int z = int(next(40)) - 20;
+      model[at].node->setLocalZOrder(z);
+      if (model[at].z != z) model[at].arrival = ++arrivals;
+      model[at].z = z;
+      parent->getChildren();  // a reorder shows from the next read on
+    }
+    ASSERT_EQ(parent->getChildrenCount(), model.size()) << "step " << step;
+    if (next(4) != 0) continue;  // most changes are not read at once
+    std::vector<Node*> want = expected();
+    ASSERT_EQ(std::vector<Node*>(parent->getChildren()), want) << "step " << step;
+    ASSERT_EQ(std::vector<Node*>(live.begin(), live.end()), want) << "step " << step;
+    ASSERT_EQ(live.size(), want.size());
+    if (!want.empty()) {
+      ASSERT_EQ(live.front(), want.front());
+      ASSERT_EQ(live.back(), want.back());
+      ASSERT_EQ(live.at(want.size() / 2), want[want.size() / 2]);
+    }
+    if (step >= 3000 && snapshot.empty()) {
+      copy = live;
+      snapshot = want;
+    }
+  }
+  EXPECT_EQ(std::vector<Node*>(copy), snapshot);
+  EXPECT_THROW(live.at(live.size()), std::out_of_range);
+  // Every child removed from the middle outwards leaves the list empty and
+  // usable at both ends again.
+  while (!model.empty()) {
+    std::vector<Node*> order = expected();
+    Node* gone = order[order.size() / 2];
+    model.erase(std::find_if(model.begin(), model.end(), [&](const Kept& k) { return k.node == gone; }));
+    parent->removeChild(gone);
+  }
+  EXPECT_TRUE(live.empty());
+  Node* low = Node::create();
+  Node* high = Node::create();
+  parent->addChild(high, 5);
+  parent->addChild(low, -5);
+  EXPECT_EQ(std::vector<Node*>(live), (std::vector<Node*>{low, high}));
+
+  // Blanks next to an end, then that end removed, then additions at both ends
+  // before any read.
+  parent->removeAllChildren();
+  std::vector<Node*> n;
+  for (int i = 0; i < 7; ++i) {
+    n.push_back(Node::create());
+    parent->addChild(n.back(), 10);
+  }
+  parent->removeChild(n[1]);
+  parent->removeChild(n[2]);
+  parent->removeChild(n[0]);
+  parent->removeChild(n[5]);
+  parent->removeChild(n[4]);
+  parent->removeChild(n[6]);
+  Node* first = Node::create();
+  Node* last = Node::create();
+  parent->addChild(first, 0);
+  parent->addChild(last, 20);
+  EXPECT_EQ(std::vector<Node*>(live), (std::vector<Node*>{first, n[3], last}));
 }
 
 }  // namespace

@@ -388,6 +388,34 @@ TEST_F(EyeTest, OnlyTheFingerThatTookTheToolMovesOrDropsIt) {
 // The magnifier's and the tweezers' thumbs stay ready after their steps: taken
 // again when touches are free, they play their steps once more, and the level
 // goes on from there.
+// The cutter's hit takes it out of the hand: a finger that rests on the glass
+// then holds nothing. The syringe is lit at the moment it is after a lifted
+// finger, another finger buys it, and touches are free 2 s after the purchase.
+TEST_F(EyeTest, AFingerRestingAfterTheCuttersHitHoldsBackNoRelease) {
+  double readyAfter[2] = {0, 0};
+  for (const bool rests : {false, true}) {
+    SCOPED_TRACE(rests ? "resting" : "lifted");
+    open();
+    resetStages();
+    playUntil("cutter");
+    waitReady(3);
+    down(kSlot[2]);
+    const double at = now();
+    move(kCutterOnSplinter);
+    if (!rests) up(kCutterOnSplinter);
+    waitReady(4);
+    readyAfter[rests] = now() - at;
+    const double bought = now();
+    tap(kSlot[0], 2);
+    EXPECT_FALSE(eye->isLocked(4));
+    waitFor([&] { return lock() == 0; }, 2.1, "touches free after the purchase");
+    EXPECT_NEAR(now() - bought, 2.0, 2.0 / 60);
+    up(kCutterOnSplinter);
+    EXPECT_EQ(lock(), 0);
+  }
+  EXPECT_NEAR(readyAfter[true], readyAfter[false], 1.5 / 60);
+}
+
 TEST_F(EyeTest, ToolsDoneStayReadyAndPlayTheirStepsAgain) {
   open();
   playUntil("magnifier");

@@ -295,5 +295,30 @@ TEST_F(KneeTest, TheNeedleSewsOnItsOwnAndTheLevelPaysOnce) {
   EXPECT_EQ(knee->thumbOf(9)->getPosition(), Vec2(1423, 213));
 }
 
+// The marker draws its line on its own once it meets the incision: a finger
+// that rests on the glass then holds nothing, and another finger takes the
+// scalpel as soon as it is lit, as after a lifted finger.
+TEST_F(KneeTest, AFingerRestingAfterTheMarkersHitLetsAnotherFingerTakeTheScalpel) {
+  for (const bool rests : {false, true}) {
+    SCOPED_TRACE(rests ? "resting" : "lifted");
+    open();
+    resetStages();
+    playUntil("marker");
+    waitReady(2);
+    down(thumbAt(2));
+    move(kIncisionTop);
+    EXPECT_NE(code(2), 254);
+    if (!rests) up(kIncisionTop);
+    waitReady(3);
+    down(thumbAt(3), 2);
+    EXPECT_EQ(code(3), 254) << "the scalpel is not taken";
+    move(kIncisionTop, 2);
+    up(kIncisionTop, 2);
+    EXPECT_NE(code(3), 254);
+    up(kIncisionTop);
+    EXPECT_NE(code(3), 255);
+  }
+}
+
 }  // namespace
 }  // namespace knee_test

@@ -167,5 +167,34 @@ TEST_F(ThighTest, NeedleEndsTheLevelOnceWithTheReward) {
   EXPECT_FALSE(node("needle")->isVisible());
 }
 
+// The marker's stroke runs on its own once it has met its line: a finger that
+// rests on the glass then holds nothing. The scalpel is ready at the moment it
+// is after a lifted finger, and another finger takes it and makes the cut.
+TEST_F(ThighTest, AFingerRestingAfterTheMarkersHitHoldsBackNothing) {
+  double readyAfter[2] = {0, 0};
+  for (const bool rests : {false, true}) {
+    SCOPED_TRACE(rests ? "resting" : "lifted");
+    open();
+    resetStages();
+    playUntil("marker");
+    waitThumb(3, 10);
+    down(thumbAt(3));
+    const double at = now();
+    move(kMarkerFinger);
+    ASSERT_EQ(stepNo(), 12);
+    if (!rests) up(kMarkerFinger);
+    waitThumb(4, 12, 10);
+    readyAfter[rests] = now() - at;
+    down(thumbAt(4), 2);
+    EXPECT_EQ(code(4), 254);
+    move(kScalpelFinger, 2);
+    up(kScalpelFinger, 2);
+    EXPECT_EQ(stepNo(), 14);
+    up(kMarkerFinger);
+    EXPECT_EQ(stepNo(), 14);
+  }
+  EXPECT_NEAR(readyAfter[true], readyAfter[false], 1.5 / 60);
+}
+
 }  // namespace
 }  // namespace thigh_test

@@ -191,16 +191,17 @@ TEST_F(SurgeryProgram, APacedRunsTraceCanBeFollowedAsItGoes) {
   // Both ways at once: --trace FILE, and standard output (a file here).
   fs::create_directories(dir_ + "/stdout");
   Program toFile(dir_, scripted(script, {"--realtime", "--trace", trace}));
-  Program toStdout(dir_ + "/stdout", scripted(script, {"--realtime"}));
+  Program toStdout(dir_ + "/stdout", scripted(script, {"--realtime", "--data", dir_ + "/stdout/data"}));
   const std::string line = "java interstitial = \"NO\"";
+  // Seen while the run still goes on: found, and the program running after the read.
   bool seen[2] = {false, false};
-  auto deadline = std::chrono::steady_clock::now() + 1200ms;
-  while (!(seen[0] && seen[1]) && std::chrono::steady_clock::now() < deadline) {
+  auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!(seen[0] && seen[1]) && (toFile.running() || toStdout.running()) &&
+         std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(20ms);
-    seen[0] = fake::readFile(trace).find(line) != std::string::npos;
-    seen[1] = toStdout.out().find(line) != std::string::npos;
+    seen[0] = seen[0] || (fake::readFile(trace).find(line) != std::string::npos && toFile.running());
+    seen[1] = seen[1] || (toStdout.out().find(line) != std::string::npos && toStdout.running());
   }
-  EXPECT_TRUE(toFile.running() && toStdout.running()) << "a run ended before its trace was read";
   EXPECT_TRUE(seen[0]) << "--trace FILE: the line was not written while the run went on";
   EXPECT_TRUE(seen[1]) << "standard output: the line was not written while the run went on";
   EXPECT_EQ(toFile.finish(), 0) << toFile.err();

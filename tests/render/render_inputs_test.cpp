@@ -41,14 +41,16 @@ constexpr unsigned kSecondsToDraw = 30;
 struct Rgb {
   int r, g, b;
 };
-bool near(Rgb a, Rgb b) { return std::abs(a.r - b.r) <= 3 && std::abs(a.g - b.g) <= 3 && std::abs(a.b - b.b) <= 3; }
+bool near(Rgb a, Rgb b) {
+  return std::abs(a.r - b.r) <= 3 && std::abs(a.g - b.g) <= 3 && std::abs(a.b - b.b) <= 3;
+}
 const Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlack{0, 0, 0};
 
-// A placeholder's fill as it shows over the black clear colour.
-Rgb placeholderOverBlack(const std::string& file) {
+// Inside a placeholder's outline: its colour, translucent over black.
+Rgb placeholderFill(const char* file) {
   Color3B c = render::placeholderColor(file);
-  auto over = [](int v) { return v * render::kPlaceholderFillAlpha / 255; };
-  return {over(c.r), over(c.g), over(c.b)};
+  int a = render::kPlaceholderFillAlpha;
+  return {c.r * a / 255, c.g * a / 255, c.b * a / 255};
 }
 
 std::string readAll(const fs::path& p) {
@@ -60,7 +62,9 @@ std::string readAll(const fs::path& p) {
 
 int occurrences(const std::string& text, const std::string& needle) {
   int n = 0;
-  for (size_t at = text.find(needle); !needle.empty() && at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  for (size_t at = text.find(needle); !needle.empty() && at != std::string::npos;
+       at = text.find(needle, at + 1))
+    ++n;
   return n;
 }
 
@@ -114,13 +118,12 @@ const std::vector<DrawCase> kDrawCases = {
      [](const Folder& f, Layer* l) {
        f.put("huge_header.png", "huge.png");
        // Its placeholder, at the image's declared size: the picture sees a
-       // corner of it, clear of its outline and of the name at its middle.
+       // corner of it, clear of its outline and of the name along its top.
        Sprite* s = Sprite::create("huge.png");
        s->setAnchorPoint(Vec2(0, 0));
        s->setPosition(-1000, -1000);
        l->addChild(s);
-       const Rgb fill = placeholderOverBlack("huge.png");
-       return std::vector<Probe>{{{5, 5}, fill}, {{195, 145}, fill}};
+       return std::vector<Probe>{{{5, 5}, placeholderFill("huge.png")}, {{195, 145}, placeholderFill("huge.png")}};
      },
      "34000 x 34000 pixels is more than an image may take"},
     {"size-table line of 34000 pixels a side",
@@ -130,12 +133,11 @@ const std::vector<DrawCase> kDrawCases = {
        Sprite* s = Sprite::create("Loding_Screen_Landscape_Bg.png");
        s->setPosition(100, 75);
        l->addChild(s);
-       return std::vector<Probe>{{{75, 55}, placeholderOverBlack("Loding_Screen_Landscape_Bg.png")},
-                                 {{140, 75}, kBlack},
-                                 {{100, 120}, kBlack}};
+       return std::vector<Probe>{
+           {{75, 55}, placeholderFill("Loding_Screen_Landscape_Bg.png")}, {{140, 75}, kBlack}, {{100, 120}, kBlack}};
      },
      "Loding_Screen_Landscape_Bg.png is larger than 8192 pixels a side, refused"},
-    {"image drawn 80000 units wide",
+    {"image drawn 80000 units wide and turned",
      [](const Folder& f, Layer* l) {
        f.put("outside_green.png", "green.png");
        Sprite* s = Sprite::create("green.png");
@@ -144,6 +146,18 @@ const std::vector<DrawCase> kDrawCases = {
        s->setRotation(10);
        l->addChild(s);
        return std::vector<Probe>{{{5, 5}, kGreen}, {{100, 75}, kGreen}, {{195, 145}, kGreen}};
+     },
+     ""},
+    {"image drawn 4e9 units wide, upright and faded",
+     [](const Folder& f, Layer* l) {
+       f.put("outside_green.png", "green.png");
+       Sprite* s = Sprite::create("green.png");
+       s->setPosition(100, 75);
+       s->setScale(1e8f);
+       s->setOpacity(128);
+       l->addChild(s);
+       Rgb half{0, 128, 0};
+       return std::vector<Probe>{{{5, 5}, half}, {{100, 75}, half}, {{195, 145}, half}};
      },
      ""},
     {"particles at an emission rate of 1e10",
@@ -290,11 +304,12 @@ struct FontCase {
 const std::vector<FontCase> kFontCases = {
     {"a folder", [](const Folder& f) { fs::create_directory(f.assets / "face.ttf"); }, "face.ttf",
      "font face.ttf in the asset folder is a folder, using DejaVu"},
-    {"a link that loops", [](const Folder& f) { fs::create_symlink("face.ttf", f.assets / "face.ttf"); }, "face.ttf",
-     "font face.ttf in the asset folder is a link that loops, using DejaVu"},
-    {"a FIFO", [](const Folder& f) { ASSERT_EQ(::mkfifo((f.assets / "face.ttf").c_str(), 0644), 0); }, "face.ttf",
-     "font face.ttf in the asset folder is a FIFO, using DejaVu"},
-    {"a corrupt file", [](const Folder& f) { f.put("corrupt.ttf", "face.ttf"); }, "face.ttf", "unreadable font "},
+    {"a link that loops", [](const Folder& f) { fs::create_symlink("face.ttf", f.assets / "face.ttf"); },
+     "face.ttf", "font face.ttf in the asset folder is a link that loops, using DejaVu"},
+    {"a FIFO", [](const Folder& f) { ASSERT_EQ(::mkfifo((f.assets / "face.ttf").c_str(), 0644), 0); },
+     "face.ttf", "font face.ttf in the asset folder is a FIFO, using DejaVu"},
+    {"a corrupt file", [](const Folder& f) { f.put("corrupt.ttf", "face.ttf"); }, "face.ttf",
+     "unreadable font "},
     {"a name above the asset folder", [](const Folder&) {}, "../outside_green.png",
      "refused asset name ../outside_green.png: outside the asset folder"},
 };
@@ -406,7 +421,8 @@ const std::vector<WriteCase> kWriteCases = {
        return d / "shot.png";
      },
      0, ": it is a folder", false},
-    {"no such folder", [](const fs::path& d) { return d / "missing" / "shot.png"; }, 0, ": no such folder ", true},
+    {"no such folder", [](const fs::path& d) { return d / "missing" / "shot.png"; }, 0, ": no such folder ",
+     true},
     // sysfs refuses new files to everyone, root too.
     {"a read-only folder", [](const fs::path&) { return fs::path("/sys/surgery-shot.png"); }, 0,
      "Couldn't open /sys/surgery-shot.png: the folder /sys is read-only", true},

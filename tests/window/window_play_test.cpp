@@ -256,4 +256,23 @@ TEST_F(Window, ALevelOptionOpensTheWindowAtThatLevel) {
   EXPECT_EQ(r.finish(10s), 0);
 }
 
+// However heavy the scene, a termination request ends the run within a frame:
+// level 9 with its burn effect replaced by tests/data/render/flood.plist, whose
+// emission rate of 1e10 a second once made a single frame endless.
+TEST_F(Window, AQuitRequestEndsARunWithinAFrame) {
+  const fs::path source = fs::path(__FILE__).parent_path().parent_path().parent_path();
+  const fs::path assets = fs::temp_directory_path() / ("window-quit-assets-" + std::to_string(::getpid()));
+  fs::remove_all(assets);
+  fs::copy(source / "assets", assets, fs::copy_options::recursive);
+  fs::copy_file(source / "tests" / "data" / "render" / "flood.plist", assets / "blood_burn.plist");
+  WindowRun r("quit", "until scene main_screen\nlevel 9\nwait 0.5\ndump LEVELS\nwait 3600\n",
+              {"--frame", "640x480", "--assets", assets.string()});
+  EXPECT_TRUE(r.waitFor(r.file("levels.json"))) << "level 9 never drew half a second";
+  std::this_thread::sleep_for(500ms);
+  r.signal(SIGTERM);
+  EXPECT_EQ(r.finish(5s), 0) << "the run did not end 5 s after it was asked to";
+  std::error_code ec;
+  fs::remove_all(assets, ec);
+}
+
 }  // namespace

@@ -137,12 +137,12 @@ class ActionInterval : public FiniteTimeAction {
   double elapsed_ = 0.0;
   // A composite's way into its running child's chart.
   static bool chartChild(ActionInterval* child, ActionPath& path) { return child->chart(path); }
-
- private:
-  bool chartTop(ActionPath& path) override;
   // Adds this action's level to the path and goes on into its running child. A
   // plain interval (the default updateAt, no game code) is the leaf and ends it.
   virtual bool chart(ActionPath& path);
+
+ private:
+  bool chartTop(ActionPath& path) override;
   friend class ActionManager;
 };
 
@@ -422,7 +422,6 @@ class Repeat : public ActionInterval {
   Repeat* reverse() const override;
  private:
   bool chart(ActionPath& path) override;
-  friend class ActionManager;
   FiniteTimeAction* inner_ = nullptr;
   unsigned times_ = 1;
   unsigned total_ = 0;
@@ -474,6 +473,8 @@ class ActionEase : public ActionInterval {
  protected:
   virtual float ease(float t) const = 0;
   ActionInterval* inner_ = nullptr;
+ private:
+  bool chart(ActionPath& path) override;
 };
 
 #define ENG_DECLARE_EASE(Name)                              \

@@ -69,6 +69,11 @@ class EventListener : public Ref {
   int fixedPriority_ = 0;
   bool registered_ = false;
   bool paused_ = false;
+  // The dispatcher's bookkeeping while registered: the slot in its list, the
+  // touches this listener holds, the next listener of the same node.
+  uint32_t slot_ = 0;
+  uint32_t claimCount_ = 0;
+  EventListener* nextOfNode_ = nullptr;
   friend class EventDispatcher;
 };
 

@@ -1,10 +1,14 @@
 // The scene-graph node: transform, tree, lifecycle, actions and schedules.
 // A node's transform to its parent is cached and recomputed only when one of its
-// own transform properties changed; world transforms are derived on demand.
+// own transform properties changed (the cos and sin of its rotation only when
+// the rotation did); its world transform is cached too and kept while neither
+// it nor any node above it changed.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,6 +18,8 @@
 namespace eng {
 
 class Action;
+class EventListener;
+class Node;
 class Scene;
 struct ScheduledTimer;
 
@@ -33,6 +39,67 @@ ScheduleKey scheduleKeyOf(void (T::*fn)(float)) {
 
 // Repeat count that means "until unscheduled".
 inline constexpr unsigned kRepeatForever = 0xFFFFFFFEu;
+
+// A node's children in draw order, read like a const std::vector<Node*>: a
+// reference to a node's list sees later changes to it; a copy is a snapshot.
+// Held with room at both ends and blanks where children left from the middle
+// (closed up on the next read), so that adding at either end and removing any
+// child cost no more than the child itself.
+class NodeList {
+ public:
+  using value_type = Node*;
+  using size_type = size_t;
+  using const_iterator = Node* const*;
+  using iterator = const_iterator;
+  using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+  using reverse_iterator = const_reverse_iterator;
+
+  NodeList() = default;
+  NodeList(const NodeList& other) : slots_(other.begin(), other.end()) {
+    count_ = uint32_t(slots_.size());
+  }
+  NodeList& operator=(const NodeList& other) {
+    if (this != &other) {
+      std::vector<Node*> copy(other.begin(), other.end());
+      slots_.swap(copy);
+      first_ = 0;
+      count_ = uint32_t(slots_.size());
+      holes_ = 0;
+    }
+    return *this;
+  }
+  operator std::vector<Node*>() const { return {begin(), end()}; }  // NOLINT
+
+  size_t size() const { return count_ - holes_; }
+  bool empty() const { return size() == 0; }
+  const_iterator begin() const { return data(); }
+  const_iterator end() const { return data() + size(); }
+  const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+  const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+  Node* operator[](size_t i) const { return data()[i]; }
+  Node* at(size_t i) const {
+    if (i >= size()) throw std::out_of_range("NodeList::at");
+    return data()[i];
+  }
+  Node* front() const { return data()[0]; }
+  Node* back() const { return data()[size() - 1]; }
+
+ private:
+  friend class Node;
+  Node* const* data() const {
+    if (holes_) closeUp();
+    return slots_.data() + first_;
+  }
+  // Removes the blanks, keeping the order.
+  void closeUp() const;
+
+  // [first_, first_ + count_) of slots_ holds the children and holes_ blanks
+  // (nullptr), never at either end.
+  mutable std::vector<Node*> slots_;
+  mutable uint32_t first_ = 0;
+  mutable uint32_t count_ = 0;
+  mutable uint32_t holes_ = 0;
+};
 
 class alignas(64) Node : public Ref {
  public:
@@ -117,7 +184,7 @@ class alignas(64) Node : public Ref {
   Node* getChildByTag(int tag) const;
   Node* getChildByName(const std::string& name) const;
   // Children in draw order: by local z-order, then in the order added.
-  const std::vector<Node*>& getChildren() const {
+  const NodeList& getChildren() const {
     if (childrenDirty_) sortChildren();
     return children_;
   }
@@ -187,7 +254,9 @@ class alignas(64) Node : public Ref {
   // in the parent's space. Children are not part of it.
   Rect getBoundingBox() const;
   const Affine& getNodeToParentTransform() const;
-  Affine getNodeToWorldTransform() const;
+  // The reference stays valid as long as the node; its value changes when a
+  // transform on the way to the root does.
+  const Affine& getNodeToWorldTransform() const;
   Affine getWorldToNodeTransform() const;
   Vec2 convertToNodeSpace(const Vec2& worldPoint) const;
   Vec2 convertToWorldSpace(const Vec2& nodePoint) const;
@@ -217,33 +286,56 @@ class alignas(64) Node : public Ref {
  private:
   void insertChild(Node* child, int z);
   void sortChildren() const;
+  // children_'s upkeep: the newcomer at position `at` of the live children.
+  void placeChild(Node* child, size_t at);
+  void unplaceChild(Node* child);
+  bool holdsChild(const Node* child) const;
   const std::string& lookUpClassName() const;
-  void markTransformDirty() { transformDirty_ = true; }
+  void markTransformDirty();
   void setRunningRecursive(bool entering);
 
+  // Laid out by use: the first cache line is what an action step reads and
+  // writes (transform properties and flags), the second what a world pass over
+  // the tree reads, the third the world transform and its bookkeeping.
   Vec2 position_;
   Vec2 anchor_;
   Size contentSize_;
   float scaleX_ = 1.f, scaleY_ = 1.f;
   float rotation_ = 0.f;
   bool ignoreAnchor_ = false;
-  // Beside the transform, so that an action step touches one cache line of
-  // its node.
   bool running_ = false;
   bool paused_ = false;
   mutable bool transformDirty_ = true;
+  // The world transform below needs recomputing for this node's own sake.
+  mutable bool worldDirty_ = true;
+  mutable bool childrenDirty_ = false;
+  bool visible_ = true;
+  Node* parent_ = nullptr;
+
+  mutable Affine transform_;
+  mutable NodeList children_;
+  // The count of transform changes (anywhere) when world_ was last checked.
+  mutable uint64_t worldChecked_ = 0;
+
+  // The world transform, stamped with a number no other value of any node's
+  // world transform had; valid for the parent and parent stamp it was made from.
+  mutable Affine world_;
+  mutable uint64_t worldStamp_ = 0;
+  mutable uint64_t parentStampSeen_ = 0;
+  mutable const Node* worldParent_ = nullptr;
+  // The cos and sin of trigRotation_ degrees, for the transform.
+  mutable double cos_ = 1.0, sin_ = 0.0;
+  mutable float trigRotation_ = 0.f;
+
+  int localZ_ = 0;
+  uint64_t orderOfArrival_ = 0;
+  // This node's slot in its parent's children_.
+  uint32_t indexInParent_ = 0;
   int opacity_ = 255;
   Color3B color_;
-  bool visible_ = true;
   float globalZ_ = 0.f;
   int tag_ = -1;
   std::string name_;
-  int localZ_ = 0;
-  uint64_t orderOfArrival_ = 0;
-  Node* parent_ = nullptr;
-  mutable std::vector<Node*> children_;
-  mutable bool childrenDirty_ = false;
-  mutable Affine transform_;
   // getClassName's answer, looked up on first use.
   mutable const std::string* className_ = nullptr;
   // Registrations held for this node elsewhere, so that lookups and teardown can
@@ -256,6 +348,8 @@ class alignas(64) Node : public Ref {
   uint32_t scheduleCount_ = 0;
   ScheduledTimer* firstTimer_ = nullptr;
   uint32_t listenerCount_ = 0;
+  // This node's scene-graph listeners, the latest first (the dispatcher's chain).
+  EventListener* firstListener_ = nullptr;
   // Position in the running scene's draw order (touch priority cache).
   uint32_t eventOrder_ = 0;
 
@@ -263,6 +357,7 @@ class alignas(64) Node : public Ref {
   friend class ActionManager;
   friend class Scheduler;
   friend class EventDispatcher;
+  friend class NodeList;
 };
 
 }  // namespace eng

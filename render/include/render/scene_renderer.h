@@ -10,9 +10,11 @@
 // their content to their rectangle. Each node draws at its own opacity and
 // colour (the engine keeps no cascading). Skeletons and web views draw nothing.
 //
-// An image found in the asset folder is drawn from its PNG; one that is not is a
-// placeholder of the image's size in a colour derived from its name: a
+// An image found in the asset folder is drawn from its PNG; one that is not, or
+// whose header declares more than an image may cost (render/src/asset_guard.h),
+// is a placeholder of the image's size in a colour derived from its name: a
 // translucent fill inside a solid outline, with the name along its top edge.
+// Names of images, fonts and sounds are looked up in the asset folder only.
 //
 // Upright images are copied rather than drawn as geometry, opaque ones without
 // blending; tint and fade are the texture's colour and alpha.
@@ -84,8 +86,9 @@ class SceneRenderer {
 };
 
 // Draws the running scene off screen with the software renderer at width x height
-// pixels and writes it as a PNG. Needs no display. False, with a message, when
-// the file cannot be written.
+// pixels and writes it as a PNG. Needs no display. False, with a message that
+// gives the reason, when the file cannot be written; a failed snapshot leaves no
+// broken file (the PNG goes to a temporary file renamed into place).
 bool writeSnapshot(const std::string& path, int width, int height, std::string& error);
 
 }  // namespace render
