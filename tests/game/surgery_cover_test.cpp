@@ -99,6 +99,20 @@ constexpr eng::Vec2 kThighSyringe{925, 500};
 constexpr eng::Vec2 kToeDropper{920, 444};
 constexpr eng::Vec2 kLiverIntroItem{127.1f, 207.6f};
 
+// The liver at the moment its intro item may be taken, and the item taken by
+// finger 1 and moved off target.
+void openLiverAtItsIntro(CoverTest& t) {
+  Liver_Surgery* l = nullptr;
+  t.openLevel(l, Liver_Surgery::createScene(), 1500);
+  t.waitFor([&] { return l->getTouchState() == Liver_Surgery::IntroWait; }, 2, "the intro");
+  t.stepSeconds(1.6);
+}
+void takeLiverIntroItem(CoverTest& t) {
+  t.down(kLiverIntroItem, 1);
+  t.move({200, 220}, 1);
+  EXPECT_EQ(liver(t)->getTouchState(), Liver_Surgery::IntroInHand);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     EveryTemplate, CoverTableTest,
     ::testing::Values(
@@ -177,17 +191,8 @@ INSTANTIATE_TEST_SUITE_P(
                     t.waitFor([&] { return o->getStepNo() == Too_Surgery::TapDropper; }, 4, "the next drop");
                   }},
         CoverCase{"thumbChainLiverIntroItem",
-                  [](CoverTest& t) {
-                    Liver_Surgery* l = nullptr;
-                    t.openLevel(l, Liver_Surgery::createScene(), 1500);
-                    t.waitFor([&] { return l->getTouchState() == Liver_Surgery::IntroWait; }, 2, "the intro");
-                    t.stepSeconds(1.6);
-                  },
-                  [](CoverTest& t) {
-                    t.down(kLiverIntroItem, 1);
-                    t.move({200, 220}, 1);
-                    EXPECT_NE(liver(t)->getTouchState(), Liver_Surgery::IntroWait);
-                  },
+                  openLiverAtItsIntro,
+                  takeLiverIntroItem,
                   [](CoverTest& t) {
                     Liver_Surgery* l = liver(t);
                     EXPECT_EQ(l->getTouchState(), Liver_Surgery::IntroWait);
@@ -271,17 +276,8 @@ INSTANTIATE_TEST_SUITE_P(
     LetGoSounds, QuietLetGoTest,
     ::testing::Values(
         QuietCase{"liverIntroItem",
-                  [](CoverTest& t) {
-                    Liver_Surgery* l = nullptr;
-                    t.openLevel(l, Liver_Surgery::createScene(), 1500);
-                    t.waitFor([&] { return l->getTouchState() == Liver_Surgery::IntroWait; }, 2, "the intro");
-                    t.stepSeconds(1.6);
-                  },
-                  [](CoverTest& t) {
-                    t.down(kLiverIntroItem, 1);
-                    t.move({200, 220}, 1);
-                    EXPECT_EQ(liver(t)->getTouchState(), Liver_Surgery::IntroInHand);
-                  },
+                  openLiverAtItsIntro,
+                  takeLiverIntroItem,
                   "general_tools_back_to_place.mp3"},
         QuietCase{"footXray",
                   [](CoverTest& t) {
