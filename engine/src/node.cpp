@@ -28,9 +28,6 @@ namespace {
 uint64_t g_treeGeneration = 1;
 uint64_t g_lookupGeneration = 1;
 uint64_t g_orderOfArrival = 0;
-// Counts changes to any node's transform or parent; starts above every node's
-// worldChecked_.
-uint64_t g_transformChanges = 1;
 // Last stamp given to a world transform.
 uint64_t g_worldStamp = 0;
 
@@ -68,7 +65,7 @@ bool Node::init() { return true; }
 Node::~Node() {
   // A kept search answer may hold this node.
   ++g_lookupGeneration;
-  if (!children_.empty()) ++g_transformChanges;
+  if (!children_.empty()) ++transformChanges_;
   for (Node* child : children_) {
     child->parent_ = nullptr;
     child->release();
@@ -105,7 +102,7 @@ const std::string& Node::lookUpClassName() const {
 void Node::markTransformDirty() {
   transformDirty_ = true;
   worldDirty_ = true;
-  ++g_transformChanges;
+  ++transformChanges_;
 }
 
 void Node::setPosition(const Vec2& p) {
@@ -147,37 +144,34 @@ void Node::setIgnoreAnchorPointForPosition(bool ignore) {
 
 void Node::setOpacity(int opacity) { opacity_ = std::clamp(opacity, 0, 255); }
 
-const Affine& Node::getNodeToParentTransform() const {
-  if (transformDirty_) {
-    // Nodes that only move keep their rotation's cos and sin. (NaN never equals
-    // itself and is worked out every time, as before.)
-    if (rotation_ != trigRotation_) {
-      cosSinDegrees(rotation_, cos_, sin_);
-      trigRotation_ = rotation_;
-    }
-    const double c = cos_, s = sin_;
-    double ax = double(anchor_.x) * contentSize_.width;
-    double ay = double(anchor_.y) * contentSize_.height;
-    double x = position_.x, y = position_.y;
-    if (ignoreAnchor_) {
-      x += ax;
-      y += ay;
-    }
-    // Clockwise rotation in a y-up space, scale about the anchor.
-    double a = c * scaleX_, b = -s * scaleX_, cc = s * scaleY_, d = c * scaleY_;
-    transform_.a = float(a);
-    transform_.b = float(b);
-    transform_.c = float(cc);
-    transform_.d = float(d);
-    transform_.tx = float(x - (a * ax + cc * ay));
-    transform_.ty = float(y - (b * ax + d * ay));
-    transformDirty_ = false;
+const Affine& Node::updateTransform() const {
+  // Nodes that only move keep their rotation's cos and sin. (NaN never equals
+  // itself and is worked out every time, as before.)
+  if (rotation_ != trigRotation_) {
+    cosSinDegrees(rotation_, cos_, sin_);
+    trigRotation_ = rotation_;
   }
+  const double c = cos_, s = sin_;
+  double ax = double(anchor_.x) * contentSize_.width;
+  double ay = double(anchor_.y) * contentSize_.height;
+  double x = position_.x, y = position_.y;
+  if (ignoreAnchor_) {
+    x += ax;
+    y += ay;
+  }
+  // Clockwise rotation in a y-up space, scale about the anchor.
+  double a = c * scaleX_, b = -s * scaleX_, cc = s * scaleY_, d = c * scaleY_;
+  transform_.a = float(a);
+  transform_.b = float(b);
+  transform_.c = float(cc);
+  transform_.d = float(d);
+  transform_.tx = float(x - (a * ax + cc * ay));
+  transform_.ty = float(y - (b * ax + d * ay));
+  transformDirty_ = false;
   return transform_;
 }
 
-const Affine& Node::getNodeToWorldTransform() const {
-  if (worldChecked_ == g_transformChanges) return world_;
+const Affine& Node::updateWorld() const {
   bool changed = worldDirty_ || worldParent_ != parent_;
   if (parent_) {
     parent_->getNodeToWorldTransform();
@@ -192,7 +186,7 @@ const Affine& Node::getNodeToWorldTransform() const {
     worldParent_ = parent_;
     worldDirty_ = false;
   }
-  worldChecked_ = g_transformChanges;
+  worldChecked_ = transformChanges_;
   return world_;
 }
 
@@ -346,7 +340,7 @@ void Node::insertChild(Node* child, int z) {
   }
   child->retain();
   child->parent_ = this;
-  ++g_transformChanges;
+  ++transformChanges_;
   child->localZ_ = z;
   child->orderOfArrival_ = ++g_orderOfArrival;
   // The ends are never blanks, so they are read without closing up.
@@ -393,7 +387,7 @@ void Node::removeChild(Node* child, bool cleanup) {
   // onExit may have changed the list.
   if (holdsChild(child)) unplaceChild(child);
   child->parent_ = nullptr;
-  ++g_transformChanges;
+  ++transformChanges_;
   ++g_treeGeneration;
   ++g_lookupGeneration;
   onChildrenChanged();
@@ -418,7 +412,7 @@ void Node::removeAllChildren() {
     cleanupTree(child);
     child->parent_ = nullptr;
   }
-  ++g_transformChanges;
+  ++transformChanges_;
   ++g_treeGeneration;
   ++g_lookupGeneration;
   onChildrenChanged();

@@ -253,10 +253,14 @@ class alignas(64) Node : public Ref {
   // The content rectangle (0, 0, w, h) through this node's transform, axis-aligned,
   // in the parent's space. Children are not part of it.
   Rect getBoundingBox() const;
-  const Affine& getNodeToParentTransform() const;
+  const Affine& getNodeToParentTransform() const {
+    return transformDirty_ ? updateTransform() : transform_;
+  }
   // The reference stays valid as long as the node; its value changes when a
   // transform on the way to the root does.
-  const Affine& getNodeToWorldTransform() const;
+  const Affine& getNodeToWorldTransform() const {
+    return worldChecked_ == transformChanges_ ? world_ : updateWorld();
+  }
   Affine getWorldToNodeTransform() const;
   Vec2 convertToNodeSpace(const Vec2& worldPoint) const;
   Vec2 convertToWorldSpace(const Vec2& nodePoint) const;
@@ -292,11 +296,19 @@ class alignas(64) Node : public Ref {
   bool holdsChild(const Node* child) const;
   const std::string& lookUpClassName() const;
   void markTransformDirty();
+  // The out-of-line halves of the two transform getters: recompute and return.
+  const Affine& updateTransform() const;
+  const Affine& updateWorld() const;
+
+  // Counts changes to any node's transform or parent; starts above every node's
+  // worldChecked_.
+  static inline uint64_t transformChanges_ = 1;
   void setRunningRecursive(bool entering);
 
-  // Laid out by use: the first cache line is what an action step reads and
-  // writes (transform properties and flags), the second what a world pass over
-  // the tree reads, the third the world transform and its bookkeeping.
+  // Laid out by use, one cache line each: the transform's inputs (what an action
+  // step writes); what a pass over the tree reads of a node that did not change
+  // (its children and local transform with their flags); the world transform and
+  // its bookkeeping; then the rest.
   Vec2 position_;
   Vec2 anchor_;
   Size contentSize_;
@@ -305,28 +317,30 @@ class alignas(64) Node : public Ref {
   bool ignoreAnchor_ = false;
   bool running_ = false;
   bool paused_ = false;
+  bool visible_ = true;
+  // The rotation, in degrees, that cos_ and sin_ below belong to.
+  mutable float trigRotation_ = 0.f;
+
+  // The flags share the list's tail padding.
+  alignas(64) [[no_unique_address]] mutable NodeList children_;
   mutable bool transformDirty_ = true;
   // The world transform below needs recomputing for this node's own sake.
   mutable bool worldDirty_ = true;
   mutable bool childrenDirty_ = false;
-  bool visible_ = true;
-  Node* parent_ = nullptr;
-
   mutable Affine transform_;
-  mutable NodeList children_;
-  // The count of transform changes (anywhere) when world_ was last checked.
-  mutable uint64_t worldChecked_ = 0;
 
+  // The count of transform changes (anywhere) when world_ was last checked.
+  alignas(64) mutable uint64_t worldChecked_ = 0;
   // The world transform, stamped with a number no other value of any node's
   // world transform had; valid for the parent and parent stamp it was made from.
   mutable Affine world_;
   mutable uint64_t worldStamp_ = 0;
   mutable uint64_t parentStampSeen_ = 0;
   mutable const Node* worldParent_ = nullptr;
+  Node* parent_ = nullptr;
+
   // The cos and sin of trigRotation_ degrees, for the transform.
   mutable double cos_ = 1.0, sin_ = 0.0;
-  mutable float trigRotation_ = 0.f;
-
   int localZ_ = 0;
   uint64_t orderOfArrival_ = 0;
   // This node's slot in its parent's children_.
