@@ -3,27 +3,23 @@
 # the engine and the folders below it. Prints every include that reaches up and
 # fails if there is one.
 set -u
-root=${1:-$(dirname "$0")/..}
-cd "$root"
-# folder: the game folders it may include
-declare -A allowed=(
-  [app]="app"
-  [bridges]="app bridges"
-  [menus]="app bridges menus services"
-  [services]="app bridges menus services"
-  [surgeries]="app bridges menus services surgeries"
-  [start]="app bridges menus services surgeries start"
-)
-status=0
-for dir in "${!allowed[@]}"; do
-  while IFS= read -r line; do
-    file=${line%%:*}
-    target=$(sed -E 's/.*#include "([^/"]+)\/.*/\1/' <<<"$line")
-    [[ $target == eng ]] && continue
-    if [[ " ${allowed[$dir]} " != *" $target "* ]]; then
-      echo "$line"
-      status=1
-    fi
-  done < <(grep -rnE '#include "[^/"]+/' "$dir" --include='*.h' --include='*.cpp')
-done
-exit $status
+cd "${1:-$(dirname "$0")/..}"
+grep -rnE '#include "[^/"]+/' app bridges menus services surgeries start \
+    --include='*.h' --include='*.cpp' |
+  awk '
+    BEGIN {
+      # folder: the game folders it may include
+      allowed["app"] = " app "
+      allowed["bridges"] = " app bridges "
+      allowed["menus"] = " app bridges menus services "
+      allowed["services"] = " app bridges menus services "
+      allowed["surgeries"] = " app bridges menus services surgeries "
+      allowed["start"] = " app bridges menus services surgeries start "
+    }
+    {
+      split($0, path, "/")
+      match($0, /#include "[^\/"]+\//)
+      target = substr($0, RSTART + 10, RLENGTH - 11)
+      if (target != "eng" && index(allowed[path[1]], " " target " ") == 0) { print; bad = 1 }
+    }
+    END { exit bad }'
