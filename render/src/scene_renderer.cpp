@@ -976,12 +976,19 @@ struct SceneRenderer::Impl {
     return {x, y};
   }
 
+  // A label's text and outline colours as `shown` (the label, or one of its
+  // glyph nodes) tints and fades them.
+  void textColors(const eng::Label* l, const eng::Node* shown, SDL_Color& color, SDL_Color& edge) const {
+    const eng::Color4B& tc = l->getTextColor();
+    color = modulate({tc.r, tc.g, tc.b}, shown->getColor(), tc.a * shown->getOpacity() / 255);
+    const eng::Color4B& oc = l->getOutlineColor();
+    edge = SDL_Color{oc.r, oc.g, oc.b, uint8_t(oc.a * shown->getOpacity() / 255)};
+  }
+
   void drawLabel(const Command& c) {
     auto* l = static_cast<const eng::Label*>(c.node);
-    const eng::Color4B& tc = l->getTextColor();
-    SDL_Color color = modulate({tc.r, tc.g, tc.b}, l->getColor(), tc.a * l->getOpacity() / 255);
-    const eng::Color4B& oc = l->getOutlineColor();
-    SDL_Color edgeColor{oc.r, oc.g, oc.b, uint8_t(oc.a * l->getOpacity() / 255)};
+    SDL_Color color, edgeColor;
+    textColors(l, l, color, edgeColor);
     if (color.a == 0 && edgeColor.a == 0) return;
     TextSetting set = settingOf(l);
     LabelText& t = labelText(l, set);
@@ -1076,11 +1083,8 @@ struct SceneRenderer::Impl {
   // reveals a line by them).
   void drawGlyph(const Command& c) {
     auto* l = static_cast<const eng::Label*>(c.node);
-    const eng::Sprite* g = l->getLetters()[size_t(c.index)];
-    const eng::Color4B& tc = l->getTextColor();
-    SDL_Color color = modulate({tc.r, tc.g, tc.b}, g->getColor(), tc.a * g->getOpacity() / 255);
-    const eng::Color4B& oc = l->getOutlineColor();
-    SDL_Color edgeColor{oc.r, oc.g, oc.b, uint8_t(oc.a * g->getOpacity() / 255)};
+    SDL_Color color, edgeColor;
+    textColors(l, l->getLetters()[size_t(c.index)], color, edgeColor);
     if (color.a == 0 && edgeColor.a == 0) return;
     TextSetting set = settingOf(l);
     LabelText& t = labelText(l, set);
