@@ -17,8 +17,10 @@
 #include <cmath>
 #include <new>
 #include <numbers>
+#include <typeinfo>
 
 #include "action_manager.h"
+#include "engine_internal.h"
 #include "eng/log.h"
 #include "eng/node.h"
 #include "eng/sprite.h"
@@ -1038,6 +1040,7 @@ bool ActionEase::chart(ActionPath& path) {
   // A leaf like any other; its motion is fetched ahead with it.
   if (!ActionInterval::chart(path)) return false;
   path.leafInner = inner_;
+  path.leafEased = true;
   return true;
 }
 
@@ -1149,6 +1152,161 @@ ActionEase* EaseElasticInOut::reverse() const {
   return r ? EaseElasticInOut::create(r, period_) : nullptr;
 }
 float EaseElasticInOut::ease(float t) const { return easing::elasticInOut(t, period_); }
+
+// ---------------------------------------------------------------- the manager's last hop
+// Between boundaries the action manager sets a composite's running leaf itself
+// (see action_manager.h). For the motions and curves below it calls their own
+// update and ease directly, by class, so that the compiler can put them in line:
+// the same code as the virtual call, and so the same values, without the
+// indirect calls down an easing. Only an action of exactly one of these classes
+// takes the direct way; anything derived from them keeps its virtual update.
+
+namespace {
+enum Motion : uint8_t {
+  kVirtual = 0,
+  kMoveBy,
+  kMoveTo,
+  kRotateBy,
+  kRotateTo,
+  kScaleTo,
+  kScaleBy,
+  kFadeTo,
+  kEased,
+};
+enum Curve : uint8_t {
+  kVirtualCurve = 0,
+  kSineIn,
+  kSineOut,
+  kSineInOut,
+  kBackIn,
+  kBackOut,
+  kBackInOut,
+  kBounceOut,
+};
+
+inline void applyMotion(ActionInterval* a, uint8_t motion, float t) {
+  switch (motion) {
+    case kMoveBy: static_cast<MoveBy*>(a)->MoveBy::update(t); return;
+    case kMoveTo: static_cast<MoveTo*>(a)->MoveTo::update(t); return;
+    case kRotateBy: static_cast<RotateBy*>(a)->RotateBy::update(t); return;
+    case kRotateTo: static_cast<RotateTo*>(a)->RotateTo::update(t); return;
+    case kScaleTo: static_cast<ScaleTo*>(a)->ScaleTo::update(t); return;
+    case kScaleBy: static_cast<ScaleBy*>(a)->ScaleBy::update(t); return;
+    case kFadeTo: static_cast<FadeTo*>(a)->FadeTo::update(t); return;
+    default: a->update(t); return;
+  }
+}
+}  // namespace
+
+namespace {
+// By address: a type's info is one object in the program, and should a copy of
+// it ever compare unequal, the virtual update runs, which is never wrong.
+inline bool isA(const std::type_info& type, const std::type_info& of) { return &type == &of; }
+}  // namespace
+
+uint8_t ActionManager::motionOf(const ActionInterval* a, bool eased) {
+  if (eased) return kEased;
+  const std::type_info& type = typeid(*a);
+  if (isA(type, typeid(MoveBy))) return kMoveBy;
+  if (isA(type, typeid(MoveTo))) return kMoveTo;
+  if (isA(type, typeid(RotateBy))) return kRotateBy;
+  if (isA(type, typeid(RotateTo))) return kRotateTo;
+  if (isA(type, typeid(ScaleTo))) return kScaleTo;
+  if (isA(type, typeid(ScaleBy))) return kScaleBy;
+  // Fading in and out are fades to 255 and 0, with the fade's own update.
+  if (isA(type, typeid(FadeTo)) || isA(type, typeid(FadeIn)) || isA(type, typeid(FadeOut)))
+    return kFadeTo;
+  return kVirtual;
+}
+
+uint8_t ActionManager::curveOf(const ActionEase* ease) {
+  const std::type_info& type = typeid(*ease);
+  if (isA(type, typeid(EaseSineIn))) return kSineIn;
+  if (isA(type, typeid(EaseSineOut))) return kSineOut;
+  if (isA(type, typeid(EaseSineInOut))) return kSineInOut;
+  if (isA(type, typeid(EaseBackIn))) return kBackIn;
+  if (isA(type, typeid(EaseBackOut))) return kBackOut;
+  if (isA(type, typeid(EaseBackInOut))) return kBackInOut;
+  if (isA(type, typeid(EaseBounceOut))) return kBounceOut;
+  return kVirtualCurve;
+}
+
+// In line in the frame's pass below, with the updates and curves it calls by name.
+[[gnu::always_inline, gnu::flatten]] inline void ActionManager::setLeaf(const Entry& e,
+                                                                        double seconds) {
+  // Copied first: the updates may start actions, and so move the entry.
+  ActionInterval* const leaf = e.leaf;
+  const uint8_t motion = e.motion, innerMotion = e.innerMotion, curve = e.curve;
+  const float t = leaf->fractionAt(seconds);
+  if (motion != kEased) {
+    applyMotion(leaf, motion, t);
+    return;
+  }
+  // ActionEase::update.
+  auto* ease = static_cast<ActionEase*>(leaf);
+  if (!ease->target_) return;
+  float eased = 1.f;
+  if (t != 1.f) {
+    switch (curve) {
+      case kSineIn: eased = easing::sineIn(t); break;
+      case kSineOut: eased = easing::sineOut(t); break;
+      case kSineInOut: eased = easing::sineInOut(t); break;
+      case kBackIn: eased = easing::backIn(t); break;
+      case kBackOut: eased = easing::backOut(t); break;
+      case kBackInOut: eased = easing::backInOut(t); break;
+      case kBounceOut: eased = easing::bounceOut(t); break;
+      default: eased = ease->ease(t); break;
+    }
+  }
+  applyMotion(ease->inner_, innerMotion, eased);
+}
+
+// The frame's pass over the running actions. It lives here rather than beside
+// the rest of the manager so that the shortcut's last hop goes in line.
+void ActionManager::update(float dt) {
+  const uint64_t frame = detail::currentFrame();
+  const double step = double(dt);
+  bool wasStepping = stepping_;
+  stepping_ = true;
+  // Actions started by this pass are appended and are not stepped before the
+  // next frame, so the bound is fixed now.
+  const size_t n = entries_.size();
+  constexpr size_t kAhead = 8;
+  for (size_t i = 0; i < n; ++i) {
+    // Actions and nodes lie all over the heap: ask for the ones a few steps on
+    // while this one runs, with the node's line its transform flags lie on.
+    if (i + kAhead < n) {
+      const Entry& ahead = entries_[i + kAhead];
+      __builtin_prefetch(ahead.leaf);
+      __builtin_prefetch(ahead.leafInner);
+      if (const Node* node = ahead.target) {
+        __builtin_prefetch(node);
+        __builtin_prefetch(&node->transformDirty_, 1);
+      }
+    }
+    // By index: a step may start actions and so move the vectors.
+    Entry& e = entries_[i];
+    const double t = e.clock + step;
+    // A removed or re-armed entry, or one without a shortcut, has no limit to
+    // be below.
+    const Node* target = e.target;
+    if (t < e.limit && target->running_ && !target->paused_) [[likely]] {
+      // No boundary is due: the one hop to the leaf.
+      const double s = leafTime(i, t);
+      e.clock = t;
+      e.behind = true;
+      anyBehind_ = true;
+      inStep_ = i;
+      setLeaf(e, s);
+      inStep_ = kNoSlot;
+      if (inStepDropped_) [[unlikely]] releaseDropped();
+      continue;
+    }
+    stepFully(i, dt, frame);
+  }
+  stepping_ = wasStepping;
+  if (!stepping_ && live_ != entries_.size()) compact();
+}
 
 // ---------------------------------------------------------------- frames
 

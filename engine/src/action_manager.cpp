@@ -1,6 +1,9 @@
 #include "action_manager.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
 
 #include "engine_internal.h"
 #include "eng/action.h"
@@ -9,8 +12,31 @@
 namespace eng {
 
 namespace {
-// Some entry of the director's manager is behind.
-bool g_anyBehind = false;
+
+// A level's time to its child's, as the composite's updateAt hands it down.
+inline double childTime(const ActionPath::Level& level, double s) {
+  return level.kind == ActionPath::Kind::Spawn ? s : std::max(0.0, s - level.offset);
+}
+
+// Every check the full step would make before it crosses a boundary, for top
+// time t: the top's, each level's on its own time, and the leaf's.
+// The next double down; std::nextafter towards minus infinity, in line for the
+// usual case of a positive finite time.
+inline double doubleBelow(double x) {
+  if (x > 0.0 && x <= std::numeric_limits<double>::max())
+    return std::bit_cast<double>(std::bit_cast<uint64_t>(x) - 1);
+  return std::nextafter(x, -std::numeric_limits<double>::infinity());
+}
+
+bool pathHolds(const ActionPath& path, double t) {
+  if (!(t < path.topThreshold)) return false;
+  double s = path.forever ? std::max(0.0, t) : t;
+  for (int k = 0; k < path.depth; ++k) {
+    if (!(s < path.levels[k].threshold)) return false;
+    s = childTime(path.levels[k], s);
+  }
+  return s < path.leafThreshold;
+}
 }  // namespace
 
 ActionManager::~ActionManager() { clear(); }
@@ -28,12 +54,17 @@ void ActionManager::add(Action* action, Node* target) {
   if (action->slot_ != Action::kNoSlot) return;  // already running
   action->retain();
   action->slot_ = uint32_t(entries_.size());
+  Entry e{};
+  e.target = target;
+  e.limit = kNoLimit;
+  e.armed = true;
+  entries_.push_back(e);
   // Appended to the node's chain, which so stays in the order of starting.
-  entries_.push_back(
-      {action, target, nullptr, nullptr, 0.0, 0.0, 0.0, detail::currentFrame(), false, 0, false});
-  side_.emplace_back();
-  side_.back().prevOfTarget = target->lastAction_;
-  side_.back().nextOfTarget = nullptr;
+  Side side{};
+  side.action = action;
+  side.prevOfTarget = target->lastAction_;
+  side.armedFrame = detail::currentFrame();
+  side_.push_back(side);
   ++live_;
   if (target->lastAction_)
     sideOf(target->lastAction_).nextOfTarget = action;
@@ -45,13 +76,16 @@ void ActionManager::add(Action* action, Node* target) {
 }
 
 void ActionManager::drop(size_t i) {
-  Entry& e = entries_[i];
-  Action* a = e.action;
+  Side& side = side_[i];
+  Action* a = side.action;
   if (!a) return;
   sync(i);
-  e.action = nullptr;
+  Entry& e = entries_[i];
   Node* target = e.target;
-  Side& side = side_[i];
+  e.target = nullptr;
+  e.leaf = nullptr;
+  e.limit = kNoLimit;
+  side.action = nullptr;
   if (side.prevOfTarget)
     sideOf(side.prevOfTarget).nextOfTarget = side.nextOfTarget;
   else
@@ -64,8 +98,8 @@ void ActionManager::drop(size_t i) {
   a->slot_ = Action::kNoSlot;
   if (target->actionCount_ > 0) --target->actionCount_;
   --live_;
-  if (a == inStep_)
-    inStepDropped_ = true;
+  if (i == inStep_)
+    inStepDropped_ = a;
   else
     a->release();
   // Between frames the blanks are swept by the next step, unless they come to
@@ -76,10 +110,10 @@ void ActionManager::drop(size_t i) {
 void ActionManager::compact() {
   size_t w = 0;
   for (size_t r = 0; r < entries_.size(); ++r) {
-    if (!entries_[r].action) continue;
+    if (!side_[r].action) continue;
     entries_[w] = entries_[r];
     side_[w] = side_[r];
-    entries_[w].action->slot_ = uint32_t(w);
+    side_[w].action->slot_ = uint32_t(w);
     ++w;
   }
   entries_.resize(w);
@@ -89,7 +123,7 @@ void ActionManager::compact() {
 void ActionManager::remove(Action* action) {
   if (!action || action->slot_ == Action::kNoSlot) return;
   size_t i = action->slot_;
-  if (i < entries_.size() && entries_[i].action == action) drop(i);
+  if (i < side_.size() && side_[i].action == action) drop(i);
 }
 
 void ActionManager::removeAllFromTarget(Node* target) {
@@ -117,126 +151,137 @@ size_t ActionManager::countForTarget(const Node* target) const { return target->
 void ActionManager::rearmTarget(const Node* target) {
   uint64_t frame = detail::currentFrame();
   for (Action* a = target->firstAction_; a; a = sideOf(a).nextOfTarget) {
+    Side& side = sideOf(a);
+    side.armedFrame = std::max(side.armedFrame, frame);
+    // The full step checks the frame (and charts afresh once it runs).
     Entry& e = entryOf(a);
-    e.armedFrame = std::max(e.armedFrame, frame);
+    e.armed = true;
+    e.limit = kNoLimit;
   }
+}
+
+double ActionManager::shortcutLimit(const ActionPath& path) {
+  // Each check is of a time that never falls as the top's rises (a sum, a
+  // difference with a constant, a max, each rounded the same way), so the top
+  // times that pass them all run from minus infinity to some limit. Start from
+  // the sum of the levels' offsets and thresholds, which is that limit give or
+  // take the rounding, and take it lower until the double just below it passes:
+  // then every top time below it does.
+  double limit = path.topThreshold;
+  double above = 0.0;
+  for (int k = 0; k < path.depth; ++k) {
+    const ActionPath::Level& level = path.levels[k];
+    limit = std::min(limit, level.threshold + above);
+    if (level.kind != ActionPath::Kind::Spawn) above += level.offset;
+  }
+  limit = std::min(limit, path.leafThreshold + above);
+  if (std::isnan(limit)) return kNoLimit;
+  for (int tries = 0; tries < 64; ++tries) {
+    double below = doubleBelow(limit);
+    if (pathHolds(path, below)) return limit;
+    limit = below;
+  }
+  return kNoLimit;
 }
 
 void ActionManager::chart(size_t i) {
   Entry& e = entries_[i];
+  Side& side = side_[i];
   e.leaf = nullptr;
+  e.limit = kNoLimit;
   ActionPath path;
-  if (!e.action->chartTop(path) || !path.leaf) return;
+  if (!side.action->chartTop(path) || !path.leaf) return;
+  const double limit = shortcutLimit(path);
+  if (!(limit > kNoLimit)) return;
+  e.subtracts = 0;
+  for (int k = 0; k < path.depth; ++k) {
+    const ActionPath::Level& level = path.levels[k];
+    side.at[k] = level;
+    if (level.kind == ActionPath::Kind::Spawn) continue;
+    if (e.subtracts < kInlineOffsets) e.offset[e.subtracts] = level.offset;
+    ++e.subtracts;
+  }
+  side.depth = path.depth;
   e.leaf = path.leaf;
   e.leafInner = path.leafInner;
-  e.clock = static_cast<ActionInterval*>(e.action)->elapsed_;
-  e.topThreshold = path.topThreshold;
-  e.leafThreshold = path.leafThreshold;
+  e.clock = static_cast<ActionInterval*>(side.action)->elapsed_;
+  e.limit = limit;
   e.forever = path.forever;
-  e.depth = path.depth;
   e.behind = false;
-  for (int k = 0; k < path.depth; ++k) side_[i].at[k] = path.levels[k];
+  e.motion = motionOf(path.leaf, path.leafEased);
+  e.innerMotion = path.leafEased ? motionOf(static_cast<ActionEase*>(path.leaf)->inner_, false) : 0;
+  e.curve = path.leafEased ? curveOf(static_cast<ActionEase*>(path.leaf)) : 0;
 }
 
-namespace {
-// A level's time to its child's, as the composite's updateAt hands it down.
-inline double childTime(const ActionPath::Level& level, double s) {
-  return level.kind == ActionPath::Kind::Spawn ? s : std::max(0.0, s - level.offset);
-}
-}  // namespace
-
-bool ActionManager::stepShortcut(size_t i, float dt) {
-  Entry& e = entries_[i];
-  // The same sums and clamps as the full step, so that every clock ends up with
-  // the very value the composites would have given it.
-  const double t = e.clock + double(dt);
-  if (!(t < e.topThreshold)) return false;
-  double s = e.forever ? std::max(0.0, t) : t;
-  if (e.depth) {
-    const ActionPath::Level* level = side_[i].at;
-    for (int k = 0; k < e.depth; ++k) {
-      if (!(s < level[k].threshold)) return false;
-      s = childTime(level[k], s);
-    }
+double ActionManager::deepLeafTime(size_t i, double s) const {
+  // Past the levels the entry keeps: the rest from the levels beside it.
+  const Side& side = side_[i];
+  int seen = 0;
+  for (int k = 0; k < side.depth; ++k) {
+    if (side.at[k].kind == ActionPath::Kind::Spawn) continue;
+    if (++seen > kInlineOffsets) s = childTime(side.at[k], s);
   }
-  if (!(s < e.leafThreshold)) return false;
-  e.clock = t;
-  e.behind = true;
-  g_anyBehind = true;
-  e.leaf->advanceTo(s);
-  return true;
+  return s;
 }
 
 void ActionManager::sync(size_t i) {
   Entry& e = entries_[i];
   if (!e.behind) return;
   e.behind = false;
-  auto* top = static_cast<ActionInterval*>(e.action);
+  const Side& side = side_[i];
+  auto* top = static_cast<ActionInterval*>(side.action);
   top->elapsed_ = e.clock;
   double s = e.forever ? std::max(0.0, e.clock) : e.clock;
-  for (int k = 0; k < e.depth; ++k) {
-    const ActionPath::Level& level = side_[i].at[k];
+  for (int k = 0; k < side.depth; ++k) {
+    const ActionPath::Level& level = side.at[k];
     level.action->elapsed_ = s;
     s = childTime(level, s);
   }
+  // As the leaf's advanceTo would have left it.
+  e.leaf->elapsed_ = s;
+  e.leaf->firstTick_ = false;
 }
 
 void ActionManager::syncClocks() {
-  if (!g_anyBehind) return;
-  g_anyBehind = false;
+  if (!anyBehind_) return;
+  anyBehind_ = false;
   ActionManager& m = detail::actionManager();
   for (size_t i = 0; i < m.entries_.size(); ++i)
-    if (m.entries_[i].action) m.sync(i);
+    if (m.side_[i].action) m.sync(i);
 }
 
-void ActionManager::update(float dt) {
-  uint64_t frame = detail::currentFrame();
-  bool wasStepping = stepping_;
-  stepping_ = true;
-  // Actions started by this pass are appended and are not stepped before the
-  // next frame, so the bound is fixed now.
-  const size_t n = entries_.size();
-  constexpr size_t kAhead = 8;
-  for (size_t i = 0; i < n; ++i) {
-    // Actions and nodes lie all over the heap: ask for the ones a few steps on
-    // while this one runs.
-    if (i + kAhead < n) {
-      // A leaf's clock and motion lie on its second cache line.
-      const Entry& ahead = entries_[i + kAhead];
-      const char* next = reinterpret_cast<const char*>(ahead.leaf ? static_cast<const Action*>(ahead.leaf) : ahead.action);
-      __builtin_prefetch(next);
-      __builtin_prefetch(next + 64);
-      __builtin_prefetch(ahead.target);
-      if (ahead.leaf && ahead.leafInner) __builtin_prefetch(ahead.leafInner);
-    }
-    // By index: a step may start actions and so move the vector.
-    Action* a = entries_[i].action;
-    if (!a || entries_[i].armedFrame >= frame) continue;
-    const Node* target = entries_[i].target;
-    if (!target->running_ || target->paused_) continue;
-    // The step may remove the target (and so the action) from the tree; the
-    // action outlives its own step.
-    inStep_ = a;
-    if (!entries_[i].leaf || !stepShortcut(i, dt)) {
-      sync(i);
-      a->step(dt);
-      if (entries_[i].action == a) {
-        if (!a->endless_ && a->isDone()) {
-          a->stop();
-          if (entries_[i].action == a) drop(i);
-        } else {
-          chart(i);
-        }
-      }
-    }
-    inStep_ = nullptr;
-    if (inStepDropped_) {
-      inStepDropped_ = false;
-      a->release();
+void ActionManager::stepFully(size_t i, float dt, uint64_t frame) {
+  Entry& e = entries_[i];
+  const Node* target = e.target;
+  if (!target) return;
+  if (e.armed) {
+    if (side_[i].armedFrame >= frame) return;
+    e.armed = false;
+  }
+  if (!target->running_ || target->paused_) return;
+  // The step may remove the target (and so the action) from the tree; the
+  // action outlives its own step.
+  Action* a = side_[i].action;
+  inStep_ = i;
+  sync(i);
+  a->step(dt);
+  if (side_[i].action == a) {
+    if (!a->endless_ && a->isDone()) {
+      a->stop();
+      if (side_[i].action == a) drop(i);
+    } else {
+      chart(i);
     }
   }
-  stepping_ = wasStepping;
-  if (!stepping_ && live_ != entries_.size()) compact();
+  inStep_ = kNoSlot;
+  releaseDropped();
+}
+
+void ActionManager::releaseDropped() {
+  if (!inStepDropped_) return;
+  Action* dropped = inStepDropped_;
+  inStepDropped_ = nullptr;
+  dropped->release();
 }
 
 void ActionManager::clear() {
@@ -249,7 +294,7 @@ void ActionManager::clear() {
     compact();
   }
   // Every clock was written back as its entry went.
-  g_anyBehind = false;
+  anyBehind_ = false;
 }
 
 }  // namespace eng

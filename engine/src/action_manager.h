@@ -19,13 +19,16 @@
 // isDone() answers as it would have.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace eng {
 
 class Action;
+class ActionEase;
 class ActionInterval;
 class Node;
 
@@ -51,6 +54,8 @@ struct ActionPath {
   // What the leaf's update reaches into besides its node (an easing's motion),
   // to be fetched ahead.
   const void* leafInner = nullptr;
+  // The leaf is an ActionEase.
+  bool leafEased = false;
 
   bool push(ActionInterval* a, double offset, double threshold, Kind kind) {
     if (depth == kMaxLevels) return false;
@@ -82,32 +87,55 @@ class ActionManager {
   void clear();
   // Actions running now.
   size_t size() const { return live_; }
-  // Writes every lagging composite clock back (see above). Static: it costs a
-  // flag test when nothing lags, and needs no director then.
+  // Writes every lagging clock back (see above). Static: it costs a flag test
+  // when nothing lags, and needs no director then.
   static void syncClocks();
 
+  // The largest top time below which every check of the path holds (see
+  // stepShortcut), or minus infinity where none can be found.
+  static double shortcutLimit(const ActionPath& path);
+
  private:
-  struct Entry {
-    Action* action;  // nullptr once removed
-    Node* target;
+  // Levels whose offsets the entry keeps itself; deeper ones are read beside it.
+  static constexpr int kInlineOffsets = 2;
+  static constexpr double kNoLimit = -std::numeric_limits<double>::infinity();
+  // What a frame's shortcut reads, one cache line per running action. The step
+  // walks these in order; everything else about an action sits in its Side.
+  struct alignas(64) Entry {
+    Node* target;  // nullptr once removed
     // The shortcut to the running leaf, or nullptr for a full step every frame.
     ActionInterval* leaf;
+    // What the leaf's update reaches into besides its node, fetched ahead.
     const void* leafInner;
     // The top's clock while the shortcut runs (its own copy lags).
     double clock;
-    double topThreshold;
-    double leafThreshold;
-    uint64_t armedFrame;
+    // While the top's clock stays below this no boundary is due (see chart);
+    // kNoLimit without a shortcut.
+    double limit;
+    // What the levels subtract, top down, to hand their child time (spawns,
+    // which hand it on unchanged, take no slot).
+    double offset[kInlineOffsets];
+    uint8_t subtracts;
     bool forever;
-    uint8_t depth;
-    // The clock moved since the action's own clocks were last written.
+    // The clocks moved since the actions' own were last written.
     bool behind;
+    // Started or re-armed lately (limit is then kNoLimit): Side::armedFrame
+    // says whether it steps now.
+    bool armed;
+    // How the leaf sets its state (see setLeaf).
+    uint8_t motion;
+    uint8_t innerMotion;
+    uint8_t curve;
   };
-  // What a frame's step seldom needs, beside the entry.
+  // What a frame's step seldom needs, slot for slot beside the entry.
   struct Side {
+    Action* action;
     // Neighbours among the same node's actions, in the order they started.
     Action* prevOfTarget;
     Action* nextOfTarget;
+    // Not stepped before the frame after this one.
+    uint64_t armedFrame;
+    uint8_t depth;
     ActionPath::Level at[ActionPath::kMaxLevels];
   };
   Entry& entryOf(const Action* running);
@@ -117,21 +145,43 @@ class ActionManager {
   void compact();
   // The way to the leaf after a full step of entry i, or none.
   void chart(size_t i);
-  // One frame through the shortcut; false (and nothing changed) when a boundary
-  // is due and the full step must run.
-  bool stepShortcut(size_t i, float dt);
+  // The leaf's time for top time t, by the levels' own arithmetic.
+  double leafTime(size_t i, double t) const {
+    const Entry& e = entries_[i];
+    // The same sums and clamps as the full step, so that every clock ends up
+    // with the very value the composites would have given it.
+    double s = e.forever ? std::max(0.0, t) : t;
+    if (e.subtracts == 0) return s;
+    s = std::max(0.0, s - e.offset[0]);
+    if (e.subtracts == 1) return s;
+    s = std::max(0.0, s - e.offset[1]);
+    return e.subtracts == 2 ? s : deepLeafTime(i, s);
+  }
+  double deepLeafTime(size_t i, double s) const;
+  // Everything but the shortcut: the checks, the full step and the new chart.
+  void stepFully(size_t i, float dt, uint64_t frame);
+  void releaseDropped();
   void sync(size_t i);
+  // The leaf's update(fraction at `seconds`), with the common motions and
+  // curves called directly rather than through the virtual update.
+  static void setLeaf(const Entry& e, double seconds);
+  // What setLeaf calls for an action of exactly this class (0: its update).
+  static uint8_t motionOf(const ActionInterval* a, bool eased);
+  static uint8_t curveOf(const ActionEase* ease);
+
+  // Some entry of the director's manager is behind.
+  static inline bool anyBehind_ = false;
 
   std::vector<Entry> entries_;
-  // Beside entries_, slot for slot.
   std::vector<Side> side_;
   size_t live_ = 0;
   bool stepping_ = false;
 
-  // The action being stepped: when it is removed meanwhile, its release waits
-  // until its step has returned.
-  Action* inStep_ = nullptr;
-  bool inStepDropped_ = false;
+  // The slot being stepped: when its action is removed meanwhile, the release
+  // waits until the step has returned.
+  static constexpr size_t kNoSlot = ~size_t(0);
+  size_t inStep_ = kNoSlot;
+  Action* inStepDropped_ = nullptr;
 };
 
 }  // namespace eng

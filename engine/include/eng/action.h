@@ -475,6 +475,7 @@ class ActionEase : public ActionInterval {
   ActionInterval* inner_ = nullptr;
  private:
   bool chart(ActionPath& path) override;
+  friend class ActionManager;
 };
 
 #define ENG_DECLARE_EASE(Name)                              \
