@@ -1283,6 +1283,13 @@ void ActionManager::update(float dt) {
         __builtin_prefetch(node);
         __builtin_prefetch(&node->transformDirty_, 1);
       }
+      // Due for the full step: the top and the level below it, which the
+      // shortcut never touches, are cold.
+      if (!(ahead.clock + step < ahead.limit)) {
+        const Side& side = side_[i + kAhead];
+        __builtin_prefetch(side.action);
+        if (side.depth) __builtin_prefetch(side.at[0].action);
+      }
     }
     // By index: a step may start actions and so move the vectors.
     Entry& e = entries_[i];

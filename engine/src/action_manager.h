@@ -9,14 +9,22 @@
 // motion. After each full step the manager asks the action for the way down to
 // that leaf (its ActionPath): every level's offset into its child's time and the
 // time at which the level next has something to do (a child ends, the next one
-// starts, the repetition turns). Until one of those times comes, a frame adds dt
-// to the entry's copy of the top's clock, works out the leaf's time with the same
-// arithmetic the composites use, and sets the leaf: one hop instead of a walk
-// down virtual steps. The full step runs on every frame that reaches a boundary.
-// The clocks of the levels above the leaf are written back (the same values the
-// full steps would have left) before anything reads them: a full step, a
-// removal, getElapsed(). Until then they lag, but never across a boundary, so
-// isDone() answers as it would have.
+// starts, the repetition turns). From those it works out one limit on the top's
+// clock below which none of them is due (see shortcutLimit). Until the clock
+// reaches it, a frame adds dt to the entry's copy of the top's clock, works out
+// the leaf's time with the same arithmetic the composites use, and sets the
+// leaf: one hop instead of a walk down virtual steps. The full step runs on
+// every frame that reaches the limit, a boundary or not.
+//
+// The clocks of the levels above the leaf, and the leaf's own, are written back
+// (the same values the full steps would have left) before anything reads them:
+// a full step, a removal, getElapsed(). Until then they lag, but never across a
+// boundary, so isDone() answers as it would have.
+//
+// What the shortcut reads of an action sits in one cache line, the Entry; the
+// rest (the action itself, its node's other actions, the levels) sits beside it,
+// in a Side. The frame's pass, with the leaf's update called by name for the
+// common motions, lives in action.cpp beside those updates.
 #pragma once
 
 #include <algorithm>
@@ -127,6 +135,7 @@ class ActionManager {
     uint8_t innerMotion;
     uint8_t curve;
   };
+  static_assert(sizeof(Entry) == 64, "the shortcut reads one cache line per action");
   // What a frame's step seldom needs, slot for slot beside the entry.
   struct Side {
     Action* action;

@@ -188,7 +188,16 @@ void Scheduler::update(float dt) {
   bool wasRunning = running_;
   running_ = true;
   const size_t n = order_.size();
+  constexpr size_t kAhead = 4;
   for (size_t i = 0; i < n; ++i) {
+    // Timers and their nodes lie all over the heap: ask for the ones a few on
+    // (a timer spans two cache lines).
+    if (i + kAhead < n) {
+      const char* ahead = reinterpret_cast<const char*>(order_[i + kAhead]);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + 64);
+      __builtin_prefetch(order_[i + kAhead]->target);
+    }
     Timer* t = order_[i];
     if (t->removed || t->armedFrame >= frame) continue;
     if (!t->target->running_ || t->target->paused_) continue;
