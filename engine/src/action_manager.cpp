@@ -207,6 +207,16 @@ void ActionManager::chart(size_t i) {
   e.clock = static_cast<ActionInterval*>(side.action)->elapsed_;
   e.limit = limit;
   e.forever = path.forever;
+  // What each clamp sees now: later frames only add to it.
+  bool unclamped = !(path.forever && !(e.clock >= 0.0));
+  double s = path.forever ? std::max(0.0, e.clock) : e.clock;
+  for (int k = 0; k < path.depth; ++k) {
+    if (path.levels[k].kind == ActionPath::Kind::Spawn) continue;
+    const double x = s - path.levels[k].offset;
+    unclamped = unclamped && x >= 0.0;
+    s = std::max(0.0, x);
+  }
+  e.unclamped = unclamped;
   e.behind = false;
   e.motion = motionOf(path.leaf, path.leafEased);
   e.innerMotion = path.leafEased ? motionOf(static_cast<ActionEase*>(path.leaf)->inner_, false) : 0;

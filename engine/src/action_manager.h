@@ -125,6 +125,9 @@ class ActionManager {
     double offset[kInlineOffsets];
     uint8_t subtracts;
     bool forever;
+    // None of the clamps to zero on the way down can bite any more: every time
+    // they clamp was at zero or more when charted, and only grows.
+    bool unclamped;
     // The clocks moved since the actions' own were last written.
     bool behind;
     // Started or re-armed lately (limit is then kNoLimit): Side::armedFrame
@@ -159,6 +162,14 @@ class ActionManager {
     const Entry& e = entries_[i];
     // The same sums and clamps as the full step, so that every clock ends up
     // with the very value the composites would have given it.
+    if (e.unclamped) {
+      double s = t;
+      if (e.subtracts == 0) return s;
+      s -= e.offset[0];
+      if (e.subtracts == 1) return s;
+      s -= e.offset[1];
+      return e.subtracts == 2 ? s : deepLeafTime(i, s);
+    }
     double s = e.forever ? std::max(0.0, t) : t;
     if (e.subtracts == 0) return s;
     s = std::max(0.0, s - e.offset[0]);

@@ -154,6 +154,13 @@ const std::vector<Case>& cases() {
          auto* seq = Sequence::create(MoveBy::create(0.1f, Vec2(-1, 0)), rep);
          return Built{RepeatForever::create(seq), {seq, rep, inner, move}};
        }},
+      {"halves, for boundaries taken a hair early",
+       [] {
+         auto* first = MoveBy::create(0.25f, Vec2(3, 0));
+         auto* second = MoveBy::create(0.25f, Vec2(0, 3));
+         auto* seq = Sequence::create(first, second);
+         return Built{RepeatForever::create(seq), {seq, first, second}};
+       }},
       {"a spawn's lone child inside a repeat",
        [] {
          auto* move = MoveBy::create(0.45f, Vec2(2, -2));
@@ -173,6 +180,10 @@ const std::vector<std::pair<const char*, std::vector<float>>>& beats() {
       // Onto the boundaries of the tenths and the twentieths, and a hair short.
       {"on the boundaries", {0.05f}},
       {"just short of the boundaries", {0.05f - 1.2e-5f, 0.05f + 1.2e-5f}},
+      // A boundary taken within the tolerance of its time, so that the next
+      // child (and the next repetition) starts a hair below zero, then a frame
+      // that adds nothing.
+      {"a hair early, then no time", {0.25f - 4e-6f, 0.f}},
       // Several boundaries inside one frame.
       {"long frames", {0.45f, kFrame}},
   };
