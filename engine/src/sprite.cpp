@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <new>
 #include <string_view>
 #include <unordered_map>
@@ -192,7 +191,15 @@ bool TextureCache::loadSizeTable(const std::string& path) {
     return false;
   }
   TextureState& st = state();
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string text;
+  in.seekg(0, std::ios::end);
+  const std::streamoff length = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (length > 0) {
+    text.resize(size_t(length));
+    in.read(text.data(), length);
+    text.resize(size_t(in.gcount()));
+  }
   std::string_view rest = text;
   int lineNo = 0;
   while (!rest.empty()) {
@@ -223,7 +230,7 @@ bool TextureCache::loadSizeTable(const std::string& path) {
       continue;
     }
     std::string key(name);
-    st.cache.erase(key);
+    if (!st.cache.empty()) st.cache.erase(key);
     st.table.insert_or_assign(std::move(key), Size(w, h));
   }
   return true;
