@@ -78,6 +78,8 @@ struct EventDispatcher::Impl {
   };
   // The rebuild's working space, kept between rebuilds.
   std::vector<SortKey> order;
+  std::vector<EventListener*> graph, graphSorted;
+  std::vector<uint32_t> starts;
   bool dirty = true;
   uint64_t generation = 0;
   const Scene* orderScene = nullptr;
@@ -106,32 +108,48 @@ struct EventDispatcher::Impl {
     uint32_t counter = 0;
     if (scene) numberTree(const_cast<Scene*>(scene), counter);
 
-    // Sorted on keys read once per listener (the comparisons touch no node): the
-    // group, then the order within it, then the order of registration, which is
-    // what a stable sort on the first two would give.
+    // The scene-graph listeners go front-most (last drawn) first, and in the
+    // order of registration among those of one node: a counting pass over the
+    // node numbers, linear in the listeners and the tree. The fixed-priority
+    // ones are few and sorted on their priority, then their registration.
     order.clear();
-    uint32_t index = 0;
+    graph.clear();
+    uint32_t index = 0, last = 0;
     for (EventListener* l : listeners) {
       if (!l) continue;
-      int group = l->node_ ? 1 : (l->fixedPriority_ < 0 ? 0 : 2);
-      // Front-most (last drawn) first among the scene-graph listeners.
-      int64_t key = group == 1 ? -int64_t(l->node_->eventOrder_) : int64_t(l->fixedPriority_);
-      order.push_back({group, key, index++, l});
+      if (l->node_) {
+        graph.push_back(l);
+        last = std::max(last, l->node_->eventOrder_);
+      } else {
+        order.push_back({l->fixedPriority_ < 0 ? 0 : 2, int64_t(l->fixedPriority_), index, l});
+      }
+      ++index;
     }
     std::sort(order.begin(), order.end(), [](const SortKey& a, const SortKey& b) {
       if (a.group != b.group) return a.group < b.group;
       if (a.key != b.key) return a.key < b.key;
       return a.index < b.index;
     });
+    // starts[k]: where the listeners of the node numbered last - k begin.
+    starts.assign(size_t(last) + 2, 0);
+    for (const EventListener* l : graph) ++starts[last - l->node_->eventOrder_ + 1];
+    for (size_t k = 1; k < starts.size(); ++k) starts[k] += starts[k - 1];
+    graphSorted.resize(graph.size());
+    for (EventListener* l : graph) graphSorted[starts[last - l->node_->eventOrder_]++] = l;
+    auto sortedIn = [&](auto&& emit) {
+      size_t k = 0;
+      for (; k < order.size() && order[k].group == 0; ++k) emit(order[k].listener);
+      for (EventListener* l : graphSorted) emit(l);
+      for (; k < order.size(); ++k) emit(order[k].listener);
+    };
     touchOrder.clear();
     keyOrder.clear();
-    for (const SortKey& k : order) {
-      EventListener* l = k.listener;
+    sortedIn([&](EventListener* l) {
       if (auto* t = dynamic_cast<EventListenerTouchOneByOne*>(l))
         touchOrder.push_back(t);
       else if (auto* kb = dynamic_cast<EventListenerKeyboard*>(l))
         keyOrder.push_back(kb);
-    }
+    });
   }
 
   bool claimed(const EventListenerTouchOneByOne* l, int id) const {

@@ -106,6 +106,25 @@ TEST_F(InputTest, SceneGraphPriorityFollowsDrawOrder) {
   EXPECT_EQ(log[3], "high-z:began");
 }
 
+TEST_F(InputTest, ListenersOfOneNodeGoInTheOrderTheyWereAdded) {
+  // Two nodes, the second in front; their listeners added interleaved.
+  Node* back = Node::create();
+  back->setContentSize(Size(100, 100));
+  layer->addChild(back);
+  Node* front = Node::create();
+  front->setContentSize(Size(100, 100));
+  layer->addChild(front);
+  listen("back1", back, false);
+  listen("front1", front, false);
+  listen("back2", back, false);
+  listen("front2", front, false);
+  listen("back3", back, false);
+  tap(Vec2(50, 50));
+  EXPECT_EQ(log, (Log{"front1:began", "front2:began", "back1:began", "back2:began", "back3:began",
+                      "front1:ended", "front2:ended", "back1:ended", "back2:ended",
+                      "back3:ended"}));
+}
+
 TEST_F(InputTest, FixedPrioritiesGoBeforeOrAfterTheSceneGraph) {
   auto* dispatcher = director()->getEventDispatcher();
   target("graph", Rect(0, 0, 100, 100), false);
