@@ -1263,7 +1263,8 @@ uint8_t ActionManager::curveOf(const ActionEase* ease) {
 
 // The frame's pass over the running actions. It lives here rather than beside
 // the rest of the manager so that the shortcut's last hop goes in line.
-void ActionManager::update(float dt) {
+// Flattened, so that the motions set by name below go in line.
+[[gnu::flatten]] void ActionManager::update(float dt) {
   const uint64_t frame = detail::currentFrame();
   const double step = double(dt);
   bool wasStepping = stepping_;
