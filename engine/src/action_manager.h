@@ -99,8 +99,8 @@ class ActionManager {
   // when nothing lags, and needs no director then.
   static void syncClocks();
 
-  // The largest top time below which every check of the path holds (see
-  // stepShortcut), or minus infinity where none can be found.
+  // A top time below which every check of the path holds, within a few doubles
+  // of the first that fails; minus infinity where none can be found.
   static double shortcutLimit(const ActionPath& path);
 
  private:
@@ -161,7 +161,8 @@ class ActionManager {
   double leafTime(size_t i, double t) const {
     const Entry& e = entries_[i];
     // The same sums and clamps as the full step, so that every clock ends up
-    // with the very value the composites would have given it.
+    // with the very value the composites would have given it (without the
+    // clamps where they can no longer change it).
     if (e.unclamped) {
       double s = t;
       if (e.subtracts == 0) return s;

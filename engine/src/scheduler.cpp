@@ -188,16 +188,17 @@ void Scheduler::update(float dt) {
   bool wasRunning = running_;
   running_ = true;
   const size_t n = order_.size();
-  constexpr size_t kAhead = 4;
+  // Timers and their nodes lie all over the heap: ask for a timer (it spans two
+  // cache lines) a few on, and for its node once the timer itself is in.
+  constexpr size_t kTimerAhead = 8, kNodeAhead = 4;
   for (size_t i = 0; i < n; ++i) {
-    // Timers and their nodes lie all over the heap: ask for the ones a few on
-    // (a timer spans two cache lines).
-    if (i + kAhead < n) {
-      const char* ahead = reinterpret_cast<const char*>(order_[i + kAhead]);
+    if (i + kTimerAhead < n) {
+      const char* ahead = reinterpret_cast<const char*>(order_[i + kTimerAhead]);
       __builtin_prefetch(ahead);
       __builtin_prefetch(ahead + 64);
-      __builtin_prefetch(order_[i + kAhead]->target);
     }
+    if (i + kNodeAhead < n)
+      if (const Node* node = order_[i + kNodeAhead]->target) __builtin_prefetch(node);
     Timer* t = order_[i];
     if (t->removed || t->armedFrame >= frame) continue;
     if (!t->target->running_ || t->target->paused_) continue;
