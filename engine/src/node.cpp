@@ -189,6 +189,10 @@ const Affine& Node::updateTransform() const {
     transformDirty_ = 0;
     return transform_;
   }
+  return rebuildTransform();
+}
+
+const Affine& Node::rebuildTransform() const {
   // Nodes that only move keep their rotation's cos and sin. (NaN never equals
   // itself and is worked out every time, as before.)
   if (rotation_ != trigRotation_) {

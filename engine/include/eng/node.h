@@ -324,6 +324,9 @@ class alignas(64) Node : public Ref {
   void markSubtreeWorldDirty();
   // The out-of-line halves of the two transform getters: recompute and return.
   const Affine& updateTransform() const;
+  // Everything from the inputs; kept out of line so that the move-only path
+  // above it needs no stack frame.
+  [[gnu::noinline]] const Affine& rebuildTransform() const;
   const Affine& updateWorld() const;
   void setRunningRecursive(bool entering);
 
