@@ -187,7 +187,10 @@ void pairUp(benchmark::State& state, const std::function<void()>& ours,
 // The busy scene again, as a naive scene graph would hold it: a recursive tree
 // with children owned in vectors of unique_ptr, actions as virtual objects in a
 // per-node vector and schedules as std::function; in a drawn frame every world
-// matrix is recomputed as it goes, in the engine's precision.
+// matrix is recomputed as it goes, in the engine's precision. It is built first,
+// on a heap nothing has been freed from yet, as it would be in a program of its
+// own: built after the engine's scene and its warm-up frames, its nodes landed
+// in the gaps those left and its frame cost up to half as much again.
 namespace naive {
 
 struct Matrix {
@@ -372,8 +375,8 @@ constexpr int kFramesPerBlock = 20;
 // The busy scene's frame beside the naive graph's, neither computing a world
 // transform: actions and schedules only.
 void BM_FrameVsNaiveGraph(benchmark::State& state) {
-  BusyScene scene;
   naive::Scene other;
+  BusyScene scene;
   for (int i = 0; i < 120; ++i) other.frame(kDt, false);
   pairUp(
       state,
@@ -404,8 +407,8 @@ void worldPass(Node* n, const Affine& parentWorld, bool asked) {
 // frame with its world matrices.
 void BM_DrawnFrameVsNaiveGraph(benchmark::State& state) {
   const bool asked = state.range(0) != 0;
-  BusyScene scene;
   naive::Scene other;
+  BusyScene scene;
   for (int i = 0; i < 120; ++i) other.frame(kDt, true);
   Node* root = Director::getInstance()->getRunningScene();
   pairUp(

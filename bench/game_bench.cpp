@@ -1,8 +1,9 @@
 // The whole game as fast as it runs: one process plays every level script
 // (tests/scripts/*_level<N>.txt) from a fresh store, one after another, and
 // reports game seconds played per wall-clock second, and per second of the
-// process's own processor time (the wall figure also holds the store's syncs,
-// which the disk decides). The scripts are played twice, side by side: with
+// process's own processor time, all of it and in user mode alone (the wall
+// figure and the system time also hold the store's writes and syncs, which the
+// kernel and the disk decide). The scripts are played twice, side by side: with
 // the durable store (the default, each flush synced to the disk) and with
 // `--store volatile` (the same atomic writes without the syncs). It reports; a
 // failed check is printed but does not change the figure.
@@ -27,11 +28,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-double processorSeconds() {
+struct Processor {
+  double user = 0, system = 0;
+};
+
+Processor processorSeconds() {
   rusage u{};
   ::getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+  auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+  return {seconds(u.ru_utime), seconds(u.ru_stime)};
 }
 
 }  // namespace
@@ -42,14 +47,14 @@ struct Pass {
   const char* store;
   uint64_t frames = 0;
   int failed = 0;
-  double wall = 0, cpu = 0;
+  double wall = 0, cpu = 0, user = 0;
   std::vector<double> walls;
   std::vector<uint64_t> ran;
 };
 
 void play(Pass& pass, const std::vector<fs::path>& scripts, const fs::path& data,
           const GameHooks& hooks) {
-  const double cpu0 = processorSeconds();
+  const Processor cpu0 = processorSeconds();
   for (const fs::path& script : scripts) {
     std::vector<std::string> args = {"--fresh", "--quiet", "--store", pass.store, "--data",
                                      data.string(), "--script", script.string()};
@@ -66,7 +71,9 @@ void play(Pass& pass, const std::vector<fs::path>& scripts, const fs::path& data
       std::printf("%s failed with the %s store\n", script.filename().c_str(), pass.store);
     }
   }
-  pass.cpu = processorSeconds() - cpu0;
+  const Processor cpu1 = processorSeconds();
+  pass.user = cpu1.user - cpu0.user;
+  pass.cpu = pass.user + cpu1.system - cpu0.system;
 }
 
 }  // namespace
@@ -111,9 +118,10 @@ int main(int argc, char** argv) {
   for (const Pass& p : passes) {
     double game = double(p.frames) / 60.0;
     std::printf("%s store: %zu scripts, %d failed: %.1f game s in %.3f wall s = %.0f game s per "
-                "wall s; processor %.3f s = %.0f game s per processor s\n",
+                "wall s; processor %.3f s = %.0f game s per processor s; in user mode %.3f s = "
+                "%.0f game s per user processor s\n",
                 p.store, scripts.size(), p.failed, game, p.wall, p.wall > 0 ? game / p.wall : 0.0,
-                p.cpu, p.cpu > 0 ? game / p.cpu : 0.0);
+                p.cpu, p.cpu > 0 ? game / p.cpu : 0.0, p.user, p.user > 0 ? game / p.user : 0.0);
   }
   if (passes.size() == 2 && passes[0].wall > 0 && passes[1].wall > 0)
     std::printf("volatile / durable: %.2f x the wall time, %.2f x the processor time (store in %s)\n",

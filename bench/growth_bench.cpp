@@ -1,8 +1,11 @@
 // How the engine's bookkeeping grows with the size of a scene: each operation
 // done once per item over 1k, 4k and 16k items, reported as the cost per item
-// (ns_per_item). A cost that stays flat from 1k to 16k grows with the work only.
+// (ns_per_item, the median of the runs: a run that another process on the
+// machine slowed down does not move it). A cost that stays flat from 1k to 16k
+// grows with the work only.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -45,16 +48,17 @@ Action* longMove() { return MoveBy::create(1000.f, Vec2(1, 1)); }
 template <class Setup, class Op>
 void perItem(benchmark::State& state, Setup setup, Op op) {
   const int n = int(state.range(0));
-  double total = 0;
+  std::vector<double> runs;
   for (auto _ : state) {
     auto ctx = setup(n);
     auto t0 = Clock::now();
     op(*ctx, n);
     double s = std::chrono::duration<double>(Clock::now() - t0).count();
-    total += s;
+    runs.push_back(s);
     state.SetIterationTime(s);
   }
-  state.counters["ns_per_item"] = total / double(state.iterations()) / n * 1e9;
+  std::sort(runs.begin(), runs.end());
+  state.counters["ns_per_item"] = runs.empty() ? 0.0 : runs[runs.size() / 2] / n * 1e9;
 }
 
 void BM_RunAction(benchmark::State& state) {
@@ -214,7 +218,7 @@ void BM_AddRemoveTouchListeners(benchmark::State& state) {
       });
 }
 
-#define GROWTH(fn) BENCHMARK(fn)->Arg(1000)->Arg(4000)->Arg(16000)->UseManualTime()->Iterations(3)
+#define GROWTH(fn) BENCHMARK(fn)->Arg(1000)->Arg(4000)->Arg(16000)->UseManualTime()->Iterations(15)
 GROWTH(BM_RunAction);
 GROWTH(BM_StopAction);
 GROWTH(BM_EnterSceneWithActions);

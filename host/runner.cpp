@@ -534,7 +534,7 @@ Runner::Eval Runner::evalNode(const Condition& c, bool explain) const {
                   [&] { return std::to_string(a); });
     }
     case NC::Text: {
-      const std::string text = n->getDescription();
+      const std::string& text = n->getDescription();
       return said(explain, text == c.value, [&] { return "\"" + c.value + "\""; },
                   [&] { return "\"" + text + "\""; });
     }

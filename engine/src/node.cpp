@@ -121,6 +121,11 @@ const std::string& Node::lookUpClassName() const {
   return *className_;
 }
 
+const std::string& Node::getDescription() const {
+  static const std::string kNone;
+  return kNone;
+}
+
 // ---------------------------------------------------------------- transform
 
 void Node::markTransformDirty() {

@@ -10,13 +10,13 @@
 #include <png.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <locale>
 #include <new>
-#include <sstream>
+#include <string_view>
 #include <unordered_map>
 
 #include "asset_lookup.h"
@@ -71,22 +71,24 @@ PngResult readPngSize(const char* path, unsigned& width, unsigned& height) {
   return PngResult::Ok;
 }
 
-std::string trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  size_t e = s.find_last_not_of(" \t\r\n");
+constexpr std::string_view kBlanks = " \t\r\n";
+
+std::string_view trim(std::string_view s) {
+  size_t b = s.find_first_not_of(kBlanks);
+  if (b == std::string_view::npos) return {};
+  size_t e = s.find_last_not_of(kBlanks);
   return s.substr(b, e - b + 1);
 }
 
-// A non-negative decimal number filling the whole field.
-bool parseSize(const std::string& field, float& out) {
-  if (field.empty()) return false;
-  std::istringstream in(field);
-  in.imbue(std::locale::classic());
+// A non-negative decimal number filling the whole field (a leading '+' allowed).
+bool parseSize(std::string_view field, float& out) {
+  const bool plus = !field.empty() && field.front() == '+';
+  if (plus) field.remove_prefix(1);
+  if (field.empty() || (plus && field.front() == '-')) return false;
   float v = 0;
-  if (!(in >> v) || v < 0 || !std::isfinite(v)) return false;
-  char extra;
-  if (in >> extra) return false;
+  auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), v);
+  if (ec != std::errc() || end != field.data() + field.size() || v < 0 || !std::isfinite(v))
+    return false;
   out = v;
   return true;
 }
@@ -183,24 +185,35 @@ const std::vector<std::string>& TextureCache::getSearchPaths() const { return st
 
 bool TextureCache::loadSizeTable(const std::string& path) {
   ensureTablesLoaded();
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   if (!in) {
     logLine(LogLevel::Warn, "texture", "cannot read size table " + path);
     return false;
   }
   TextureState& st = state();
-  std::string line;
+  std::string text;
+  in.seekg(0, std::ios::end);
+  const std::streamoff length = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (length > 0) {
+    text.resize(size_t(length));
+    in.read(text.data(), length);
+    text.resize(size_t(in.gcount()));
+  }
+  std::string_view rest = text;
   int lineNo = 0;
-  while (std::getline(in, line)) {
+  while (!rest.empty()) {
     ++lineNo;
-    std::string t = trim(line);
+    const size_t eol = rest.find('\n');
+    std::string_view t = trim(rest.substr(0, eol));
+    rest = eol == std::string_view::npos ? std::string_view() : rest.substr(eol + 1);
     if (t.empty() || t[0] == '#') continue;
     // Names may hold spaces, so the size is the last two fields and the name is
     // everything before them.
     size_t hPos = t.find_last_of(" \t");
-    size_t wEnd = hPos == std::string::npos ? hPos : t.find_last_not_of(" \t", hPos);
-    size_t wPos = wEnd == std::string::npos ? wEnd : t.find_last_of(" \t", wEnd);
-    std::string name = wPos == std::string::npos ? std::string() : trim(t.substr(0, wPos));
+    size_t wEnd = hPos == std::string_view::npos ? hPos : t.find_last_not_of(" \t", hPos);
+    size_t wPos = wEnd == std::string_view::npos ? wEnd : t.find_last_of(" \t", wEnd);
+    std::string_view name = wPos == std::string_view::npos ? std::string_view() : trim(t.substr(0, wPos));
     float w = 0, h = 0;
     bool ok = !name.empty() && parseSize(t.substr(wPos + 1, wEnd - wPos), w) &&
               parseSize(t.substr(hPos + 1), h);
@@ -211,12 +224,14 @@ bool TextureCache::loadSizeTable(const std::string& path) {
     }
     if (w > kLargestTableSide || h > kLargestTableSide) {
       logLine(LogLevel::Warn, "texture",
-              path + ":" + std::to_string(lineNo) + ": " + name + " is larger than " +
-                  std::to_string(int(kLargestTableSide)) + " pixels a side, refused");
+              path + ":" + std::to_string(lineNo) + ": " + std::string(name) +
+                  " is larger than " + std::to_string(int(kLargestTableSide)) +
+                  " pixels a side, refused");
       continue;
     }
-    st.table[name] = Size(w, h);
-    st.cache.erase(name);
+    std::string key(name);
+    if (!st.cache.empty()) st.cache.erase(key);
+    st.table.insert_or_assign(std::move(key), Size(w, h));
   }
   return true;
 }

@@ -537,8 +537,9 @@ ProgressTimer::~ProgressTimer() {
   if (sprite_) sprite_->release();
 }
 
-std::string ProgressTimer::getDescription() const {
-  return sprite_ ? sprite_->getTextureFile() : std::string();
+const std::string& ProgressTimer::getDescription() const {
+  static const std::string kNone;
+  return sprite_ ? sprite_->getTextureFile() : kNone;
 }
 
 void ProgressTimer::setPercentage(float p) {

@@ -104,7 +104,12 @@ TEST_F(TextureTest, SizeTablesTakeNamesWithSpacesAndLoadInNameOrder) {
             "  padded name.png\t 10\t20  \r\n"
             "plain.png 1 2\n"
             "broken line.png 12\n"
-            "negative.png -3 4\n");
+            "negative.png -3 4\n"
+            "suffixed.png 12px 4\n"
+            "endless.png inf 4\n"
+            "overflowing.png 1e50 4\n"
+            "signed.png +5 6.25\n"
+            "last line.png 3 4");
   writeText(dir_ / "sizes" / "b_second.txt", "plain.png 300.5 200\n");
   writeText(dir_ / "sizes" / "notes.md", "plain.png 7 7\n");
   cache()->setAssetDirectory(dir_.string());
@@ -121,6 +126,11 @@ TEST_F(TextureTest, SizeTablesTakeNamesWithSpacesAndLoadInNameOrder) {
       {"plain.png", {300.5f, 200}, true},  // the later table overrides
       {"broken line.png", TextureCache::kDefaultSize, false},
       {"negative.png", TextureCache::kDefaultSize, false},
+      {"suffixed.png", TextureCache::kDefaultSize, false},
+      {"endless.png", TextureCache::kDefaultSize, false},
+      {"overflowing.png", TextureCache::kDefaultSize, false},
+      {"signed.png", {5, 6.25f}, true},
+      {"last line.png", {3, 4}, true},  // no newline at the end of the file
       {"Rounded Bold.png", TextureCache::kDefaultSize, false},
   };
   for (const Case& c : cases) {
@@ -128,9 +138,9 @@ TEST_F(TextureTest, SizeTablesTakeNamesWithSpacesAndLoadInNameOrder) {
     EXPECT_EQ(cache()->imageSize(c.name), c.size);
     EXPECT_EQ(cache()->isKnown(c.name), c.known);
   }
-  // The two malformed lines say where they are.
-  EXPECT_EQ(log.count("a_first.txt:6"), 1);
-  EXPECT_EQ(log.count("a_first.txt:7"), 1);
+  // Each malformed line says where it is.
+  for (int line : {6, 7, 8, 9, 10}) EXPECT_EQ(log.count("a_first.txt:" + std::to_string(line)), 1) << line;
+  EXPECT_EQ(log.count("a_first.txt:11"), 0);
 
   // A table loaded later overrides the asset folder's, even for a size already
   // looked up.

@@ -27,7 +27,7 @@ class Label : public Node {
   bool init(const std::string& text, const std::string& font, float fontSize, bool ttf,
             const Size& dimensions, TextHAlignment h, TextVAlignment v);
   ~Label() override;
-  std::string getDescription() const override { return text_; }
+  const std::string& getDescription() const override { return text_; }
 
   void setString(const std::string& text);
   const std::string& getString() const { return text_; }

@@ -132,7 +132,8 @@ class alignas(64) Node : public Ref {
     return className_ ? *className_ : lookUpClassName();
   }
   // The resource a node shows: image file for sprites, text for labels, else "".
-  virtual std::string getDescription() const { return {}; }
+  // The reference lasts until the node changes what it shows.
+  virtual const std::string& getDescription() const;
 
   // ---- transform (all in the parent's space, design units) ----
   virtual void setPosition(const Vec2& p);

@@ -17,7 +17,7 @@ class ParticleSystem : public Node {
   static constexpr float kDurationInfinity = -1.f;
   static ParticleSystem* create(const std::string& plistFile);
   bool init(const std::string& plistFile);
-  std::string getDescription() const override { return file_; }
+  const std::string& getDescription() const override { return file_; }
 
   // True when the file was read and parsed.
   bool isLoaded() const { return loaded_; }

@@ -35,6 +35,17 @@ class Ref {
   // that scenes are freed.
   static int64_t liveObjects();
 
+  // Nodes and actions come and go by the thousand and are freed in any order:
+  // they are kept in per-size free lists carved from large blocks, so that a
+  // release costs a push and a creation a pop, instead of the heap's merging of
+  // neighbouring free chunks. Blocks start on a cache line.
+  static void* operator new(std::size_t size);
+  static void* operator new(std::size_t size, std::align_val_t align);
+  static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+  static void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept;
+  static void operator delete(void* p, std::size_t size) noexcept;
+  static void operator delete(void* p, std::size_t size, std::align_val_t align) noexcept;
+
  protected:
   Ref();
 

@@ -33,7 +33,7 @@ class SkeletonAnimation : public Node {
   static SkeletonAnimation* createWithJsonFile(const std::string& json, const std::string& atlas,
                                                float scale = 1.f);
   bool init(const std::string& json, const std::string& atlas, float scale);
-  std::string getDescription() const override { return jsonFile_; }
+  const std::string& getDescription() const override { return jsonFile_; }
 
   bool isLoaded() const { return loaded_; }
   // Starts animation `name` on `track`; false (and nothing changes) when the

@@ -46,7 +46,7 @@ class Sprite : public Node {
   static Sprite* create(const std::string& file);
   bool init() override;
   virtual bool init(const std::string& file);
-  std::string getDescription() const override { return file_; }
+  const std::string& getDescription() const override { return file_; }
 
   // Swaps the image; the content size follows the new image.
   void setTexture(const std::string& file);

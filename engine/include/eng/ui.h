@@ -59,7 +59,7 @@ class Button : public Widget {
                         const std::string& disabled = "");
   bool init() override;
   bool init(const std::string& normal, const std::string& pressed, const std::string& disabled);
-  std::string getDescription() const override { return normal_; }
+  const std::string& getDescription() const override { return normal_; }
 
   void loadTextureNormal(const std::string& f);
   void loadTexturePressed(const std::string& f);
@@ -167,7 +167,7 @@ class ProgressTimer : public Node {
   static ProgressTimer* create(Sprite* sprite);
   bool init(Sprite* sprite);
   ~ProgressTimer() override;
-  std::string getDescription() const override;
+  const std::string& getDescription() const override;
 
   void setType(Type t) { type_ = t; }
   Type getType() const { return type_; }
