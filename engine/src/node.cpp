@@ -188,13 +188,17 @@ void Node::setOpacity(int opacity) { opacity_ = std::clamp(opacity, 0, 255); }
 const Affine& Node::updateTransform() const {
   // A node that only moved keeps its linear part and the anchor's offset through
   // it: the same sums as below on the same values, so the same floats.
-  if (transformDirty_ == kMoved && !ignoreAnchor_) {
-    storeTranslation(transform_, float(double(position_.x) - anchorOffsetX_),
-                     float(double(position_.y) - anchorOffsetY_));
-    transformDirty_ = 0;
+  if (movedOnly()) {
+    applyMove();
     return transform_;
   }
   return rebuildTransform();
+}
+
+void Node::applyMove() const {
+  storeTranslation(transform_, float(double(position_.x) - anchorOffsetX_),
+                   float(double(position_.y) - anchorOffsetY_));
+  transformDirty_ = 0;
 }
 
 const Affine& Node::rebuildTransform() const {
@@ -223,6 +227,17 @@ const Affine& Node::rebuildTransform() const {
 }
 
 const Affine& Node::updateWorld() const {
+  // The usual case in a pass down the tree: the parent is up to date and this
+  // node at most moved. Nothing here calls out, so it needs no stack frame.
+  const Node* p = parent_;
+  if (!p || p->worldDirty_ || (transformDirty_ && !movedOnly())) return refreshWorld();
+  if (transformDirty_) applyMove();
+  world_ = p->world_ * transform_;
+  worldDirty_ = false;
+  return world_;
+}
+
+const Affine& Node::refreshWorld() const {
   // Down from the root, as the renderer multiplies. The parent is worked out
   // first: a node marked clean has every node above it clean.
   const Affine& local = getNodeToParentTransform();

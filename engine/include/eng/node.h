@@ -325,10 +325,15 @@ class alignas(64) Node : public Ref {
   void markSubtreeWorldDirty();
   // The out-of-line halves of the two transform getters: recompute and return.
   const Affine& updateTransform() const;
+  // Since the last full recompute only the position changed, and it places the
+  // anchor point: the new transform is the old one with a new translation.
+  bool movedOnly() const { return transformDirty_ == kMoved && !ignoreAnchor_; }
+  void applyMove() const;
   // Everything from the inputs; kept out of line so that the move-only path
   // above it needs no stack frame.
   [[gnu::noinline]] const Affine& rebuildTransform() const;
   const Affine& updateWorld() const;
+  [[gnu::noinline]] const Affine& refreshWorld() const;
   void setRunningRecursive(bool entering);
 
   // What transformDirty_ holds: bits of the reasons to work transform_ out again.
