@@ -141,7 +141,11 @@ void Node::markSubtreeWorldDirty() {
   Node* const* kids = l.data_;
   for (uint32_t k = 0, n = l.span(); k < n; ++k) {
     Node* c = kids[k];
-    if (c && !c->worldDirty_) c->markSubtreeWorldDirty();
+    if (!c || c->worldDirty_) continue;
+    if (c->children_.span())
+      c->markSubtreeWorldDirty();
+    else
+      c->worldDirty_ = true;  // most children are leaves: no call for them
   }
 }
 
