@@ -9,6 +9,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <memory>
 #include <typeinfo>
 #include <unordered_map>
 
@@ -28,8 +33,6 @@ namespace {
 uint64_t g_treeGeneration = 1;
 uint64_t g_lookupGeneration = 1;
 uint64_t g_orderOfArrival = 0;
-// Last stamp given to a world transform.
-uint64_t g_worldStamp = 0;
 
 // Exact values at the quarter turns keep boxes of rotated nodes exact.
 void cosSinDegrees(float degrees, double& c, double& s) {
@@ -44,6 +47,27 @@ void cosSinDegrees(float degrees, double& c, double& s) {
   double rad = r * 3.14159265358979323846 / 180.0;
   c = std::cos(rad);
   s = std::sin(rad);
+}
+
+// The caller of a transform getter usually multiplies the result at once, with
+// loads as wide as the matrix's halves: stored float by float, the fresh values
+// could not be forwarded to those loads and would wait for the cache. So the
+// linear part goes in one store and the translation in another.
+void storeLinear(Affine& t, double a, double b, double c, double d) {
+#if defined(__SSE2__)
+  // Each double rounded to float as a conversion one at a time would.
+  const __m128 ab = _mm_cvtpd_ps(_mm_set_pd(b, a));
+  const __m128 cd = _mm_cvtpd_ps(_mm_set_pd(d, c));
+  _mm_storeu_ps(&t.a, _mm_movelh_ps(ab, cd));
+#else
+  const float v[4] = {float(a), float(b), float(c), float(d)};
+  std::memcpy(&t.a, v, sizeof v);
+#endif
+}
+
+void storeTranslation(Affine& t, float tx, float ty) {
+  const float v[2] = {tx, ty};
+  std::memcpy(&t.tx, v, sizeof v);
 }
 
 void cleanupTree(Node* n) {
@@ -65,9 +89,9 @@ bool Node::init() { return true; }
 Node::~Node() {
   // A kept search answer may hold this node.
   ++g_lookupGeneration;
-  if (!children_.empty()) ++transformChanges_;
   for (Node* child : children_) {
     child->parent_ = nullptr;
+    child->markWorldDirty();
     child->release();
   }
   if (actionCount_) detail::actionManager().removeAllFromTarget(this);
@@ -105,15 +129,31 @@ const std::string& Node::getDescription() const {
 // ---------------------------------------------------------------- transform
 
 void Node::markTransformDirty() {
-  transformDirty_ = true;
+  transformDirty_ |= kRebuild;
+  markWorldDirty();
+}
+
+void Node::markSubtreeWorldDirty() {
   worldDirty_ = true;
-  ++transformChanges_;
+  // Blanks and all, so that a setter never closes up or sorts the list; a child
+  // already marked has its whole subtree marked.
+  const NodeList& l = children_;
+  Node* const* kids = l.data_;
+  for (uint32_t k = 0, n = l.span(); k < n; ++k) {
+    Node* c = kids[k];
+    if (!c || c->worldDirty_) continue;
+    if (c->children_.span())
+      c->markSubtreeWorldDirty();
+    else
+      c->worldDirty_ = true;  // most children are leaves: no call for them
+  }
 }
 
 void Node::setPosition(const Vec2& p) {
   if (position_ == p) return;
   position_ = p;
-  markTransformDirty();
+  transformDirty_ |= kMoved;
+  markWorldDirty();
 }
 
 void Node::setAnchorPoint(const Vec2& a) {
@@ -150,6 +190,22 @@ void Node::setIgnoreAnchorPointForPosition(bool ignore) {
 void Node::setOpacity(int opacity) { opacity_ = std::clamp(opacity, 0, 255); }
 
 const Affine& Node::updateTransform() const {
+  // A node that only moved keeps its linear part and the anchor's offset through
+  // it: the same sums as below on the same values, so the same floats.
+  if (movedOnly()) {
+    applyMove();
+    return transform_;
+  }
+  return rebuildTransform();
+}
+
+void Node::applyMove() const {
+  storeTranslation(transform_, float(double(position_.x) - anchorOffsetX_),
+                   float(double(position_.y) - anchorOffsetY_));
+  transformDirty_ = 0;
+}
+
+const Affine& Node::rebuildTransform() const {
   // Nodes that only move keep their rotation's cos and sin. (NaN never equals
   // itself and is worked out every time, as before.)
   if (rotation_ != trigRotation_) {
@@ -166,32 +222,34 @@ const Affine& Node::updateTransform() const {
   }
   // Clockwise rotation in a y-up space, scale about the anchor.
   double a = c * scaleX_, b = -s * scaleX_, cc = s * scaleY_, d = c * scaleY_;
-  transform_.a = float(a);
-  transform_.b = float(b);
-  transform_.c = float(cc);
-  transform_.d = float(d);
-  transform_.tx = float(x - (a * ax + cc * ay));
-  transform_.ty = float(y - (b * ax + d * ay));
-  transformDirty_ = false;
+  storeLinear(transform_, a, b, cc, d);
+  anchorOffsetX_ = a * ax + cc * ay;
+  anchorOffsetY_ = b * ax + d * ay;
+  storeTranslation(transform_, float(x - anchorOffsetX_), float(y - anchorOffsetY_));
+  transformDirty_ = 0;
   return transform_;
 }
 
 const Affine& Node::updateWorld() const {
-  bool changed = worldDirty_ || worldParent_ != parent_;
-  if (parent_) {
-    parent_->getNodeToWorldTransform();
-    changed = changed || parentStampSeen_ != parent_->worldStamp_;
-  }
-  if (changed) {
-    // Down from the root, as the renderer multiplies.
-    const Affine& local = getNodeToParentTransform();
-    world_ = parent_ ? parent_->world_ * local : local;
-    worldStamp_ = ++g_worldStamp;
-    parentStampSeen_ = parent_ ? parent_->worldStamp_ : 0;
-    worldParent_ = parent_;
-    worldDirty_ = false;
-  }
-  worldChecked_ = transformChanges_;
+  // The usual case in a pass down the tree: the parent is up to date and this
+  // node at most moved. Nothing here calls out, so it needs no stack frame.
+  const Node* p = parent_;
+  if (!p || p->worldDirty_ || (transformDirty_ && !movedOnly())) return refreshWorld();
+  if (transformDirty_) applyMove();
+  world_ = p->world_ * transform_;
+  worldDirty_ = false;
+  return world_;
+}
+
+const Affine& Node::refreshWorld() const {
+  // Down from the root, as the renderer multiplies. The parent is worked out
+  // first: a node marked clean has every node above it clean.
+  const Affine& local = getNodeToParentTransform();
+  if (parent_)
+    world_ = parent_->getNodeToWorldTransform() * local;
+  else
+    world_ = local;
+  worldDirty_ = false;
   return world_;
 }
 
@@ -250,7 +308,7 @@ void Node::addChild(Node* child, int localZOrder, const std::string& name) {
 
 void NodeList::closeUp() const {
   uint32_t w = first_;
-  const uint32_t end = first_ + count_;
+  const uint32_t end = first_ + span();
   for (uint32_t r = first_; r < end; ++r) {
     Node* c = slots_[r];
     if (!c) continue;
@@ -258,24 +316,25 @@ void NodeList::closeUp() const {
     c->indexInParent_ = w;
     ++w;
   }
-  count_ -= holes_;
   holes_ = 0;
 }
 
 namespace {
 
 // Room at both ends: a list that grows at either end doubles each time.
-void growList(std::vector<Node*>& slots, uint32_t& first, uint32_t count,
+void growList(Node**& slots, uint32_t& capacity, uint32_t& first, uint32_t count,
               uint32_t Node::*index) {
-  size_t cap = 2 * size_t(count) + 8;
-  std::vector<Node*> bigger(cap, nullptr);
-  uint32_t f = uint32_t((cap - count) / 2);
+  const uint32_t cap = 2 * count + 8;
+  Node** bigger = new Node*[cap]();
+  uint32_t f = (cap - count) / 2;
   for (uint32_t k = 0; k < count; ++k) {
     Node* c = slots[first + k];
     bigger[f + k] = c;
     c->*index = f + k;
   }
-  slots.swap(bigger);
+  delete[] slots;
+  slots = bigger;
+  capacity = cap;
   first = f;
 }
 
@@ -288,10 +347,11 @@ void Node::placeChild(Node* child, size_t at) {
   const bool front = at == 0 && live != 0;
   // A shift moves the shorter side by one slot.
   const bool left = front || (at != live && at < live / 2);
-  if (left ? l.first_ == 0 : l.first_ + l.count_ == l.slots_.size()) {
+  if (left ? l.first_ == 0 : l.first_ + l.span() == l.capacity_) {
     l.closeUp();
-    growList(l.slots_, l.first_, l.count_, &Node::indexInParent_);
+    growList(l.slots_, l.capacity_, l.first_, l.live_, &Node::indexInParent_);
   }
+  const uint32_t span = l.span();
   uint32_t slot;
   if (left) {
     for (uint32_t k = l.first_ - 1; k + 1 < l.first_ + at; ++k) {
@@ -301,39 +361,41 @@ void Node::placeChild(Node* child, size_t at) {
     --l.first_;
     slot = l.first_ + uint32_t(at);
   } else {
-    slot = at == live ? l.first_ + l.count_ : l.first_ + uint32_t(at);
-    for (uint32_t k = l.first_ + l.count_; k > slot; --k) {
+    slot = at == live ? l.first_ + span : l.first_ + uint32_t(at);
+    for (uint32_t k = l.first_ + span; k > slot; --k) {
       l.slots_[k] = l.slots_[k - 1];
       l.slots_[k]->indexInParent_ = k;
     }
   }
   l.slots_[slot] = child;
   child->indexInParent_ = slot;
-  ++l.count_;
+  ++l.live_;
+  l.reseat();
 }
 
 void Node::unplaceChild(Node* child) {
   NodeList& l = children_;
   const uint32_t i = child->indexInParent_;
   l.slots_[i] = nullptr;
+  --l.live_;
   if (i == l.first_) {
     ++l.first_;
-    --l.count_;
-    for (; l.count_ && !l.slots_[l.first_]; ++l.first_, --l.count_) --l.holes_;
-  } else if (i + 1 == l.first_ + l.count_) {
-    --l.count_;
-    for (; l.count_ && !l.slots_[l.first_ + l.count_ - 1]; --l.count_) --l.holes_;
+    for (; l.holes_ && !l.slots_[l.first_]; ++l.first_) --l.holes_;
+  } else if (i == l.first_ + l.span()) {
+    // (the span already lost this slot with live_)
+    for (; l.holes_ && !l.slots_[l.first_ + l.span() - 1];) --l.holes_;
   } else {
     ++l.holes_;
   }
   // An emptied list starts again from the middle, with room both ways.
-  if (l.count_ == 0) l.first_ = uint32_t(l.slots_.size() / 2);
+  if (l.span() == 0) l.first_ = l.capacity_ / 2;
+  l.reseat();
 }
 
 bool Node::holdsChild(const Node* child) const {
   const NodeList& l = children_;
   const uint32_t i = child->indexInParent_;
-  return i >= l.first_ && i < l.first_ + l.count_ && l.slots_[i] == child;
+  return i >= l.first_ && i < l.first_ + l.span() && l.slots_[i] == child;
 }
 
 void Node::insertChild(Node* child, int z) {
@@ -345,12 +407,12 @@ void Node::insertChild(Node* child, int z) {
   }
   child->retain();
   child->parent_ = this;
-  ++transformChanges_;
+  child->markWorldDirty();
   child->localZ_ = z;
   child->orderOfArrival_ = ++g_orderOfArrival;
   // The ends are never blanks, so they are read without closing up.
   const NodeList& l = children_;
-  if (childrenDirty_ || l.count_ == 0 || l.slots_[l.first_ + l.count_ - 1]->localZ_ <= z) {
+  if (childrenDirty_ || l.live_ == 0 || l.slots_[l.first_ + l.span() - 1]->localZ_ <= z) {
     placeChild(child, l.size());
   } else if (z < l.slots_[l.first_]->localZ_) {
     placeChild(child, 0);
@@ -370,18 +432,25 @@ void Node::insertChild(Node* child, int z) {
   }
 }
 
+void Node::prefetchChildren() const {
+  for (Node* c : children_) {
+    __builtin_prefetch(c);
+    __builtin_prefetch(reinterpret_cast<const char*>(c) + 64);
+  }
+}
+
 void Node::sortChildren() const {
   if (!childrenDirty_) return;
   // Keys are unique (order of arrival), so an unstable, non-allocating sort is
   // enough.
   NodeList& list = children_;
   list.closeUp();
-  Node** first = list.slots_.data() + list.first_;
-  std::sort(first, first + list.count_, [](const Node* l, const Node* r) {
+  Node** first = list.data_;
+  std::sort(first, first + list.live_, [](const Node* l, const Node* r) {
     if (l->localZ_ != r->localZ_) return l->localZ_ < r->localZ_;
     return l->orderOfArrival_ < r->orderOfArrival_;
   });
-  for (uint32_t k = 0; k < list.count_; ++k) first[k]->indexInParent_ = list.first_ + k;
+  for (uint32_t k = 0; k < list.live_; ++k) first[k]->indexInParent_ = list.first_ + k;
   childrenDirty_ = false;
 }
 
@@ -392,7 +461,7 @@ void Node::removeChild(Node* child, bool cleanup) {
   // onExit may have changed the list.
   if (holdsChild(child)) unplaceChild(child);
   child->parent_ = nullptr;
-  ++transformChanges_;
+  child->markWorldDirty();
   ++g_treeGeneration;
   ++g_lookupGeneration;
   onChildrenChanged();
@@ -406,18 +475,19 @@ void Node::removeFromParentAndCleanup(bool cleanup) {
 void Node::removeAllChildren() {
   if (children_.empty()) return;
   children_.closeUp();
-  std::vector<Node*> kids;
-  kids.swap(children_.slots_);
-  const uint32_t first = children_.first_, count = children_.count_;
-  children_.first_ = children_.count_ = 0;
+  std::unique_ptr<Node*[]> kids(children_.slots_);
+  children_.slots_ = nullptr;
+  const uint32_t first = children_.first_, count = children_.live_;
+  children_.first_ = children_.live_ = children_.capacity_ = 0;
+  children_.reseat();
   childrenDirty_ = false;
   for (uint32_t k = first; k < first + count; ++k) {
     Node* child = kids[k];
     if (child->running_) child->onExit();
     cleanupTree(child);
     child->parent_ = nullptr;
+    child->markWorldDirty();
   }
-  ++transformChanges_;
   ++g_treeGeneration;
   ++g_lookupGeneration;
   onChildrenChanged();

@@ -312,3 +312,214 @@ TEST_F(CoreTest, ChildListKeepsDrawOrderThroughAnyMixOfAddsAndRemovals) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- cached transforms: every change that moves a node's world shows in it ----
+
+// The world transform from scratch: each node's local transform multiplied down
+// from the root, as the renderer does.
+Affine worldFromScratch(const Node* n) {
+  const Affine& local = n->getNodeToParentTransform();
+  return n->getParent() ? worldFromScratch(n->getParent()) * local : local;
+}
+
+void expectSameAffine(const Affine& got, const Affine& want, const std::string& what) {
+  // Bit for bit: the cache must give what a recomputation gives.
+  EXPECT_EQ(got.a, want.a) << what;
+  EXPECT_EQ(got.b, want.b) << what;
+  EXPECT_EQ(got.c, want.c) << what;
+  EXPECT_EQ(got.d, want.d) << what;
+  EXPECT_EQ(got.tx, want.tx) << what;
+  EXPECT_EQ(got.ty, want.ty) << what;
+}
+
+// root -> mid -> leaf -> tip, and a second tree other -> otherKid. Each node is
+// held by the test as well, so that a case may detach or destroy parts.
+struct WorldTree {
+  Node* root = Node::create();
+  Node* mid = Node::create();
+  Node* leaf = Node::create();
+  Node* tip = Node::create();
+  Node* other = Node::create();
+  Node* otherKid = Node::create();
+
+  WorldTree() {
+    root->setPosition(100, 50);
+    root->setScale(2);
+    mid->setPosition(10, 0);
+    mid->setRotation(30);
+    mid->setContentSize(Size(40, 20));
+    mid->setAnchorPoint(Vec2(0.5f, 0.5f));
+    leaf->setPosition(5, 7);
+    leaf->setScale(0.5f, 3);
+    tip->setPosition(-3, 2);
+    other->setPosition(-40, 300);
+    other->setRotation(-15);
+    otherKid->setPosition(1, 1);
+    root->addChild(mid);
+    mid->addChild(leaf);
+    leaf->addChild(tip);
+    other->addChild(otherKid);
+    for (Node* n : all()) n->retain();
+  }
+  ~WorldTree() {
+    for (Node* n : all())
+      if (n) n->release();
+  }
+  std::vector<Node*> all() const { return {root, mid, leaf, tip, other, otherKid}; }
+};
+
+struct WorldCase {
+  const char* what;
+  void (*change)(WorldTree&);
+};
+
+const WorldCase kWorldCases[] = {
+    {"root moved", [](WorldTree& t) { t.root->setPosition(-7, 12); }},
+    {"root moved twice", [](WorldTree& t) {
+       t.root->setPosition(-7, 12);
+       t.root->setPosition(3, 4);
+     }},
+    {"root rotated", [](WorldTree& t) { t.root->setRotation(45); }},
+    {"root scaled", [](WorldTree& t) { t.root->setScale(1.5f, -1); }},
+    {"mid's anchor moved", [](WorldTree& t) { t.mid->setAnchorPoint(Vec2(1, 0)); }},
+    {"mid's content resized", [](WorldTree& t) { t.mid->setContentSize(Size(7, 90)); }},
+    {"mid ignores its anchor for its position",
+     [](WorldTree& t) { t.mid->setIgnoreAnchorPointForPosition(true); }},
+    {"mid ignores its anchor, then moves", [](WorldTree& t) {
+       t.mid->setIgnoreAnchorPointForPosition(true);
+       t.mid->getNodeToWorldTransform();
+       t.mid->setPosition(20, 30);
+     }},
+    {"leaf moved", [](WorldTree& t) { t.leaf->setPositionX(-9); }},
+    {"root moved after mid was asked again", [](WorldTree& t) {
+       t.root->setPosition(1, 2);
+       t.mid->getNodeToWorldTransform();
+       t.root->setPosition(5, 6);
+     }},
+    {"mid moved, tip asked, root moved", [](WorldTree& t) {
+       t.mid->setPosition(0, 0);
+       t.tip->getNodeToWorldTransform();
+       t.root->setRotation(90);
+     }},
+    {"leaf moved to the other tree", [](WorldTree& t) {
+       t.mid->removeChild(t.leaf, false);
+       t.other->addChild(t.leaf);
+     }},
+    {"mid moved to the other tree's child", [](WorldTree& t) {
+       t.root->removeChild(t.mid, false);
+       t.otherKid->addChild(t.mid);
+     }},
+    {"leaf taken out of the tree", [](WorldTree& t) { t.leaf->removeFromParentAndCleanup(false); }},
+    {"mid's children all taken out", [](WorldTree& t) { t.mid->removeAllChildren(); }},
+    {"mid destroyed under leaf", [](WorldTree& t) {
+       t.root->removeChild(t.mid, false);
+       t.tip->getNodeToWorldTransform();  // filled in under mid
+       drainAutoreleasePool();
+       Node* mid = t.mid;
+       t.mid = nullptr;
+       mid->release();
+     }},
+    {"a detached node asked, then added under leaf", [](WorldTree& t) {
+       t.otherKid->removeFromParentAndCleanup(false);
+       t.otherKid->getNodeToWorldTransform();
+       t.tip->addChild(t.otherKid);
+     }},
+    {"the other tree put under tip", [](WorldTree& t) { t.tip->addChild(t.other); }},
+    {"a sibling's z changed", [](WorldTree& t) {
+       Node* sibling = Node::create();
+       t.mid->addChild(sibling, 5);
+       t.leaf->setLocalZOrder(9);
+       t.mid->getChildren();
+     }},
+};
+
+// Which nodes have their world transform asked for before the change: none,
+// every node, or only the deepest (so that the nodes above are filled in on its
+// behalf).
+enum class Warm { None, All, DeepestOnly };
+
+TEST_F(CoreTest, WorldTransformFollowsEveryChangeOnTheWayToTheRoot) {
+  for (const WorldCase& c : kWorldCases) {
+    for (Warm warm : {Warm::None, Warm::All, Warm::DeepestOnly}) {
+      const std::string what = std::string(c.what) + (warm == Warm::None ? ", nothing asked before"
+                                                      : warm == Warm::All
+                                                          ? ", every node asked before"
+                                                          : ", only tip and otherKid asked before");
+      {
+        WorldTree t;
+        if (warm == Warm::All) {
+          for (Node* n : t.all()) n->getNodeToWorldTransform();
+        } else if (warm == Warm::DeepestOnly) {
+          t.tip->getNodeToWorldTransform();
+          t.otherKid->getNodeToWorldTransform();
+        }
+        // A reference taken before the change sees the new value.
+        const Affine& tipWorld = t.tip->getNodeToWorldTransform();
+        c.change(t);
+        // Deepest first, so that a stale parent is not refreshed on the way.
+        for (Node* n : {t.tip, t.otherKid, t.leaf, t.mid, t.other, t.root})
+          if (n) expectSameAffine(n->getNodeToWorldTransform(), worldFromScratch(n), what);
+        expectSameAffine(tipWorld, worldFromScratch(t.tip), what + " (kept reference)");
+        // And the conversions read the same cache.
+        Vec2 p = t.tip->convertToWorldSpace(Vec2(3, 4));
+        Vec2 want = worldFromScratch(t.tip).apply(Vec2(3, 4));
+        EXPECT_EQ(p, want) << what;
+      }
+      drainAutoreleasePool();
+    }
+  }
+}
+
+// A node that only moved takes a shortcut to its transform; it must land on the
+// floats a node set up afresh with the same properties gets.
+TEST_F(CoreTest, AMovedNodesTransformIsTheOneItWouldGetAfresh) {
+  struct Setup {
+    Vec2 anchor;
+    Size size;
+    float scaleX, scaleY, rotation;
+    bool ignoreAnchor;
+  };
+  const Setup setups[] = {
+      {{0, 0}, {0, 0}, 1, 1, 0, false},
+      {{0.5f, 0.5f}, {30, 30}, 1, 1, 0, false},
+      {{0.3f, 0.9f}, {33.3f, 71.7f}, 1.7f, -0.3f, 37.5f, false},
+      {{0.5f, 0.5f}, {1024, 768}, 0.9f, 0.9f, -123.4f, true},
+      {{1, 0}, {12.5f, 3}, 3, 3, 270, false},
+  };
+  const Vec2 moves[] = {{0, 0}, {0.1f, 0.2f}, {-517.25f, 3.3e-3f}, {1e6f, -1e6f}, {77.7f, 88.8f}};
+  auto setUp = [](Node* n, const Setup& s) {
+    n->setAnchorPoint(s.anchor);
+    n->setContentSize(s.size);
+    n->setScale(s.scaleX, s.scaleY);
+    n->setRotation(s.rotation);
+    n->setIgnoreAnchorPointForPosition(s.ignoreAnchor);
+  };
+  for (const Setup& s : setups) {
+    Node* moved = Node::create();
+    setUp(moved, s);
+    moved->setPosition(5, 5);
+    moved->getNodeToParentTransform();
+    for (Vec2 m : moves) {
+      moved->setPosition(m);
+      Node* fresh = Node::create();
+      fresh->setPosition(m);
+      setUp(fresh, s);
+      expectSameAffine(moved->getNodeToParentTransform(), fresh->getNodeToParentTransform(),
+                       "rotation " + std::to_string(s.rotation) + " at " + std::to_string(m.x));
+    }
+    // Then a change other than the position, and a move again.
+    moved->setAnchorPoint(Vec2(0.25f, 0.75f));
+    moved->setPosition(9, -9);
+    Node* fresh = Node::create();
+    Setup t = s;
+    t.anchor = Vec2(0.25f, 0.75f);
+    fresh->setPosition(9, -9);
+    setUp(fresh, t);
+    expectSameAffine(moved->getNodeToParentTransform(), fresh->getNodeToParentTransform(),
+                     "after a new anchor, rotation " + std::to_string(s.rotation));
+  }
+}
+
+}  // namespace

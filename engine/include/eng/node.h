@@ -55,23 +55,20 @@ class NodeList {
   using reverse_iterator = const_reverse_iterator;
 
   NodeList() = default;
-  NodeList(const NodeList& other) : slots_(other.begin(), other.end()) {
-    count_ = uint32_t(slots_.size());
-  }
+  NodeList(const NodeList& other) { copyFrom(other); }
   NodeList& operator=(const NodeList& other) {
     if (this != &other) {
-      std::vector<Node*> copy(other.begin(), other.end());
-      slots_.swap(copy);
-      first_ = 0;
-      count_ = uint32_t(slots_.size());
-      holes_ = 0;
+      Node** old = slots_;
+      copyFrom(other);
+      delete[] old;
     }
     return *this;
   }
+  ~NodeList() { delete[] slots_; }
   operator std::vector<Node*>() const { return {begin(), end()}; }  // NOLINT
 
-  size_t size() const { return count_ - holes_; }
-  bool empty() const { return size() == 0; }
+  size_t size() const { return live_; }
+  bool empty() const { return live_ == 0; }
   const_iterator begin() const { return data(); }
   const_iterator end() const { return data() + size(); }
   const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
@@ -88,17 +85,38 @@ class NodeList {
   friend class Node;
   Node* const* data() const {
     if (holes_) closeUp();
-    return slots_.data() + first_;
+    return data_;
   }
   // Removes the blanks, keeping the order.
   void closeUp() const;
+  // Slots from the first child to the last, blanks included.
+  uint32_t span() const { return live_ + holes_; }
+  void reseat() const { data_ = slots_ + first_; }
+  // Takes a snapshot of other's children into storage of its own.
+  void copyFrom(const NodeList& other) {
+    const size_t n = other.size();
+    Node* const* from = other.data();
+    slots_ = n ? new Node*[n] : nullptr;
+    for (size_t k = 0; k < n; ++k) slots_[k] = from[k];
+    capacity_ = uint32_t(n);
+    first_ = 0;
+    live_ = uint32_t(n);
+    holes_ = 0;
+    reseat();
+  }
 
-  // [first_, first_ + count_) of slots_ holds the children and holes_ blanks
-  // (nullptr), never at either end.
-  mutable std::vector<Node*> slots_;
-  mutable uint32_t first_ = 0;
-  mutable uint32_t count_ = 0;
+  // What a pass over the tree reads comes first, so that a node can keep it on
+  // the line it reads anyway: where the children start, how many there are and
+  // how many blanks lie between them.
+  mutable Node** data_ = nullptr;
+  mutable uint32_t live_ = 0;
   mutable uint32_t holes_ = 0;
+  // [first_, first_ + span()) of the capacity_ slots_ (owned) holds the
+  // children and holes_ blanks (nullptr), never at either end; data_ is
+  // slots_ + first_.
+  mutable Node** slots_ = nullptr;
+  mutable uint32_t capacity_ = 0;
+  mutable uint32_t first_ = 0;
 };
 
 class alignas(64) Node : public Ref {
@@ -260,7 +278,7 @@ class alignas(64) Node : public Ref {
   // The reference stays valid as long as the node; its value changes when a
   // transform on the way to the root does.
   const Affine& getNodeToWorldTransform() const {
-    return worldChecked_ == transformChanges_ ? world_ : updateWorld();
+    return worldDirty_ ? updateWorld() : world_;
   }
   Affine getWorldToNodeTransform() const;
   Vec2 convertToNodeSpace(const Vec2& worldPoint) const;
@@ -291,82 +309,97 @@ class alignas(64) Node : public Ref {
  private:
   void insertChild(Node* child, int z);
   void sortChildren() const;
+  void prefetchChildren() const;
   // children_'s upkeep: the newcomer at position `at` of the live children.
   void placeChild(Node* child, size_t at);
   void unplaceChild(Node* child);
   bool holdsChild(const Node* child) const;
   const std::string& lookUpClassName() const;
+  // A transform property other than the position changed.
   void markTransformDirty();
+  // This node's world transform, and so those of all below it, must be worked
+  // out again.
+  void markWorldDirty() {
+    if (!worldDirty_) markSubtreeWorldDirty();
+  }
+  void markSubtreeWorldDirty();
   // The out-of-line halves of the two transform getters: recompute and return.
   const Affine& updateTransform() const;
+  // Since the last full recompute only the position changed, and it places the
+  // anchor point: the new transform is the old one with a new translation.
+  bool movedOnly() const { return transformDirty_ == kMoved && !ignoreAnchor_; }
+  void applyMove() const;
+  // Everything from the inputs; kept out of line so that the move-only path
+  // above it needs no stack frame.
+  [[gnu::noinline]] const Affine& rebuildTransform() const;
   const Affine& updateWorld() const;
-
-  // Counts changes to any node's transform or parent; starts above every node's
-  // worldChecked_.
-  static inline uint64_t transformChanges_ = 1;
+  [[gnu::noinline]] const Affine& refreshWorld() const;
   void setRunningRecursive(bool entering);
 
-  // Laid out by use, one cache line each: the transform's inputs (what an action
-  // step writes); what a pass over the tree reads of a node that did not change
-  // (its children and local transform with their flags); the world transform and
-  // its bookkeeping; then the rest.
+  // What transformDirty_ holds: bits of the reasons to work transform_ out again.
+  static constexpr uint8_t kMoved = 1;    // the position changed
+  static constexpr uint8_t kRebuild = 2;  // anything else did
+
+  // Laid out by use, one cache line each. The first (with Ref's) holds what a
+  // frame's step reads and writes of a moving node and what a pass over the tree
+  // reads of every node: the flags, the position, the local transform and where
+  // the children are. The second the world transform and the parent, the third
+  // the other inputs of the local transform; then the rest.
+  mutable uint8_t transformDirty_ = kRebuild;
+  // world_ needs recomputing. Whenever a node's is set, so are those of all its
+  // descendants: marking stops at a node already marked.
+  mutable bool worldDirty_ = true;
+  mutable bool childrenDirty_ = false;
+  bool running_ : 1 = false;
+  bool paused_ : 1 = false;
+  bool visible_ : 1 = true;
+  bool ignoreAnchor_ : 1 = false;
   Vec2 position_;
+  mutable Affine transform_;
+  // Its first 16 bytes (where the children start and how many) end the first
+  // line.
+  mutable NodeList children_;
+
+  mutable Affine world_;
+  Node* parent_ = nullptr;
+  // The anchor point through the linear part of transform_, as the last full
+  // recompute worked it out: a move only subtracts it from the new position.
+  mutable double anchorOffsetX_ = 0.0, anchorOffsetY_ = 0.0;
+
   Vec2 anchor_;
   Size contentSize_;
   float scaleX_ = 1.f, scaleY_ = 1.f;
   float rotation_ = 0.f;
-  bool ignoreAnchor_ = false;
-  bool running_ = false;
-  bool paused_ = false;
-  bool visible_ = true;
   // The rotation, in degrees, that cos_ and sin_ below belong to.
   mutable float trigRotation_ = 0.f;
-
-  // The flags share the list's tail padding.
-  alignas(64) [[no_unique_address]] mutable NodeList children_;
-  mutable bool transformDirty_ = true;
-  // The world transform below needs recomputing for this node's own sake.
-  mutable bool worldDirty_ = true;
-  mutable bool childrenDirty_ = false;
-  mutable Affine transform_;
-
-  // The count of transform changes (anywhere) when world_ was last checked.
-  alignas(64) mutable uint64_t worldChecked_ = 0;
-  // The world transform, stamped with a number no other value of any node's
-  // world transform had; valid for the parent and parent stamp it was made from.
-  mutable Affine world_;
-  mutable uint64_t worldStamp_ = 0;
-  mutable uint64_t parentStampSeen_ = 0;
-  mutable const Node* worldParent_ = nullptr;
-  Node* parent_ = nullptr;
-
   // The cos and sin of trigRotation_ degrees, for the transform.
   mutable double cos_ = 1.0, sin_ = 0.0;
-  int localZ_ = 0;
-  uint64_t orderOfArrival_ = 0;
-  // This node's slot in its parent's children_.
-  uint32_t indexInParent_ = 0;
-  int opacity_ = 255;
-  Color3B color_;
-  float globalZ_ = 0.f;
-  int tag_ = -1;
+  // The rest, pointers first and then the narrower fields, packed.
   std::string name_;
   // getClassName's answer, looked up on first use.
   mutable const std::string* className_ = nullptr;
-  // Registrations held for this node elsewhere, so that lookups and teardown can
-  // skip the managers when there are none.
-  uint32_t actionCount_ = 0;
   // This node's running actions in the order they started (chained through the
   // actions; the action manager keeps the chain).
   Action* firstAction_ = nullptr;
   Action* lastAction_ = nullptr;
-  uint32_t scheduleCount_ = 0;
   ScheduledTimer* firstTimer_ = nullptr;
-  uint32_t listenerCount_ = 0;
   // This node's scene-graph listeners, the latest first (the dispatcher's chain).
   EventListener* firstListener_ = nullptr;
+  uint64_t orderOfArrival_ = 0;
+  int localZ_ = 0;
+  // This node's slot in its parent's children_.
+  uint32_t indexInParent_ = 0;
+  // Registrations held for this node elsewhere, so that lookups and teardown can
+  // skip the managers when there are none.
+  uint32_t actionCount_ = 0;
+  uint32_t scheduleCount_ = 0;
+  uint32_t listenerCount_ = 0;
   // Position in the running scene's draw order (touch priority cache).
   uint32_t eventOrder_ = 0;
+  int opacity_ = 255;
+  float globalZ_ = 0.f;
+  int tag_ = -1;
+  Color3B color_;
 
   friend class Director;
   friend class ActionManager;
