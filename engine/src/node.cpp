@@ -214,17 +214,6 @@ const Affine& Node::rebuildTransform() const {
   return transform_;
 }
 
-const Affine& Node::updateWorld() const {
-  // The usual case in a pass down the tree: the parent is up to date and this
-  // node at most moved. Nothing here calls out, so it needs no stack frame.
-  const Node* p = parent_;
-  if (!p || p->worldDirty_ || (transformDirty_ && !movedOnly())) return refreshWorld();
-  if (transformDirty_) applyMove();
-  world_ = p->world_ * transform_;
-  worldDirty_ = false;
-  return world_;
-}
-
 const Affine& Node::refreshWorld() const {
   // Down from the root, as the renderer multiplies. The parent is worked out
   // first: a node marked clean has every node above it clean.

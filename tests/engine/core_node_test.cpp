@@ -317,10 +317,18 @@ namespace {
 
 // ---- cached transforms: every change that moves a node's world shows in it ----
 
-// The world transform from scratch: each node's local transform multiplied down
-// from the root, as the renderer does.
+// The world transform from scratch: each node's local transform, as a node set
+// up afresh with its properties has it (so that nothing cached in the node
+// itself is read), multiplied down from the root as the renderer does.
 Affine worldFromScratch(const Node* n) {
-  const Affine& local = n->getNodeToParentTransform();
+  Node* fresh = Node::create();
+  fresh->setPosition(n->getPosition());
+  fresh->setAnchorPoint(n->getAnchorPoint());
+  fresh->setContentSize(n->getContentSize());
+  fresh->setScale(n->getScaleX(), n->getScaleY());
+  fresh->setRotation(n->getRotation());
+  fresh->setIgnoreAnchorPointForPosition(n->isIgnoreAnchorPointForPosition());
+  const Affine local = fresh->getNodeToParentTransform();
   return n->getParent() ? worldFromScratch(n->getParent()) * local : local;
 }
 
@@ -458,12 +466,17 @@ TEST_F(CoreTest, WorldTransformFollowsEveryChangeOnTheWayToTheRoot) {
         // A reference taken before the change sees the new value.
         const Affine& tipWorld = t.tip->getNodeToWorldTransform();
         c.change(t);
-        // Deepest first, so that a stale parent is not refreshed on the way.
-        for (Node* n : {t.tip, t.otherKid, t.leaf, t.mid, t.other, t.root})
-          if (n) expectSameAffine(n->getNodeToWorldTransform(), worldFromScratch(n), what);
+        // Every world asked for before any reference is worked out (which would
+        // bring the local transforms up to date first), deepest first, so that a
+        // stale parent is not refreshed on the way.
+        const std::vector<Node*> order = {t.tip, t.otherKid, t.leaf, t.mid, t.other, t.root};
+        std::vector<Affine> got;
+        Vec2 p = t.tip->convertToWorldSpace(Vec2(3, 4));
+        for (Node* n : order) got.push_back(n ? n->getNodeToWorldTransform() : Affine{});
+        for (size_t k = 0; k < order.size(); ++k)
+          if (order[k]) expectSameAffine(got[k], worldFromScratch(order[k]), what);
         expectSameAffine(tipWorld, worldFromScratch(t.tip), what + " (kept reference)");
         // And the conversions read the same cache.
-        Vec2 p = t.tip->convertToWorldSpace(Vec2(3, 4));
         Vec2 want = worldFromScratch(t.tip).apply(Vec2(3, 4));
         EXPECT_EQ(p, want) << what;
       }

@@ -285,7 +285,19 @@ class alignas(64) Node : public Ref {
   // The reference stays valid as long as the node; its value changes when a
   // transform on the way to the root does.
   const Affine& getNodeToWorldTransform() const {
-    return worldDirty_ ? updateWorld() : world_;
+    if (worldDirty_) {
+      // The usual case in a pass down the tree, worked out here: the parent is
+      // up to date and this node at most moved.
+      const Node* p = parent_;
+      if (p && !p->worldDirty_ && (!transformDirty_ || movedOnly())) {
+        if (transformDirty_) applyMove();
+        world_ = p->world_ * transform_;
+        worldDirty_ = false;
+      } else {
+        refreshWorld();
+      }
+    }
+    return world_;
   }
   Affine getWorldToNodeTransform() const;
   Vec2 convertToNodeSpace(const Vec2& worldPoint) const;
@@ -345,8 +357,7 @@ class alignas(64) Node : public Ref {
   // Everything from the inputs; kept out of line so that the move-only path
   // above it needs no stack frame.
   [[gnu::noinline]] const Affine& rebuildTransform() const;
-  // The out-of-line half of the world getter: recompute and return.
-  const Affine& updateWorld() const;
+  // The rest of the world getter: the parent first, then this node.
   [[gnu::noinline]] const Affine& refreshWorld() const;
   void setRunningRecursive(bool entering);
 
