@@ -189,22 +189,6 @@ void Node::setIgnoreAnchorPointForPosition(bool ignore) {
 
 void Node::setOpacity(int opacity) { opacity_ = std::clamp(opacity, 0, 255); }
 
-const Affine& Node::updateTransform() const {
-  // A node that only moved keeps its linear part and the anchor's offset through
-  // it: the same sums as below on the same values, so the same floats.
-  if (movedOnly()) {
-    applyMove();
-    return transform_;
-  }
-  return rebuildTransform();
-}
-
-void Node::applyMove() const {
-  storeTranslation(transform_, float(double(position_.x) - anchorOffsetX_),
-                   float(double(position_.y) - anchorOffsetY_));
-  transformDirty_ = 0;
-}
-
 const Affine& Node::rebuildTransform() const {
   // Nodes that only move keep their rotation's cos and sin. (NaN never equals
   // itself and is worked out every time, as before.)

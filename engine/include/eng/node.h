@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <stdexcept>
@@ -273,7 +274,13 @@ class alignas(64) Node : public Ref {
   // in the parent's space. Children are not part of it.
   Rect getBoundingBox() const;
   const Affine& getNodeToParentTransform() const {
-    return transformDirty_ ? updateTransform() : transform_;
+    if (transformDirty_) {
+      if (movedOnly())
+        applyMove();
+      else
+        rebuildTransform();
+    }
+    return transform_;
   }
   // The reference stays valid as long as the node; its value changes when a
   // transform on the way to the root does.
@@ -323,15 +330,22 @@ class alignas(64) Node : public Ref {
     if (!worldDirty_) markSubtreeWorldDirty();
   }
   void markSubtreeWorldDirty();
-  // The out-of-line halves of the two transform getters: recompute and return.
-  const Affine& updateTransform() const;
   // Since the last full recompute only the position changed, and it places the
-  // anchor point: the new transform is the old one with a new translation.
+  // anchor point: the new transform is the old one with a new translation (the
+  // same sums as a full recompute on the same values, so the same floats).
   bool movedOnly() const { return transformDirty_ == kMoved && !ignoreAnchor_; }
-  void applyMove() const;
+  void applyMove() const {
+    // One store for both halves of the translation, so that a caller reading
+    // them at once gets them forwarded from it.
+    const float t[2] = {float(double(position_.x) - anchorOffsetX_),
+                        float(double(position_.y) - anchorOffsetY_)};
+    std::memcpy(&transform_.tx, t, sizeof t);
+    transformDirty_ = 0;
+  }
   // Everything from the inputs; kept out of line so that the move-only path
   // above it needs no stack frame.
   [[gnu::noinline]] const Affine& rebuildTransform() const;
+  // The out-of-line half of the world getter: recompute and return.
   const Affine& updateWorld() const;
   [[gnu::noinline]] const Affine& refreshWorld() const;
   void setRunningRecursive(bool entering);
