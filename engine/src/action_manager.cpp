@@ -54,17 +54,19 @@ void ActionManager::add(Action* action, Node* target) {
   if (action->slot_ != Action::kNoSlot) return;  // already running
   action->retain();
   action->slot_ = uint32_t(entries_.size());
-  Entry e{};
+  Entry& e = entries_.emplace_back();
   e.target = target;
+  e.leaf = nullptr;
   e.limit = kNoLimit;
+  e.behind = false;
   e.armed = true;
-  entries_.push_back(e);
   // Appended to the node's chain, which so stays in the order of starting.
-  Side side{};
+  Side& side = side_.emplace_back();
   side.action = action;
   side.prevOfTarget = target->lastAction_;
+  side.nextOfTarget = nullptr;
   side.armedFrame = detail::currentFrame();
-  side_.push_back(side);
+  side.depth = 0;
   ++live_;
   if (target->lastAction_)
     sideOf(target->lastAction_).nextOfTarget = action;
