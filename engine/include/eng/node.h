@@ -368,8 +368,9 @@ class alignas(64) Node : public Ref {
   // Laid out by use, one cache line each. The first (with Ref's) holds what a
   // frame's step reads and writes of a moving node and what a pass over the tree
   // reads of every node: the flags, the position, the local transform and where
-  // the children are. The second the world transform and the parent, the third
-  // the other inputs of the local transform; then the rest.
+  // the children are. The second the rest of the child list, the world
+  // transform, the parent and what a move alone needs besides the position; the
+  // third the other inputs of the local transform; then the rest.
   mutable uint8_t transformDirty_ = kRebuild;
   // world_ needs recomputing. Whenever a node's is set, so are those of all its
   // descendants: marking stops at a node already marked.
