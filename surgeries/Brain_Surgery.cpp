@@ -125,7 +125,10 @@ const Brain_Surgery::TapBranch Brain_Surgery::kTaps[] = {
      .rest = &B::tapNeedleSecond},
 };
 
+// Kept to this file: other scenes name their own kinds alike.
+namespace {
 enum class Held { Tool, Plate, Screw, StitchSkin };
+}  // namespace
 
 // A drag frame of touch move: what is held while touchState (and the thumb) say
 // so, where the probe sits from the finger and at what scale (0 keeps it), and

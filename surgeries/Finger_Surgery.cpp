@@ -67,7 +67,10 @@ constexpr Vec2 kPlateHandTo{678.761f, 388.8f};
 }  // namespace
 
 // ---------------------------------------------------------------- the drag table
+// Kept to this file: other scenes name their own kinds alike.
+namespace {
 enum class Held { Tool, Plate, Screw };
+}  // namespace
 
 // A drag frame of touch move: what is held while touchState (and the thumb) say
 // so, where the probe sits from the finger and at what scale (0 keeps it), and

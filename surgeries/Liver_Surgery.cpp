@@ -112,8 +112,11 @@ const Liver_Surgery::ClampTap Liver_Surgery::kClampTaps[] = {
      .openingY = 0.f, .done = &Liver_Surgery::woundClosed},
 };
 
+// Kept to this file: other scenes name their own kinds alike.
+namespace {
 enum class Held { Tool, IntroItem, NewSkin };
 enum class Target { DropMark, RubSpots, WoundCut, WoundDirt, WoundCut2 };
+}  // namespace
 
 // A drag frame of touch move: what is held while touchState (and the thumb) say
 // so, where the probe sits from the finger and at what scale (0 keeps it), what

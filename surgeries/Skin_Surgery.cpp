@@ -81,8 +81,11 @@ constexpr int kDropMark = 1;
 }  // namespace
 
 // ---------------------------------------------------------------- the drag steps
+// Kept to this file: other scenes name their own kinds alike.
+namespace {
 enum class Held { Tool, Bandage };
 enum class Target { DropMark, RubMarks, ThreeMarks, CreamLayer };
+}  // namespace
 
 // A block of touch move: what is held while touchState (and the thumb) say so,
 // where the probe sits from the finger and at what scale (0 keeps it), or the

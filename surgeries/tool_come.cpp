@@ -43,7 +43,7 @@ void ToolComeScene::buildThumbs(NodeBuilder& build, std::span<const ComeTool> to
   rail_ = rail;
   const int count = static_cast<int>(tools.size());
   startTray(count, thumbImage);
-  toolLoop = std::make_unique<LoopedSound[]>(count + 1);
+  toolLoop = std::make_unique<LoopedSound[]>(tools.size() + 1);
   for (int n = 1; n <= count; ++n) {
     price[n] = tools[n - 1].price;
     buildThumb(build, n, {rail.offX, rail.slotY[(n - 1) % 3]}, z, restCode);
