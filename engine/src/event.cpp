@@ -136,20 +136,19 @@ struct EventDispatcher::Impl {
     for (size_t k = 1; k < starts.size(); ++k) starts[k] += starts[k - 1];
     graphSorted.resize(graph.size());
     for (EventListener* l : graph) graphSorted[starts[last - l->node_->eventOrder_]++] = l;
-    auto sortedIn = [&](auto&& emit) {
-      size_t k = 0;
-      for (; k < order.size() && order[k].group == 0; ++k) emit(order[k].listener);
-      for (EventListener* l : graphSorted) emit(l);
-      for (; k < order.size(); ++k) emit(order[k].listener);
-    };
     touchOrder.clear();
     keyOrder.clear();
-    sortedIn([&](EventListener* l) {
+    auto place = [&](EventListener* l) {
       if (auto* t = dynamic_cast<EventListenerTouchOneByOne*>(l))
         touchOrder.push_back(t);
       else if (auto* kb = dynamic_cast<EventListenerKeyboard*>(l))
         keyOrder.push_back(kb);
-    });
+    };
+    // Negative fixed priorities, the scene graph, then the rest.
+    size_t k = 0;
+    for (; k < order.size() && order[k].group == 0; ++k) place(order[k].listener);
+    for (EventListener* l : graphSorted) place(l);
+    for (; k < order.size(); ++k) place(order[k].listener);
   }
 
   bool claimed(const EventListenerTouchOneByOne* l, int id) const {

@@ -405,13 +405,6 @@ void Node::insertChild(Node* child, int z) {
   }
 }
 
-void Node::prefetchChildren() const {
-  for (Node* c : children_) {
-    __builtin_prefetch(c);
-    __builtin_prefetch(reinterpret_cast<const char*>(c) + 64);
-  }
-}
-
 void Node::sortChildren() const {
   if (!childrenDirty_) return;
   // Keys are unique (order of arrival), so an unstable, non-allocating sort is

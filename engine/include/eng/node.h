@@ -328,7 +328,6 @@ class alignas(64) Node : public Ref {
  private:
   void insertChild(Node* child, int z);
   void sortChildren() const;
-  void prefetchChildren() const;
   // children_'s upkeep: the newcomer at position `at` of the live children.
   void placeChild(Node* child, size_t at);
   void unplaceChild(Node* child);
