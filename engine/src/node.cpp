@@ -72,6 +72,8 @@ void storeTranslation(Affine& t, float tx, float ty) {
 
 void cleanupTree(Node* n) {
   n->cleanup();
+  // A leaf, the usual case, returns before the walk's frame is set up.
+  if (n->getChildrenCount() == 0) return;
   const auto& kids = n->getChildren();
   for (size_t i = 0; i < kids.size(); ++i) cleanupTree(kids[i]);
 }
@@ -89,11 +91,17 @@ bool Node::init() { return true; }
 Node::~Node() {
   // A kept search answer may hold this node.
   ++g_lookupGeneration;
-  for (Node* child : children_) {
-    child->parent_ = nullptr;
-    child->markWorldDirty();
-    child->release();
+  if (!children_.empty()) {
+    for (Node* child : children_) {
+      child->parent_ = nullptr;
+      child->markWorldDirty();
+      child->release();
+    }
   }
+  if (registered()) dropRegistrations();
+}
+
+void Node::dropRegistrations() {
   if (actionCount_) detail::actionManager().removeAllFromTarget(this);
   if (scheduleCount_) detail::scheduler().unscheduleAll(this);
   if (listenerCount_) detail::eventDispatcher().removeEventListenersForTarget(this);
@@ -523,6 +531,7 @@ void Node::onEnter() {
 
 void Node::onExit() {
   running_ = false;
+  if (children_.empty()) return;
   const auto& kids = getChildren();
   for (size_t i = 0; i < kids.size(); ++i)
     if (kids[i]->running_) kids[i]->onExit();
@@ -536,9 +545,7 @@ void Node::setRunningRecursive(bool entering) {
 }
 
 void Node::cleanup() {
-  if (actionCount_) detail::actionManager().removeAllFromTarget(this);
-  if (scheduleCount_) detail::scheduler().unscheduleAll(this);
-  if (listenerCount_) detail::eventDispatcher().removeEventListenersForTarget(this);
+  if (registered()) dropRegistrations();
 }
 
 // ---------------------------------------------------------------- actions

@@ -359,6 +359,12 @@ class alignas(64) Node : public Ref {
   // The rest of the world getter: the parent first, then this node.
   [[gnu::noinline]] const Affine& refreshWorld() const;
   void setRunningRecursive(bool entering);
+  // Something is held for this node by the action manager, the scheduler or
+  // the event dispatcher.
+  bool registered() const { return (actionCount_ | scheduleCount_ | listenerCount_) != 0; }
+  // Stops this node's actions, schedules and listeners; kept out of line so that
+  // a node with none (most removals) pays two loads and a test.
+  [[gnu::noinline]] void dropRegistrations();
 
   // What transformDirty_ holds: bits of the reasons to work transform_ out again.
   static constexpr uint8_t kMoved = 1;    // the position changed
@@ -369,7 +375,8 @@ class alignas(64) Node : public Ref {
   // reads of every node: the flags, the position, the local transform and where
   // the children are. The second the rest of the child list, the world
   // transform, the parent and what a move alone needs besides the position; the
-  // third the other inputs of the local transform; then the rest.
+  // third what a removal reads besides those two; the fourth the other inputs of
+  // the local transform; then the rest.
   mutable uint8_t transformDirty_ = kRebuild;
   // world_ needs recomputing. Whenever a node's is set, so are those of all its
   // descendants: marking stops at a node already marked.
@@ -391,6 +398,24 @@ class alignas(64) Node : public Ref {
   // recompute worked it out: a move only subtracts it from the new position.
   mutable double anchorOffsetX_ = 0.0, anchorOffsetY_ = 0.0;
 
+  // What a removal reads besides the first two lines, and a teardown's first
+  // look at the managers, all on the third: the name (whose destructor reads
+  // its pointer), the slot in the parent's list and the registration counts.
+  std::string name_;
+  // This node's slot in its parent's children_.
+  uint32_t indexInParent_ = 0;
+  // Registrations held for this node elsewhere, so that lookups and teardown can
+  // skip the managers when there are none.
+  uint32_t actionCount_ = 0;
+  uint32_t scheduleCount_ = 0;
+  uint32_t listenerCount_ = 0;
+  // This node's running actions in the order they started (chained through the
+  // actions; the action manager keeps the chain), and its timers.
+  Action* firstAction_ = nullptr;
+  ScheduledTimer* firstTimer_ = nullptr;
+
+  // The other inputs of the local transform, read together by a full recompute:
+  // the fourth line.
   Vec2 anchor_;
   Size contentSize_;
   float scaleX_ = 1.f, scaleY_ = 1.f;
@@ -399,26 +424,15 @@ class alignas(64) Node : public Ref {
   mutable float trigRotation_ = 0.f;
   // The cos and sin of trigRotation_ degrees, for the transform.
   mutable double cos_ = 1.0, sin_ = 0.0;
-  // The rest, pointers first and then the narrower fields, packed.
-  std::string name_;
   // getClassName's answer, looked up on first use.
   mutable const std::string* className_ = nullptr;
-  // This node's running actions in the order they started (chained through the
-  // actions; the action manager keeps the chain).
-  Action* firstAction_ = nullptr;
   Action* lastAction_ = nullptr;
-  ScheduledTimer* firstTimer_ = nullptr;
+
+  // The rest, packed.
   // This node's scene-graph listeners, the latest first (the dispatcher's chain).
   EventListener* firstListener_ = nullptr;
   uint64_t orderOfArrival_ = 0;
   int localZ_ = 0;
-  // This node's slot in its parent's children_.
-  uint32_t indexInParent_ = 0;
-  // Registrations held for this node elsewhere, so that lookups and teardown can
-  // skip the managers when there are none.
-  uint32_t actionCount_ = 0;
-  uint32_t scheduleCount_ = 0;
-  uint32_t listenerCount_ = 0;
   // Position in the running scene's draw order (touch priority cache).
   uint32_t eventOrder_ = 0;
   int opacity_ = 255;
