@@ -9,6 +9,10 @@
 #include <cstddef>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace eng {
 
 namespace {
@@ -39,6 +43,14 @@ constexpr size_t kGrain = 64;
 constexpr size_t kLargestKept = 1024;
 constexpr size_t kClasses = kLargestKept / kGrain;
 constexpr size_t kSlabBytes = 64 * 1024;
+// A thread's first kPlainSlabs slabs (1 MiB) come from the heap one by one;
+// later ones are cut from chunks of kChunkBytes, aligned to their size, which
+// the system is asked to back with large pages. A scene of many thousands of
+// nodes reached in any order (removals, lookups) then needs one address
+// translation per 2 MiB instead of one per 4 KiB page, while a small program
+// pays no large page at all.
+constexpr size_t kPlainSlabs = 16;
+constexpr size_t kChunkBytes = 2 * 1024 * 1024;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kKeepBlocks = false;
@@ -53,8 +65,29 @@ struct FreeBlock {
 // Zero-initialised and trivially destructible: no guard on a thread's first use.
 struct FreeLists {
   FreeBlock* head[kClasses];
+  // The rest of the current chunk: [chunkNext, chunkEnd).
+  char* chunkNext;
+  char* chunkEnd;
+  size_t slabsTaken;
 };
 thread_local FreeLists t_free;
+
+char* newSlab() {
+  FreeLists& t = t_free;
+  if (t.slabsTaken++ < kPlainSlabs)
+    return static_cast<char*>(::operator new(kSlabBytes, std::align_val_t(kGrain)));
+  if (t.chunkNext == t.chunkEnd) {
+    t.chunkNext = static_cast<char*>(::operator new(kChunkBytes, std::align_val_t(kChunkBytes)));
+    t.chunkEnd = t.chunkNext + kChunkBytes;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // Only a hint: where large pages are off, the chunk is plain pages.
+    madvise(t.chunkNext, kChunkBytes, MADV_HUGEPAGE);
+#endif
+  }
+  char* slab = t.chunkNext;
+  t.chunkNext += kSlabBytes;
+  return slab;
+}
 
 bool kept(size_t size, size_t align) { return kKeepBlocks && size <= kLargestKept && align <= kGrain; }
 
@@ -69,8 +102,9 @@ void* takeBlock(size_t size) {
   }
   // A new slab: block 0 is handed out, the rest are chained in address order.
   const size_t block = (cls + 1) * kGrain;
-  const size_t count = std::max<size_t>(kSlabBytes / block, 8);
-  char* slab = static_cast<char*>(::operator new(block * count, std::align_val_t(kGrain)));
+  const size_t count = kSlabBytes / block;
+  static_assert(kLargestKept * 8 <= kSlabBytes, "a slab holds at least eight blocks");
+  char* slab = newSlab();
   for (size_t i = count - 1; i >= 1; --i) {
     auto* b = reinterpret_cast<FreeBlock*>(slab + i * block);
     b->next = head;
