@@ -374,6 +374,12 @@ void Node::unplaceChild(Node* child) {
 }
 
 bool Node::holdsChild(const Node* child) const {
+  if (child->parent_ != this) return false;
+  // A child that names this node as its parent is in children_ at
+  // indexInParent_, except while removeAllChildren has set the list aside: only
+  // then is its slot read, so that a removal does not wait for the slot's line
+  // before it goes on.
+  if (!detachingChildren_) return true;
   const NodeList& l = children_;
   const uint32_t i = child->indexInParent_;
   return i >= l.first_ && i < l.first_ + l.span() && l.slots_[i] == child;
@@ -429,7 +435,7 @@ void Node::sortChildren() const {
 }
 
 void Node::removeChild(Node* child, bool cleanup) {
-  if (!child || child->parent_ != this || !holdsChild(child)) return;
+  if (!child || !holdsChild(child)) return;
   if (child->running_) child->onExit();
   if (cleanup) cleanupTree(child);
   // onExit may have changed the list.
@@ -455,6 +461,10 @@ void Node::removeAllChildren() {
   children_.first_ = children_.live_ = children_.capacity_ = 0;
   children_.reseat();
   childrenDirty_ = false;
+  // Until each has been told, the children still name this node as their
+  // parent; a removal meanwhile (from an onExit) must look at the list.
+  const bool detaching = detachingChildren_;
+  detachingChildren_ = true;
   for (uint32_t k = first; k < first + count; ++k) {
     Node* child = kids[k];
     if (child->running_) child->onExit();
@@ -462,6 +472,7 @@ void Node::removeAllChildren() {
     child->parent_ = nullptr;
     child->markWorldDirty();
   }
+  detachingChildren_ = detaching;
   ++g_treeGeneration;
   ++g_lookupGeneration;
   onChildrenChanged();

@@ -1,5 +1,8 @@
 // Scene changes: deferred to the end of the frame, pushed scenes paused and
 // resumed where they stopped, and every replaced or popped scene freed.
+#include <functional>
+#include <utility>
+
 #include "core_fixture.h"
 #include "eng/action.h"
 #include "eng/event.h"
@@ -234,6 +237,65 @@ TEST_F(CoreTest, LifecycleReachesEveryNodeOfTheScene) {
   director()->replaceScene(Scene::create());
   tick();
   EXPECT_EQ(log, (std::vector<std::string>{"exit a", "exit a1", "exit a2"}));
+}
+
+// While a parent takes all its children out, the first child's onExit asks for
+// removals of its own: of itself again, of a sibling not yet told, and the same
+// after a newcomer joined the parent (whose slot may be the one the set-aside
+// child last held). Each removal of a child already out is nothing: every child
+// is told once, is released once, and the newcomer stays.
+TEST_F(CoreTest, RemovalsFromAnExitWhileAllChildrenAreTakenOut) {
+  struct Leaving : Node {
+    std::function<void()> onLeave;
+    int exits = 0;
+    void onExit() override {
+      Node::onExit();
+      ++exits;
+      if (auto f = std::exchange(onLeave, nullptr)) f();
+    }
+  };
+  struct Case {
+    const char* what;
+    bool newcomer;
+    int leaving;  // which of the three children asks to leave (0: the first itself)
+  };
+  const Case cases[] = {
+      {"the first child itself", false, 0},
+      {"a sibling not yet told", false, 2},
+      {"a newcomer, then the first child itself", true, 0},
+      {"a newcomer, then a sibling not yet told", true, 1},
+  };
+  Layer* layer = runLayer();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Node* parent = Node::create();
+    layer->addChild(parent);
+    std::vector<RefPtr<Leaving>> kids;
+    for (int i = 0; i < 3; ++i) {
+      kids.emplace_back(makeRef<Leaving>());
+      parent->addChild(kids.back().get());
+    }
+    RefPtr<Node> newcomer = Node::create();
+    kids[0]->onLeave = [&] {
+      if (c.newcomer) parent->addChild(newcomer.get());
+      kids[size_t(c.leaving)]->removeFromParent();
+    };
+    parent->removeAllChildren();
+    drainAutoreleasePool();
+    for (auto& k : kids) {
+      EXPECT_EQ(k->exits, 1);
+      EXPECT_EQ(k->getParent(), nullptr);
+      EXPECT_EQ(k->getReferenceCount(), 1u);  // ours only
+    }
+    if (c.newcomer) {
+      EXPECT_EQ(std::vector<Node*>(parent->getChildren()), std::vector<Node*>{newcomer.get()});
+      EXPECT_EQ(newcomer->getParent(), parent);
+      EXPECT_EQ(newcomer->getReferenceCount(), 2u);
+    } else {
+      EXPECT_EQ(parent->getChildrenCount(), 0u);
+    }
+    parent->removeFromParent();
+  }
 }
 
 TEST_F(CoreTest, LayersFillTheWindowAndTheViewDecidesIt) {

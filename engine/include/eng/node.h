@@ -331,6 +331,8 @@ class alignas(64) Node : public Ref {
   // children_'s upkeep: the newcomer at position `at` of the live children.
   void placeChild(Node* child, size_t at);
   void unplaceChild(Node* child);
+  // child is in children_ (it names this node as its parent and, while the list
+  // is set aside, its slot holds it).
   bool holdsChild(const Node* child) const;
   const std::string& lookUpClassName() const;
   // A transform property other than the position changed.
@@ -439,6 +441,9 @@ class alignas(64) Node : public Ref {
   float globalZ_ = 0.f;
   int tag_ = -1;
   Color3B color_;
+  // removeAllChildren has set children_ aside and is telling the children that
+  // they left (they still name this node as their parent meanwhile).
+  bool detachingChildren_ = false;
 
   friend class Director;
   friend class ActionManager;
