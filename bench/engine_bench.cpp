@@ -187,7 +187,9 @@ void pairUp(benchmark::State& state, const std::function<void()>& ours,
 // The busy scene again, as a naive scene graph would hold it: a recursive tree
 // with children owned in vectors of unique_ptr, actions as virtual objects in a
 // per-node vector and schedules as std::function; in a drawn frame every world
-// matrix is recomputed as it goes, in the engine's precision. It is built first,
+// matrix is recomputed as it goes, in the engine's precision (the rotation's
+// cos and sin in double, by the library's functions of the angle in radians, as
+// a naive graph would take them; the engine works its own out in degrees). It is built first,
 // on a heap nothing has been freed from yet, as it would be in a program of its
 // own: built after the engine's scene and its warm-up frames, its nodes landed
 // in the gaps those left and its frame cost up to half as much again.
@@ -237,8 +239,8 @@ struct Node {
   }
 
   // One frame of this subtree: actions, then timers, then (when `world` is set)
-  // the world matrix, its rotation's cos and sin in double as the engine takes
-  // them and the rest in float as the engine keeps its transforms.
+  // the world matrix, its rotation's cos and sin in double and the rest in
+  // float as the engine keeps its transforms.
   void visit(const Matrix& parent, float dt, bool world, float& sink) {
     for (Running& r : actions) {
       r.elapsed += dt;

@@ -24,6 +24,7 @@
 #include "eng/log.h"
 #include "eng/scene.h"
 #include "scheduler.h"
+#include "turn.h"
 #include "autorelease.h"
 
 namespace eng {
@@ -33,21 +34,6 @@ namespace {
 uint64_t g_treeGeneration = 1;
 uint64_t g_lookupGeneration = 1;
 uint64_t g_orderOfArrival = 0;
-
-// Exact values at the quarter turns keep boxes of rotated nodes exact.
-void cosSinDegrees(float degrees, double& c, double& s) {
-  // fmod is exact, and the identity inside one turn.
-  double r = double(degrees);
-  if (!(r > -360.0 && r < 360.0)) r = std::fmod(r, 360.0);
-  if (r < 0) r += 360.0;
-  if (r == 0.0) { c = 1; s = 0; return; }
-  if (r == 90.0) { c = 0; s = 1; return; }
-  if (r == 180.0) { c = -1; s = 0; return; }
-  if (r == 270.0) { c = 0; s = -1; return; }
-  double rad = r * 3.14159265358979323846 / 180.0;
-  c = std::cos(rad);
-  s = std::sin(rad);
-}
 
 // The caller of a transform getter usually multiplies the result at once, with
 // loads as wide as the matrix's halves: stored float by float, the fresh values
@@ -201,7 +187,7 @@ const Affine& Node::rebuildTransform() const {
   // Nodes that only move keep their rotation's cos and sin. (NaN never equals
   // itself and is worked out every time, as before.)
   if (rotation_ != trigRotation_) {
-    cosSinDegrees(rotation_, cos_, sin_);
+    detail::cosSinDegrees(rotation_, cos_, sin_);
     trigRotation_ = rotation_;
   }
   const double c = cos_, s = sin_;
