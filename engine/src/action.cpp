@@ -1196,39 +1196,42 @@ inline void applyMotion(ActionInterval* a, uint8_t motion, float t) {
     default: a->update(t); return;
   }
 }
-}  // namespace
 
-namespace {
-// By address: a type's info is one object in the program, and should a copy of
-// it ever compare unequal, the virtual update runs, which is never wrong.
-inline bool isA(const std::type_info& type, const std::type_info& of) { return &type == &of; }
+// What stands for an action of exactly one of the classes in the table, or
+// `otherwise`. By address: a type's info is one object in the program, and
+// should a copy of it ever compare unequal, the virtual update runs, which is
+// never wrong.
+struct KindOf {
+  const std::type_info* type;
+  uint8_t kind;
+};
+template <size_t N>
+uint8_t kindOf(const std::type_info& type, const KindOf (&table)[N], uint8_t otherwise) {
+  for (const KindOf& k : table)
+    if (k.type == &type) return k.kind;
+  return otherwise;
+}
 }  // namespace
 
 uint8_t ActionManager::motionOf(const ActionInterval* a, bool eased) {
   if (eased) return kEased;
-  const std::type_info& type = typeid(*a);
-  if (isA(type, typeid(MoveBy))) return kMoveBy;
-  if (isA(type, typeid(MoveTo))) return kMoveTo;
-  if (isA(type, typeid(RotateBy))) return kRotateBy;
-  if (isA(type, typeid(RotateTo))) return kRotateTo;
-  if (isA(type, typeid(ScaleTo))) return kScaleTo;
-  if (isA(type, typeid(ScaleBy))) return kScaleBy;
   // Fading in and out are fades to 255 and 0, with the fade's own update.
-  if (isA(type, typeid(FadeTo)) || isA(type, typeid(FadeIn)) || isA(type, typeid(FadeOut)))
-    return kFadeTo;
-  return kVirtual;
+  static const KindOf kMotions[] = {
+      {&typeid(MoveBy), kMoveBy},     {&typeid(MoveTo), kMoveTo},   {&typeid(RotateBy), kRotateBy},
+      {&typeid(RotateTo), kRotateTo}, {&typeid(ScaleTo), kScaleTo}, {&typeid(ScaleBy), kScaleBy},
+      {&typeid(FadeTo), kFadeTo},     {&typeid(FadeIn), kFadeTo},   {&typeid(FadeOut), kFadeTo},
+  };
+  return kindOf(typeid(*a), kMotions, kVirtual);
 }
 
 uint8_t ActionManager::curveOf(const ActionEase* ease) {
-  const std::type_info& type = typeid(*ease);
-  if (isA(type, typeid(EaseSineIn))) return kSineIn;
-  if (isA(type, typeid(EaseSineOut))) return kSineOut;
-  if (isA(type, typeid(EaseSineInOut))) return kSineInOut;
-  if (isA(type, typeid(EaseBackIn))) return kBackIn;
-  if (isA(type, typeid(EaseBackOut))) return kBackOut;
-  if (isA(type, typeid(EaseBackInOut))) return kBackInOut;
-  if (isA(type, typeid(EaseBounceOut))) return kBounceOut;
-  return kVirtualCurve;
+  static const KindOf kCurves[] = {
+      {&typeid(EaseSineIn), kSineIn},       {&typeid(EaseSineOut), kSineOut},
+      {&typeid(EaseSineInOut), kSineInOut}, {&typeid(EaseBackIn), kBackIn},
+      {&typeid(EaseBackOut), kBackOut},     {&typeid(EaseBackInOut), kBackInOut},
+      {&typeid(EaseBounceOut), kBounceOut},
+  };
+  return kindOf(typeid(*ease), kCurves, kVirtualCurve);
 }
 
 // In line in the frame's pass below, with the updates and curves it calls by name.
@@ -1275,7 +1278,9 @@ uint8_t ActionManager::curveOf(const ActionEase* ease) {
   constexpr size_t kAhead = 8;
   for (size_t i = 0; i < n; ++i) {
     // Actions and nodes lie all over the heap: ask for the ones a few steps on
-    // while this one runs, with the node's line its transform flags lie on.
+    // while this one runs. The node's first line is asked for twice, plainly and
+    // as about to be written (its flags lie on it): with the write hint alone
+    // the frame measured slower.
     if (i + kAhead < n) {
       const Entry& ahead = entries_[i + kAhead];
       __builtin_prefetch(ahead.leaf);

@@ -18,8 +18,6 @@ inline double childTime(const ActionPath::Level& level, double s) {
   return level.kind == ActionPath::Kind::Spawn ? s : std::max(0.0, s - level.offset);
 }
 
-// Every check the full step would make before it crosses a boundary, for top
-// time t: the top's, each level's on its own time, and the leaf's.
 // The next double down; std::nextafter towards minus infinity, in line for the
 // usual case of a positive finite time.
 inline double doubleBelow(double x) {
@@ -28,6 +26,8 @@ inline double doubleBelow(double x) {
   return std::nextafter(x, -std::numeric_limits<double>::infinity());
 }
 
+// Every check the full step would make before it crosses a boundary, for top
+// time t: the top's, each level's on its own time, and the leaf's.
 bool pathHolds(const ActionPath& path, double t) {
   if (!(t < path.topThreshold)) return false;
   double s = path.forever ? std::max(0.0, t) : t;

@@ -51,11 +51,6 @@ void storeLinear(Affine& t, double a, double b, double c, double d) {
 #endif
 }
 
-void storeTranslation(Affine& t, float tx, float ty) {
-  const float v[2] = {tx, ty};
-  std::memcpy(&t.tx, v, sizeof v);
-}
-
 void cleanupTree(Node* n) {
   n->cleanup();
   // A leaf, the usual case, returns before the walk's frame is set up.
@@ -203,7 +198,7 @@ const Affine& Node::rebuildTransform() const {
   storeLinear(transform_, a, b, cc, d);
   anchorOffsetX_ = a * ax + cc * ay;
   anchorOffsetY_ = b * ax + d * ay;
-  storeTranslation(transform_, float(x - anchorOffsetX_), float(y - anchorOffsetY_));
+  storeTranslation(float(x - anchorOffsetX_), float(y - anchorOffsetY_));
   transformDirty_ = 0;
   return transform_;
 }

@@ -538,8 +538,7 @@ ProgressTimer::~ProgressTimer() {
 }
 
 const std::string& ProgressTimer::getDescription() const {
-  static const std::string kNone;
-  return sprite_ ? sprite_->getTextureFile() : kNone;
+  return sprite_ ? sprite_->getTextureFile() : Node::getDescription();
 }
 
 void ProgressTimer::setPercentage(float p) {

@@ -348,12 +348,15 @@ class alignas(64) Node : public Ref {
   // same sums as a full recompute on the same values, so the same floats).
   bool movedOnly() const { return transformDirty_ == kMoved && !ignoreAnchor_; }
   void applyMove() const {
-    // One store for both halves of the translation, so that a caller reading
-    // them at once gets them forwarded from it.
-    const float t[2] = {float(double(position_.x) - anchorOffsetX_),
-                        float(double(position_.y) - anchorOffsetY_)};
-    std::memcpy(&transform_.tx, t, sizeof t);
+    storeTranslation(float(double(position_.x) - anchorOffsetX_),
+                     float(double(position_.y) - anchorOffsetY_));
     transformDirty_ = 0;
+  }
+  // One store for both halves of transform_'s translation, so that a caller
+  // reading them at once gets them forwarded from it.
+  void storeTranslation(float tx, float ty) const {
+    const float t[2] = {tx, ty};
+    std::memcpy(&transform_.tx, t, sizeof t);
   }
   // Everything from the inputs; kept out of line so that the move-only path
   // above it needs no stack frame.
