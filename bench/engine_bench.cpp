@@ -96,7 +96,6 @@ void BM_Frame(benchmark::State& state) {
   for (auto _ : state) Director::getInstance()->mainLoop(kDt);
   state.counters["schedule_runs"] = double(scene.scheduleRuns);
 }
-BENCHMARK(BM_Frame);
 
 void BM_TouchOverTree(benchmark::State& state) {
   BusyScene scene;
@@ -112,7 +111,6 @@ void BM_TouchOverTree(benchmark::State& state) {
   touch->release();
   state.counters["claimed"] = double(scene.touchesClaimed);
 }
-BENCHMARK(BM_TouchOverTree);
 
 void BM_TouchThroughView(benchmark::State& state) {
   BusyScene scene;
@@ -125,7 +123,6 @@ void BM_TouchThroughView(benchmark::State& state) {
   }
   state.counters["claimed"] = double(scene.touchesClaimed);
 }
-BENCHMARK(BM_TouchThroughView);
 
 void BM_SteadyFrameAllocations(benchmark::State& state) {
   BusyScene scene;
@@ -139,7 +136,6 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
   state.counters["allocs_per_frame"] = double(allocations) / double(frames ? frames : 1);
   state.counters["allocs_total"] = double(allocations);
 }
-BENCHMARK(BM_SteadyFrameAllocations);
 
 // ---------------------------------------------------------------- side by side
 
@@ -374,12 +370,43 @@ struct Scene {
 
 constexpr int kFramesPerBlock = 20;
 
+// The two scenes the three pairs below step: the naive graph, then the busy
+// scene, each built on memory nothing has been freed from yet, as it would be in
+// a program of its own. So they are built once, by the first pair, and the pairs
+// run before the other benchmarks (see the registrations). Built again for each
+// pair, both would land on the blocks the last pair's freed, and a pair's figure
+// would depend on what ran before it in the process: the drawn pairs read up to
+// a tenth higher after the others than alone. Should another benchmark have
+// reset the director meanwhile, they are built again, wherever that lands.
+struct PairScenes {
+  naive::Scene other;
+  std::unique_ptr<BusyScene> scene;
+  Node* root = nullptr;
+  PairScenes() { build(); }
+  void build() {
+    scene.reset();  // its teardown resets the director
+    scene = std::make_unique<BusyScene>();
+    root = Director::getInstance()->getRunningScene();
+    for (int i = 0; i < 120; ++i) other.frame(kDt, false);
+  }
+  // Both sides warmed up for frames of one kind.
+  static PairScenes& forFrames(bool world) {
+    static PairScenes s;
+    if (Director::getInstance()->getRunningScene() != s.root) s.build();
+    for (int i = 0; i < kFramesPerBlock; ++i) {
+      Director::getInstance()->mainLoop(kDt);
+      s.other.frame(kDt, world);
+    }
+    return s;
+  }
+};
+
 // The busy scene's frame beside the naive graph's, neither computing a world
 // transform: actions and schedules only.
 void BM_FrameVsNaiveGraph(benchmark::State& state) {
-  naive::Scene other;
-  BusyScene scene;
-  for (int i = 0; i < 120; ++i) other.frame(kDt, false);
+  PairScenes& s = PairScenes::forFrames(false);
+  naive::Scene& other = s.other;
+  const uint64_t runsBefore = s.scene->scheduleRuns, naiveRunsBefore = other.scheduleRuns;
   pairUp(
       state,
       [] {
@@ -389,10 +416,9 @@ void BM_FrameVsNaiveGraph(benchmark::State& state) {
         for (int i = 0; i < kFramesPerBlock; ++i) other.frame(kDt, false);
       },
       kFramesPerBlock);
-  state.counters["naive_schedule_runs"] = double(other.scheduleRuns);
-  state.counters["schedule_runs"] = double(scene.scheduleRuns);
+  state.counters["naive_schedule_runs"] = double(other.scheduleRuns - naiveRunsBefore);
+  state.counters["schedule_runs"] = double(s.scene->scheduleRuns - runsBefore);
 }
-BENCHMARK(BM_FrameVsNaiveGraph)->Iterations(400);
 
 // Every node's world transform through the engine's public calls, in draw
 // order. Argument 0 multiplies down the tree as the renderer does (the parent's
@@ -409,10 +435,9 @@ void worldPass(Node* n, const Affine& parentWorld, bool asked) {
 // frame with its world matrices.
 void BM_DrawnFrameVsNaiveGraph(benchmark::State& state) {
   const bool asked = state.range(0) != 0;
-  naive::Scene other;
-  BusyScene scene;
-  for (int i = 0; i < 120; ++i) other.frame(kDt, true);
-  Node* root = Director::getInstance()->getRunningScene();
+  PairScenes& s = PairScenes::forFrames(true);
+  naive::Scene& other = s.other;
+  Node* root = s.root;
   pairUp(
       state,
       [root, asked] {
@@ -428,7 +453,15 @@ void BM_DrawnFrameVsNaiveGraph(benchmark::State& state) {
   benchmark::DoNotOptimize(g_worldSink);
   benchmark::DoNotOptimize(other.sink);
 }
+
+// The pairs first, on memory nothing has used yet (see PairScenes), then the
+// frame, the touches and the allocation count, which build scenes of their own.
+BENCHMARK(BM_FrameVsNaiveGraph)->Iterations(400);
 BENCHMARK(BM_DrawnFrameVsNaiveGraph)->Arg(0)->Arg(1)->Iterations(400);
+BENCHMARK(BM_Frame);
+BENCHMARK(BM_TouchOverTree);
+BENCHMARK(BM_TouchThroughView);
+BENCHMARK(BM_SteadyFrameAllocations);
 
 // N nodes each moving for ever (a looping move of half a second, eased in and
 // out on a sine): the engine's action step against tweeny stepping N looping

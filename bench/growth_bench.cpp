@@ -230,3 +230,5 @@ GROWTH(BM_RemoveChildrenScattered);
 GROWTH(BM_AddRemoveTouchListeners);
 
 }  // namespace
+
+BENCHMARK_MAIN();
