@@ -185,10 +185,8 @@ void pairUp(benchmark::State& state, const std::function<void()>& ours,
 // per-node vector and schedules as std::function; in a drawn frame every world
 // matrix is recomputed as it goes, in the engine's precision (the rotation's
 // cos and sin in double, by the library's functions of the angle in radians, as
-// a naive graph would take them; the engine works its own out in degrees). It is built first,
-// on a heap nothing has been freed from yet, as it would be in a program of its
-// own: built after the engine's scene and its warm-up frames, its nodes landed
-// in the gaps those left and its frame cost up to half as much again.
+// a naive graph would take them; the engine works its own out in degrees). Where
+// it is built, see PairScenes.
 namespace naive {
 
 struct Matrix {
@@ -373,11 +371,12 @@ constexpr int kFramesPerBlock = 20;
 // The two scenes the three pairs below step: the naive graph, then the busy
 // scene, each built on memory nothing has been freed from yet, as it would be in
 // a program of its own. So they are built once, by the first pair, and the pairs
-// run before the other benchmarks (see the registrations). Built again for each
-// pair, both would land on the blocks the last pair's freed, and a pair's figure
-// would depend on what ran before it in the process: the drawn pairs read up to
-// a tenth higher after the others than alone. Should another benchmark have
-// reset the director meanwhile, they are built again, wherever that lands.
+// run before the other benchmarks (see the registrations). Built after the busy
+// scene and its warm-up frames, the naive graph's nodes landed in the gaps those
+// left and its frame cost up to half as much again; built again for each pair,
+// both would land on the blocks the last pair's freed, and the drawn pairs read
+// up to a tenth higher after the others than alone. Should another benchmark
+// have reset the director meanwhile, they are built again, wherever that lands.
 struct PairScenes {
   naive::Scene other;
   std::unique_ptr<BusyScene> scene;
