@@ -72,12 +72,10 @@ bool Node::init() { return true; }
 Node::~Node() {
   // A kept search answer may hold this node.
   ++g_lookupGeneration;
-  if (!children_.empty()) {
-    for (Node* child : children_) {
-      child->parent_ = nullptr;
-      child->markWorldDirty();
-      child->release();
-    }
+  for (Node* child : children_) {
+    child->parent_ = nullptr;
+    child->markWorldDirty();
+    child->release();
   }
   if (registered()) dropRegistrations();
 }
