@@ -445,7 +445,7 @@ bool Knee_Surgery::onReadyThumb(int n) const {
 // One touch acts on one thing: the first test that applies, in this order.
 void Knee_Surgery::touchStart() {
   // While one finger holds a tool, another finger's touch takes nothing.
-  if (holder.active()) return;
+  if (holdsTool()) return;
   auto onNode = [this](const eng::Node* n) { return boxContains(n, touchPos); };
 
   if (iodineStep == 0 && onReadyThumb(1)) return pickCotton();

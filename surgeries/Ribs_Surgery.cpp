@@ -512,7 +512,7 @@ void Ribs_Surgery::pick(int n, int step, std::initializer_list<eng::Sprite*> too
 void Ribs_Surgery::touchStart() {
   if (touchLock.value() != kFree) return;
   // While one finger holds a tool, another finger's touch takes nothing.
-  if (holder.active()) return;
+  if (holdsTool()) return;
 
   if (onThumb(1) && !isLocked(1) && stepNo == 0) {
     pick(1, 1, {useTool[1]}, false);

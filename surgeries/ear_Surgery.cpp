@@ -502,7 +502,7 @@ void ear_Surgery::progressbar_go() { hideProgressRing({progressBack, progressRin
 // ---------------------------------------------------------------- touch start
 void ear_Surgery::touchStart() {
   // A tool in another finger's hand: this finger takes nothing.
-  if (holder.active()) return;
+  if (holdsTool()) return;
   // The checks in the scene's order; a touch does one thing.
   if (pickOrBuy(1)) return;
   if (tapOn(1, 4, useTool[1])) return fillSyringe();

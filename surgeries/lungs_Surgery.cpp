@@ -454,7 +454,7 @@ void lungs_Surgery::progressbar_go() { hideProgressRing({progressBack, progressR
 // ---------------------------------------------------------------- touch start
 void lungs_Surgery::touchStart() {
   // A tool in another finger's hand: this finger takes nothing.
-  if (holder.active()) return;
+  if (holdsTool()) return;
   // The checks in the scene's order; a touch does one thing.
   if (pickOrBuy(1, Injection)) return;
   if (takeTap(Injection, 4, useTool[1])) return fillSyringe();

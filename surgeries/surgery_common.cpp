@@ -437,21 +437,23 @@ void SurgeryScene::listenForTouches(bool swallow) {
     starting_ = touch;
     fingerDown(p);
     starting_ = nullptr;
-    // A tap that starts a tool's own sequence takes nothing into the hand.
-    dropEmptyHand();
-    if (holder.isHolder(touch)) heldAt_ = p;
+    if (holder.isHolder(touch)) {
+      heldAt_ = p;
+      releaseIfHandEmpty();
+    }
     return true;
   };
   touches->onTouchMoved = [this](eng::Touch* touch, eng::Event*) {
     if (!holder.isHolder(touch)) {
-      // A tool in hand follows only its own finger.
-      if (holder.active() || !waitsForAnyFinger()) return;
+      // A tool in hand follows only its own finger; with the hand empty, a tool
+      // left loaded goes to whichever finger moves next.
+      if (holdsTool() || !waitsForAnyFinger()) return;
       holder.grab(touch);
     }
     heldAt_ = convertToNodeSpace(touch->getLocation());
     fingerMoved(heldAt_);
-    // A hit takes the tool out of the hand: the step runs on its own now.
-    dropEmptyHand();
+    // A hit takes the tool out of the hand: a release that waited for it is due.
+    releaseIfHandEmpty();
   };
   touches->onTouchEnded = [this](eng::Touch* touch, eng::Event*) {
     if (holder.isHolder(touch)) letGo(convertToNodeSpace(touch->getLocation()));
@@ -468,9 +470,13 @@ void SurgeryScene::holdTouch() {
   if (starting_) holder.grab(starting_);
 }
 
-void SurgeryScene::dropEmptyHand() {
-  // A tool that waits for whichever finger moves next is still the holder's.
-  if (holder.active() && !toolInHand() && !waitsForAnyFinger()) holder.drop();
+bool SurgeryScene::holdsTool() const { return holder.active() && toolInHand(); }
+
+void SurgeryScene::releaseIfHandEmpty() {
+  if (!waitingRelease_.release || holdsTool()) return;
+  WaitingRelease waiting = std::move(waitingRelease_);
+  waitingRelease_ = {};
+  releaseNow(*waiting.generation, waiting.scheduled, std::move(waiting.release));
 }
 
 void SurgeryScene::letGo(eng::Vec2 p) {
@@ -503,9 +509,7 @@ void SurgeryScene::releaseLockAfter(const Generation& generation, float seconds,
 void SurgeryScene::releaseNow(const Generation& generation, unsigned scheduled,
                               std::function<void()> release) {
   if (generation.value() != scheduled) return;
-  // The hand may have emptied since the last touch (a call-back ended the step).
-  dropEmptyHand();
-  if (holder.active()) {
+  if (holdsTool()) {
     // Never the lock of a tool in hand: it waits for the finger to let go.
     waitingRelease_ = {&generation, scheduled, std::move(release)};
     return;
@@ -528,11 +532,13 @@ void SurgeryScene::onExit() {
   // to that scene): the tool is let go here, where the finger last was, and
   // silently, as the scene that covers this one is what is heard now. The
   // flight home is the scene's own and runs when the scene runs again.
-  if (holder.active()) {
+  // A finger with nothing in hand is only forgotten.
+  if (holdsTool() || (holder.active() && waitsForAnyFinger())) {
     ++quietLetGoDepth;
     letGo(heldAt_);
     --quietLetGoDepth;
   }
+  holder.drop();
   // A tool's loop must not go on under a pop-up or into the next scene.
   for (LoopedSound* loop : loops_) loop->silence();
   eng::Layer::onExit();

@@ -399,16 +399,21 @@ class SurgeryScene : public eng::Layer {
   // ---- touches ----
   // The one-by-one touch listener and a key listener whose release does nothing.
   // The rule of the holding finger, for every template: a touch start reaches
-  // fingerDown, and the finger holds what that touch took when the template
-  // (or the scene) calls holdTouch() meanwhile, for as long as toolInHand()
-  // says the hand holds something: after each touch start and move of that
-  // finger an empty hand lets go of it. Moves reach fingerMoved and the
-  // release fingerUp only from the holding finger, or from the next finger that
-  // moves while waitsForAnyFinger(). A cancelled touch lets go as a lifted one
-  // does, and so does covering or leaving the scene (onExit), where the finger
-  // is let go where it last was (and silently): else the tool would stay in a
-  // hand that no longer exists. The points are in the layer's space; every
-  // touch is claimed, also while touches are locked.
+  // fingerDown, and the finger of that touch becomes the holder when the
+  // template (or the scene) calls holdTouch() meanwhile, that is when it takes a
+  // tool or piece into the hand. The holder keeps its finger until the finger
+  // lifts, is cancelled, or another finger takes something: a hit may empty the
+  // hand for a moment and the step give the tool back to the finger still on the
+  // glass, and that finger's next moves and its lift are what the step answers.
+  // Moves reach fingerMoved and the release fingerUp only from the holder, or
+  // from the next finger that moves while the holder's hand is empty and
+  // waitsForAnyFinger(). Only a tool really in hand (holdsTool) keeps other
+  // fingers off it and holds back a delayed release. A cancelled touch lets go
+  // as a lifted one does; covering or leaving the scene (onExit) lets a tool in
+  // hand go where the finger last was (and silently), else it would stay in a
+  // hand that no longer exists, and forgets a finger holding nothing. The points
+  // are in the layer's space; every touch is claimed, also while touches are
+  // locked.
   void listenForTouches(bool swallow);
   virtual void fingerDown(eng::Vec2 p) = 0;
   virtual void fingerMoved(eng::Vec2 p) = 0;
@@ -431,10 +436,12 @@ class SurgeryScene : public eng::Layer {
   // left loaded in the scene): that finger becomes its holder.
   virtual bool waitsForAnyFinger() const { return false; }
   // Whether a tool or piece is in the hand now: what the holding finger's moves
-  // drag. A hit, a roll-back or a return empties the hand while that finger may
-  // still rest on the glass; from then on the finger holds nothing (its moves
-  // and its lift are no one's) and a release no longer waits for it.
+  // drag or its lift puts down. A hit, a roll-back or a return empties the hand
+  // while that finger may still rest on the glass; a release no longer waits for
+  // it then, and another finger may take the next tool.
   virtual bool toolInHand() const = 0;
+  // The holding finger has a tool or piece in its hand.
+  bool holdsTool() const;
   HeldTouch holder;
 
   // ---- looped sounds ----
@@ -509,8 +516,8 @@ class SurgeryScene : public eng::Layer {
   // The holding finger is lifted at `p`: fingerUp runs for it, then a release
   // that waited for it.
   void letGo(eng::Vec2 p);
-  // The holder lets go of its finger once the hand is empty.
-  void dropEmptyHand();
+  // A release that waited for the holding finger comes once the hand is empty.
+  void releaseIfHandEmpty();
   // A delayed release whose time has come.
   void releaseNow(const Generation& generation, unsigned scheduled, std::function<void()> release);
 
