@@ -551,8 +551,9 @@ bool KidneyView::toolInHand() const {
   if (stepNo == 1 || stepNo == 4 || stepNo == 14) return true;
   if (touchLock.value() != kInHand) return false;
   // The laser and the forceps stay in the hand through the second they hold
-  // their aim after a hit that is not their last.
-  if (thumbIs(toolThumb[6], ThumbStage2) || thumbIs(toolThumb[8], ThumbStage2)) return true;
+  // their aim after a hit that is not their last (the last one clears the
+  // count; the forceps' thumb keeps its aiming code from then on).
+  if (hitCount > 0 && (thumbIs(toolThumb[6], ThumbStage2) || thumbIs(toolThumb[8], ThumbStage2))) return true;
   for (int k = 1; k <= toolCount(); ++k) {
     if (thumbIs(toolThumb[k], ThumbInHand)) return true;
   }

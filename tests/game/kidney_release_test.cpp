@@ -180,5 +180,33 @@ TEST_F(KidneyTest, LaserLetGoInItsPauseWaitsForTheNextFingerAndBurnsEachInjuryOn
   waitReady(7, 8);
 }
 
+// The forceps after their last stone and the needle after its stitches have
+// left the hand: the finger that brought them may rest on the glass, and the
+// releases that follow come on time for another finger.
+TEST_F(KidneyTest, AFingerRestingAfterTheStonesOrTheStitchesHoldsBackNoRelease) {
+  open();
+  playUntil("forceps");
+  waitReady(8);
+  down(thumbAt(8));
+  for (int i = 1; i <= 3; ++i) {
+    move(kForcepsFinger[i]);
+    if (i < 3) stepSeconds(1.8);
+  }
+  EXPECT_EQ(kidney->getHitCount(), 0);
+  EXPECT_EQ(code(8), 253) << stateText();
+  // Thumb 9 is lit 2.5 s after the third stone and touches are free 0.5 s on.
+  stepSeconds(3.6);
+  down(thumbAt(9), 2);
+  EXPECT_EQ(code(9), 254) << stateText();
+  move(kKidneyCut, 2);
+  EXPECT_EQ(stepNo(), 10);
+  // The needle sews for 5.6 s; touches are free at 5.7 s.
+  stepSeconds(6.2);
+  tap(kClampPart1, 3);
+  EXPECT_FALSE(node("kidneyStitch1")->isVisible()) << stateText();
+  up(kKidneyCut, 2);
+  up(kForcepsFinger[3]);
+}
+
 }  // namespace
 }  // namespace kidney_test
