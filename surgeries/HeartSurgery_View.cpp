@@ -1285,10 +1285,14 @@ void HeartSurgery_View::hitStitchRing() {
 void HeartSurgery_View::touchEnd(Vec2) {
   if (stepNo == Buying && buyingHeld) {
     // The purchase finger lifts while the syringe's or the laser's drag step
-    // would be waiting: that step's tool is ready again 0.7 s later, as after
-    // a release. The clips' tap step has no release.
+    // would be waiting: it is that drag's release, with the drop sound, and the
+    // tool is ready again 0.7 s later. The tool never left its thumb, so
+    // nothing flies home and the thumb and its glow go on pulsing as they were.
+    // The clips' tap step has no release.
     buyingHeld = false;
-    if (buyingFor != PickClips) afterUnlessRetaken(0.7f, [this, step = buyingFor] { stepNo = step; });
+    if (buyingFor == PickClips) return;
+    playSound("drop2.mp3");
+    afterUnlessRetaken(0.7f, [this, step = buyingFor] { stepNo = step; });
     return;
   }
   for (const ReleaseRow& row : kReleaseRows) {

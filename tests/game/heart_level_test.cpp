@@ -259,15 +259,19 @@ TEST_P(HeartPurchaseTest, ExactlyThePriceBuysItAndOneLessOffersTheVideo) {
 }
 
 // The purchase touch lifted at once: the syringe's and the laser's steps come
-// back 0.7 s later, as after a release of their drag; the clips' tap step has no
-// release and comes back at the end of the purchase's second. A tool picked then
-// stays in the hand when that second is over.
+// back 0.7 s later, as after a release of their drag, and the lift sounds as
+// that release does; the clips' tap step has no release and comes back at the
+// end of the purchase's second. A tool picked then stays in the hand when that
+// second is over.
 TEST_P(HeartPurchaseTest, TheStepComesBackTheMomentThePurchaseAllows) {
   const auto [p, shortBy] = GetParam();
   open(1500);
   playUntil(p.before);
   store()->setIntegerForKey("TotalGameCoin", p.price - shortBy);
-  tap(kThumb[p.tool]);
+  down(kThumb[p.tool]);
+  EXPECT_EQ(effectsOf("drop2.mp3"), 0);
+  up(kThumb[p.tool]);
+  EXPECT_EQ(effectsOf("drop2.mp3"), p.tool == 6 ? 0 : 1);
   const double back = p.tool == 6 ? 1.0 : 0.7;
   stepSeconds(back - 0.05);
   EXPECT_EQ(stepNo(), H::Buying);

@@ -38,6 +38,13 @@ class SurgeryTest : public menus_test::MenusTest {
   }
 
   int coins() { return store()->getIntegerForKey("TotalGameCoin"); }
+  // How many live effects play `file`.
+  static int effectsOf(const std::string& file) {
+    auto* audio = eng::AudioEngine::getInstance();
+    int n = 0;
+    for (unsigned id : audio->liveEffects()) n += audio->getEffectFile(id) == file;
+    return n;
+  }
 
   void down(Vec2 p, int id = 1) {
     Vec2 f = frameOf(p);

@@ -248,19 +248,13 @@ TEST_P(ToePurchaseTest, TheBuyingFingerLiftsAsFromTheTube) {
   playUntil("buy cream");
   store()->setIntegerForKey("TotalGameCoin", 70 - shortBy);
   eng::Node* thumb = toe->thumbOf(6);
-  auto drops = [] {
-    auto* audio = eng::AudioEngine::getInstance();
-    int n = 0;
-    for (unsigned id : audio->liveEffects()) n += audio->getEffectFile(id) == "drop2.mp3";
-    return n;
-  };
   down(kSlot[2]);
   ASSERT_EQ(stepNo(), Too_Surgery::Buying);
   stepSeconds(0.2);
-  EXPECT_EQ(drops(), 0);
+  EXPECT_EQ(effectsOf("drop2.mp3"), 0);
   EXPECT_EQ(thumb->getNumberOfRunningActions(), 1u) << "the lit thumb's pulse";
   up(kSlot[2]);
-  EXPECT_EQ(drops(), 1);
+  EXPECT_EQ(effectsOf("drop2.mp3"), 1);
   EXPECT_EQ(thumb->getNumberOfRunningActions(), 2u) << "the pulse and the picture's call-back";
   stepSeconds(0.5);
   EXPECT_EQ(thumb->getNumberOfRunningActions(), 1u);
