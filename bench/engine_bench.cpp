@@ -370,10 +370,11 @@ constexpr int kFramesPerBlock = 20;
 // scene, each built on memory nothing has been freed from yet, as it would be in
 // a program of its own. So they are built once, by the first pair, and the pairs
 // run before the other benchmarks (see the registrations). Built after the busy
-// scene and its warm-up frames, the naive graph's nodes landed in the gaps those
-// left and its frame cost up to half as much again; built again for each pair,
-// both would land on the blocks the last pair's freed, and the drawn pairs read
-// up to a tenth higher after the others than alone. Should another benchmark
+// scene and its warm-up frames, the naive graph's nodes would land in the gaps
+// those left; built again for each pair, both would land on the blocks the last
+// pair freed. The graph as it is reads the same within the noise either way (a
+// heavier one read up to half as slow again built late), so this only keeps the
+// figures from resting on what ran before. Should another benchmark
 // have reset the director meanwhile, they are built again, wherever that lands.
 struct PairScenes {
   naive::Scene other;
