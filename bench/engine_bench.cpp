@@ -180,13 +180,17 @@ void pairUp(benchmark::State& state, const std::function<void()>& ours,
   state.counters["theirs_ns"] = theirsTotal / n * 1e9;
 }
 
-// The busy scene again, as a naive scene graph would hold it: a recursive tree
-// with children owned in vectors of unique_ptr, actions as virtual objects in a
-// per-node vector and schedules as std::function; in a drawn frame every world
-// matrix is recomputed as it goes, in the engine's precision (the rotation's
-// cos and sin in double, by the library's functions of the angle in radians, as
-// a naive graph would take them; the engine works its own out in degrees). Where
-// it is built, see PairScenes.
+// The busy scene again, as a plain, competent scene graph without caches would
+// hold it: a recursive tree with children owned in vectors of unique_ptr,
+// actions as virtual objects in a per-node vector, each knowing its length as a
+// field and a sequence where each of its parts starts, worked out once; their
+// time in double, as the engine keeps an action's. Schedules are std::function.
+// In a drawn frame every world matrix is recomputed as it goes, in float as the
+// engine stores its transforms, with one sincosf for each turned node. It does
+// the engine's work (the same tree, actions, schedules and world matrices) the
+// first way that comes to mind and wastes none of it, so that a ratio says what
+// the engine's caches and layout buy over such a graph rather than what a slow
+// baseline costs. Where it is built, see PairScenes.
 namespace naive {
 
 struct Matrix {
@@ -200,11 +204,12 @@ struct Matrix {
 struct Node;
 
 struct Action {
+  explicit Action(double seconds) : duration(seconds) {}
   virtual ~Action() = default;
   virtual void start(Node& n) = 0;
   // Brings the action to `seconds` after its start.
   virtual void at(Node& n, double seconds) = 0;
-  virtual double duration() const = 0;
+  double duration;  // seconds
 };
 
 struct Node {
@@ -233,12 +238,11 @@ struct Node {
   }
 
   // One frame of this subtree: actions, then timers, then (when `world` is set)
-  // the world matrix, its rotation's cos and sin in double and the rest in
-  // float as the engine keeps its transforms.
+  // the world matrix.
   void visit(const Matrix& parent, float dt, bool world, float& sink) {
     for (Running& r : actions) {
       r.elapsed += dt;
-      double d = r.action->duration();
+      const double d = r.action->duration;
       while (r.forever && d > 0 && r.elapsed >= d) {
         r.action->at(*this, d);
         r.action->start(*this);
@@ -259,8 +263,8 @@ struct Node {
       }
     }
     if (world) {
-      double r = double(rotation) * 3.14159265358979323846 / 180.0;
-      float c = float(std::cos(r)), s = float(std::sin(r));
+      float c = 1, s = 0;
+      if (rotation != 0) sincosf(rotation * (3.14159265f / 180.f), &s, &c);
       Matrix local{c * scaleX, -s * scaleX, s * scaleY, c * scaleY, 0, 0};
       float ax = anchorX * width, ay = anchorY * height;
       local.tx = x - (local.a * ax + local.c * ay);
@@ -273,53 +277,47 @@ struct Node {
 };
 
 struct MoveBy : Action {
-  double d;
   float dx, dy, sx = 0, sy = 0;
-  MoveBy(double d, float dx, float dy) : d(d), dx(dx), dy(dy) {}
+  MoveBy(double d, float dx, float dy) : Action(d), dx(dx), dy(dy) {}
   void start(Node& n) override { sx = n.x, sy = n.y; }
   void at(Node& n, double s) override {
-    float t = float(std::min(1.0, s / d));
+    float t = float(std::min(1.0, s / duration));
     n.x = sx + dx * t;
     n.y = sy + dy * t;
   }
-  double duration() const override { return d; }
 };
 
 struct RotateBy : Action {
-  double d;
   float delta, from = 0;
-  RotateBy(double d, float delta) : d(d), delta(delta) {}
+  RotateBy(double d, float delta) : Action(d), delta(delta) {}
   void start(Node& n) override { from = n.rotation; }
-  void at(Node& n, double s) override { n.rotation = from + delta * float(std::min(1.0, s / d)); }
-  double duration() const override { return d; }
+  void at(Node& n, double s) override {
+    n.rotation = from + delta * float(std::min(1.0, s / duration));
+  }
 };
 
 struct Sequence : Action {
   std::vector<std::unique_ptr<Action>> parts;
+  // Where each part starts, from the sequence's start.
+  std::vector<double> begins;
   size_t current = 0;
-  double total = 0;
-  explicit Sequence(std::vector<std::unique_ptr<Action>> p) : parts(std::move(p)) {
-    for (auto& a : parts) total += a->duration();
+  explicit Sequence(std::vector<std::unique_ptr<Action>> p) : Action(0), parts(std::move(p)) {
+    for (auto& a : parts) {
+      begins.push_back(duration);
+      duration += a->duration;
+    }
   }
   void start(Node& n) override {
     current = 0;
     parts[0]->start(n);
   }
   void at(Node& n, double s) override {
-    double begin = 0;
-    for (size_t i = 0; i < current; ++i) begin += parts[i]->duration();
-    while (current < parts.size()) {
-      double end = begin + parts[current]->duration();
-      if (s < end || current + 1 == parts.size()) {
-        parts[current]->at(n, s - begin);
-        return;
-      }
-      parts[current]->at(n, parts[current]->duration());
-      begin = end;
+    while (current + 1 < parts.size() && s >= begins[current + 1]) {
+      parts[current]->at(n, parts[current]->duration);
       parts[++current]->start(n);
     }
+    parts[current]->at(n, s - begins[current]);
   }
-  double duration() const override { return total; }
 };
 
 struct Scene {
@@ -372,10 +370,11 @@ constexpr int kFramesPerBlock = 20;
 // scene, each built on memory nothing has been freed from yet, as it would be in
 // a program of its own. So they are built once, by the first pair, and the pairs
 // run before the other benchmarks (see the registrations). Built after the busy
-// scene and its warm-up frames, the naive graph's nodes landed in the gaps those
-// left and its frame cost up to half as much again; built again for each pair,
-// both would land on the blocks the last pair's freed, and the drawn pairs read
-// up to a tenth higher after the others than alone. Should another benchmark
+// scene and its warm-up frames, the naive graph's nodes would land in the gaps
+// those left; built again for each pair, both would land on the blocks the last
+// pair freed. The graph as it is reads the same within the noise either way (a
+// heavier one read up to half as slow again built late), so this only keeps the
+// figures from resting on what ran before. Should another benchmark
 // have reset the director meanwhile, they are built again, wherever that lands.
 struct PairScenes {
   naive::Scene other;
