@@ -131,7 +131,7 @@ void setScaleXY(eng::Node* node, float sx, float sy) {
 // A tray or part brought up (or sent down) in 0.3 s.
 void slideTo(eng::Node* node, Vec2 to) { run(node, act::moveTo(0.3f, dp(to))); }
 
-// Put at once where the Part says, stopping a slide that would carry it on.
+// Put at once in its place, stopping a slide that would carry it on.
 void putAt(eng::Node* node, Vec2 at) {
   if (!node) return;
   node->stopAllActions();
@@ -854,8 +854,11 @@ bool Hand_Surgery::toolInHand() const {
       thumbIs(toolThumb[6], kFragmentCarried)) {
     return true;
   }
+  // Thumb 7 keeps the in-hand code from the plate's tap until both screws are
+  // laid; the plate, the screws and the screwdriver say for themselves when
+  // they are in the hand.
   for (int n = 1; n <= toolCount(); ++n) {
-    if (thumbIs(toolThumb[n], ThumbInHand)) return true;
+    if (n != 7 && thumbIs(toolThumb[n], ThumbInHand)) return true;
   }
   return false;
 }

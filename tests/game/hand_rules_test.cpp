@@ -81,6 +81,31 @@ TEST_F(HandTest, OneTouchTakesOneScrewAndOneScrewFillsOneHole) {
   up(kHole[1]);
 }
 
+// Thumb 7 keeps its in-hand code from the plate's tap until both screws are
+// laid, yet nothing is in the hand between those steps: a finger resting on the
+// thumb, or on the first screw's hole, holds back no release, and other
+// fingers take the plate and the second screw when the touches are free.
+TEST_F(HandTest, AFingerRestingAfterThePlateTapOrTheFirstScrewHoldsNothingBack) {
+  open();
+  playUntil("plate");
+  waitReady(7, 10);
+  down(thumbAt(7), 1);
+  stepSeconds(1);
+  EXPECT_EQ(lock(), 0) << "touches are free 1 s after the plate's tap";
+  carry(kTrayCentre, kPlatePlace, 2);
+  up(thumbAt(7), 1);
+  waitFor([&] { return hand->getScrewStep() == 17 && lock() == 0; }, 3, "screws");
+  stepSeconds(0.3);
+  down(kTrayScrew[1], 3);
+  move(kHole[1], 3);
+  EXPECT_EQ(hand->getScrewCount(), 1);
+  stepSeconds(0.6);
+  EXPECT_EQ(lock(), 0) << "touches are free 0.6 s after the first screw";
+  carry(kTrayScrew[2], kHole[2], 4);
+  EXPECT_EQ(hand->getScrewStep(), 19);
+  up(kHole[1], 3);
+}
+
 TEST_F(HandTest, TweezersLeftGrippingGoOnWithTheNextFinger) {
   open();
   playUntil("tweezers: fragment");

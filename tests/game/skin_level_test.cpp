@@ -291,7 +291,7 @@ TEST_F(SkinTest, TheTweezersTakeOnePartAMoveAndAreDoneAfterTheThird) {
   EXPECT_TRUE(node("trayPart2")->isVisible());
   EXPECT_TRUE(node("burntPart3")->isVisible());
   waitReady(4, 1.2);
-  // Part 2's place is out of play: a move there takes nothing.
+  // Burnt part 2's place is out of play: a move there takes nothing.
   down(thumbAt(4));
   move(kPartFinger[1]);
   EXPECT_EQ(skin->takenBurntParts(), 1);
