@@ -746,6 +746,10 @@ bool ear_Surgery::probeOnRect(Vec2 offset, eng::Rect rect) {
 
 bool ear_Surgery::probeOn(Vec2 offset, const eng::Node* target) { return probeMeets(offset, target); }
 
+// Only the finger that took the tool moves it (the shared holding-finger rule):
+// a second finger dragging the tool out of the first one's hand would carry it
+// off mid-step and has stranded levels, so a second finger's moves are not
+// passed here, also in this scene.
 void ear_Surgery::touchMove() {
   auto follow = [this](int n) { place(useTool[n], touchPos); };
   if (toolState[1] == 2) {
