@@ -2,16 +2,15 @@
 // scene's probe at the finger plus the tool's tip offset, so a player who lays
 // the drawn tip of the tool on the target's ring must find the probe there: the
 // probe's centre lies inside the picture that moves with the finger, near its far
-// end. Each level script is played through the host's runner as a player plays
-// it; after each pick the finger reports one move where it already rests, as a
-// real finger does, and the tool in hand and the probe are read from the running
-// scene at that moment.
+// end. Each level script is played through the host's runner, touches going in
+// as frame pixels through the game's view; before the first move after each
+// touch start the finger reports two moves where it rests (the second one unit
+// aside), as a real finger does, and the tool in hand and the probe are read
+// from the running scene between them.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -47,7 +46,6 @@ struct Reading {
     float rotation = 0;
     Vec2 anchor;
     Vec2 local;  // the probe's centre in the picture's own units
-    bool atFinger = false;
   };
   std::vector<Picture> moved;
 };
@@ -99,9 +97,9 @@ class Play {
     fs::remove_all(data_, ec);
   }
 
-  // Runs the script, with one move of the finger where it rests before the
-  // first move after each touch start (and at the start of each drag); returns
-  // what each of those moves showed.
+  // Runs the script, with the finger's two resting moves (read) before the
+  // first move after each touch start and at the start of each drag; returns
+  // what each pair showed when a probe moved with the finger.
   std::vector<Reading> play(const std::string& text) {
     Script script;
     const std::string bad = parseScript(text, script);
@@ -119,7 +117,7 @@ class Play {
       } else if (c.op == Command::Op::Up) {
         downAt.erase(c.touchId);
       } else if (c.op == Command::Op::Drag) {
-        // The drag as the runner makes it, with the resting move after its start.
+        // The drag as the runner makes it, with the resting moves after its start.
         const Vec2 from{float(n[0]), float(n[1])}, to{float(n[2]), float(n[3])};
         const long steps = std::max(1L, Runner::framesFor(n[4]));
         std::ostringstream lines;
@@ -195,8 +193,6 @@ class Play {
       p.rotation = s->getRotation();
       p.anchor = s->getAnchorPoint();
       p.local = s->convertToNodeSpace(tip);
-      const Vec2 finger = s->getParent()->convertToNodeSpace(at + nudge);
-      p.atFinger = (s->getPosition() - finger).length() < 0.5f;
       r.moved.push_back(p);
     }
     out.push_back(r);
