@@ -73,7 +73,12 @@ class EyeSurgery : public surgery::ToolInScene {
   void touchStart(eng::Vec2 p) override;
   void touchMove(eng::Vec2 p) override;
   void touchEnd(eng::Vec2 p) override;
-  bool toolInHand() const override { return touchLock.value() == InHand; }
+  // The lock stays in hand through the second after the tray's hit, while the
+  // tweezers fly home on their own.
+  bool toolInHand() const override { return touchLock.value() == InHand && stepNo != StepBusy; }
+  // Tweezers let go of while they hold the splinter stay where they are, and
+  // whichever finger moves next carries them on, also one already on the glass.
+  bool waitsForAnyFinger() const override { return stepNo == SplinterHeld && touchLock.value() == InHand; }
 
  private:
   struct DragStep;

@@ -495,6 +495,9 @@ void Foot_Surgery::pickXray() {
   run(plate, act::seq({act::show(), act::moveTo(0.6f, dp(kXrayPlateAt))}));
   pickThumb(1);
   take(StepBusy);
+  // The plate comes to the finger that called it: kept on the glass, that
+  // finger slides it once it has arrived, and its lift puts it back.
+  holdTouch();
   afterUnlessRetaken(0.7f, [this] {
     stepNo = XrayInHand;
     handoneway(3);

@@ -546,14 +546,13 @@ void KidneyView::touchMove() {
   }
 }
 
-// In the hand: what touch move carries or touch end puts back.
+// In the hand: what touch move carries or touch end puts back. A laser or
+// forceps holding its aim after a hit is not: moves leave it there and a lift
+// does nothing until its thumb says it is in hand again (the forceps' thumb
+// keeps its aiming code for good after the last stone).
 bool KidneyView::toolInHand() const {
   if (stepNo == 1 || stepNo == 4 || stepNo == 14) return true;
   if (touchLock.value() != kInHand) return false;
-  // The laser and the forceps stay in the hand through the second they hold
-  // their aim after a hit that is not their last (the last one clears the
-  // count; the forceps' thumb keeps its aiming code from then on).
-  if (hitCount > 0 && (thumbIs(toolThumb[6], ThumbStage2) || thumbIs(toolThumb[8], ThumbStage2))) return true;
   for (int k = 1; k <= toolCount(); ++k) {
     if (thumbIs(toolThumb[k], ThumbInHand)) return true;
   }

@@ -445,9 +445,11 @@ void SurgeryScene::listenForTouches(bool swallow) {
   };
   touches->onTouchMoved = [this](eng::Touch* touch, eng::Event*) {
     if (!holder.isHolder(touch)) {
-      // A tool in hand follows only its own finger; with the hand empty, a tool
-      // left loaded goes to whichever finger moves next.
-      if (holdsTool() || !waitsForAnyFinger()) return;
+      // A tool follows only its own finger: a tool left loaded goes to
+      // whichever finger moves next once the finger that held it has lifted.
+      // While that finger rests, through a grip or a drive that empties its
+      // hand for a moment, the tool is still its own.
+      if (holder.active() || !waitsForAnyFinger()) return;
       holder.grab(touch);
     }
     heldAt_ = convertToNodeSpace(touch->getLocation());

@@ -227,6 +227,38 @@ INSTANTIATE_TEST_SUITE_P(
                       ReleaseCase{"plaster", kSlot[0], Step::PickPlaster, "plaster"}),
     [](const auto& info) { return "Step" + std::to_string(info.param.stepAfter); });
 
+// The plate comes 0.7 s after the tap that calls it. A finger kept on the glass
+// from that tap slides it under the foot; lifted once the plate is there, it
+// puts the plate back as any let-go tool.
+class FootXrayTouchTest : public FootTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FootXrayTouchTest, TheFingerThatCallsThePlateHoldsIt) {
+  const bool lifts = GetParam();
+  open();
+  playUntil("x-ray: pick");
+  waitStep(Step::PickXray, 3);
+  down(kSlot[0]);
+  EXPECT_EQ(stepNo(), Step::StepBusy);
+  waitStep(Step::XrayInHand, 1);
+  stepSeconds(0.1);
+  if (lifts) {
+    up(kSlot[0]);
+    EXPECT_EQ(stepNo(), Step::StepBusy);
+    waitStep(Step::PickXray, 1);
+    EXPECT_EQ(imageOf(foot->thumbOf(1)), "Buttons_1.png");
+    return;
+  }
+  move(kXraySpot);
+  EXPECT_EQ(stepNo(), Step::StepBusy);
+  stepSeconds(0.2);
+  EXPECT_FLOAT_EQ(named("xrayFilm1")->getScale(), 1.f);
+  up(kXraySpot);
+  waitStep(Step::PickSyringe, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(OneTouch, FootXrayTouchTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "LiftedOnceItIsThere" : "KeptDown"; });
+
 // The marker and the scalpel let go are ready again after 0.5 s, while they still
 // fly home (0.7 s): taken then, the tool stays in the hand, and the thumb's
 // picture and glow due at 0.7 s stay off.

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -98,24 +99,31 @@ class Play {
   }
 
   // Runs the script, with the finger's two resting moves (read) before the
-  // first move after each touch start and at the start of each drag; returns
-  // what each pair showed when a probe moved with the finger.
+  // first move after each touch start, before the first move after a wait with
+  // the finger kept down (a step may have put a tool back into its hand), and
+  // at the start of each drag; returns what each pair showed when a probe moved
+  // with the finger.
   std::vector<Reading> play(const std::string& text) {
     Script script;
     const std::string bad = parseScript(text, script);
     EXPECT_EQ(bad, "");
-    std::map<int, Vec2> downAt;
+    std::map<int, Vec2> fingerAt;
+    std::set<int> resting;
     std::vector<Reading> out;
     for (const Command& c : script.commands) {
       if (runner_->stoppedByScript()) break;
       const auto n = c.numbers();
       if (c.op == Command::Op::Down) {
-        downAt[c.touchId] = {float(n[0]), float(n[1])};
-      } else if (c.op == Command::Op::Move && downAt.count(c.touchId)) {
-        read(downAt[c.touchId], c.touchId, c.line, out);
-        downAt.erase(c.touchId);
+        fingerAt[c.touchId] = {float(n[0]), float(n[1])};
+        resting.insert(c.touchId);
+      } else if (c.op == Command::Op::Move && fingerAt.count(c.touchId)) {
+        if (resting.erase(c.touchId)) read(fingerAt[c.touchId], c.touchId, c.line, out);
+        fingerAt[c.touchId] = {float(n[0]), float(n[1])};
       } else if (c.op == Command::Op::Up) {
-        downAt.erase(c.touchId);
+        fingerAt.erase(c.touchId);
+        resting.erase(c.touchId);
+      } else if (c.op == Command::Op::Wait || c.op == Command::Op::Frames || c.op == Command::Op::Until) {
+        for (const auto& [id, at] : fingerAt) resting.insert(id);
       } else if (c.op == Command::Op::Drag) {
         // The drag as the runner makes it, with the resting moves after its start.
         const Vec2 from{float(n[0]), float(n[1])}, to{float(n[2]), float(n[3])};
@@ -357,6 +365,7 @@ const DragStep kDragSteps[] = {
     // back spine
     {14, "useTool2", "BackSpine_scissor_cotton_2.png", {10, -140}},
     {14, "useTool6", "BackSpine_UseTool_6.png", {-120, 0}},
+    {14, "useTool6", "BackSpine_drill_2.png", {-120, 0}},
     {14, "useTool8", "BackSpine_UseTool_8.png", {-75, -55}},
     // heart
     {15, "fillSyringe", "Injection_3_lollyliqued_.png", {-1, -184}},
@@ -423,6 +432,12 @@ bool leftOut(int level, const Reading& r) {
   return false;
 }
 
+std::string movedText(const Reading& r) {
+  std::string text;
+  for (const auto& p : r.moved) text += " " + p.name + " " + p.file;
+  return text;
+}
+
 class ToolTips : public ::testing::TestWithParam<LevelCase> {};
 
 // Each step of the table is reached by its level's script, and at that moment
@@ -434,12 +449,14 @@ TEST_P(ToolTips, TheProbeLiesAtTheDrawnTipOfTheToolInHand) {
   const auto readings = play.play(readFile(fs::path(SCRIPT_DIR) / (std::string(lc.script) + ".txt")));
   std::map<const DragStep*, int> reached;
   for (const Reading& r : readings) {
-    if (r.offset.length() < kAimedTip) continue;
+    // A probe that moved alone: the tool is busy on its own (a screw driven)
+    // and follows the finger again afterwards.
+    if (r.offset.length() < kAimedTip || r.moved.empty()) continue;
     const DragStep* step = stepFor(lc.level, r);
     if (!step) {
       if (!leftOut(lc.level, r))
         ADD_FAILURE() << "the move before line " << r.line << " puts " << r.probe << " at " << r.offset.x
-                      << ", " << r.offset.y << " from the finger, a step the table lacks";
+                      << ", " << r.offset.y << " from the finger, a step the table lacks (moved:" << movedText(r) << ")";
       continue;
     }
     ++reached[step];
