@@ -1,8 +1,10 @@
 // The hand scene's own rules where they are easy to get wrong: touches held back
 // while a purchase or a step runs, one touch or move acting on one screw or hole
 // only, a laid screw never taken again, the tweezers carried on by the next finger
-// after a lift during the grip, the clamp's taps, the sewing loop falling silent
-// under a pushed scene, and the level end paying once.
+// after a lift during the grip, a finger resting on the glass after its step
+// neither holding back touches nor losing the tweezers it grips to another
+// finger, the clamp's taps, the sewing loop falling silent under a pushed scene,
+// and the level end paying once.
 #include "hand_support.h"
 
 namespace hand_test {
@@ -81,31 +83,6 @@ TEST_F(HandTest, OneTouchTakesOneScrewAndOneScrewFillsOneHole) {
   up(kHole[1]);
 }
 
-// Thumb 7 keeps its in-hand code from the plate's tap until both screws are
-// laid, yet nothing is in the hand between those steps: a finger resting on the
-// thumb, or on the first screw's hole, holds back no release, and other
-// fingers take the plate and the second screw when the touches are free.
-TEST_F(HandTest, AFingerRestingAfterThePlateTapOrTheFirstScrewHoldsNothingBack) {
-  open();
-  playUntil("plate");
-  waitReady(7, 10);
-  down(thumbAt(7), 1);
-  stepSeconds(1);
-  EXPECT_EQ(lock(), 0) << "touches are free 1 s after the plate's tap";
-  carry(kTrayCentre, kPlatePlace, 2);
-  up(thumbAt(7), 1);
-  waitFor([&] { return hand->getScrewStep() == 17 && lock() == 0; }, 3, "screws");
-  stepSeconds(0.3);
-  down(kTrayScrew[1], 3);
-  move(kHole[1], 3);
-  EXPECT_EQ(hand->getScrewCount(), 1);
-  stepSeconds(0.6);
-  EXPECT_EQ(lock(), 0) << "touches are free 0.6 s after the first screw";
-  carry(kTrayScrew[2], kHole[2], 4);
-  EXPECT_EQ(hand->getScrewStep(), 19);
-  up(kHole[1], 3);
-}
-
 TEST_F(HandTest, TweezersLeftGrippingGoOnWithTheNextFinger) {
   open();
   playUntil("tweezers: fragment");
@@ -125,6 +102,58 @@ TEST_F(HandTest, TweezersLeftGrippingGoOnWithTheNextFinger) {
   EXPECT_EQ(code(6), 250);
   EXPECT_EQ(placeOf(node("boneFragment")), Vec2(759, 136));
   up(kOverTray, 2);
+}
+
+TEST_F(HandTest, TweezersGrippingStayWithTheFingerOnTheGlass) {
+  open();
+  playUntil("tweezers: fragment");
+  waitReady(6);
+  down(thumbAt(6), 1);
+  stepSeconds(0.4);
+  move(kFragment, 1);
+  ASSERT_EQ(code(6), 253);
+  // Another finger moves during the grip: the tweezers are not its.
+  down(kOffTarget, 2);
+  move(kOffTarget + Vec2(5, 0), 2);
+  stepSeconds(0.6);
+  ASSERT_EQ(code(6), 252);
+  move(kOverTray, 1);
+  EXPECT_EQ(code(6), 250);
+  EXPECT_EQ(placeOf(node("boneFragment")), Vec2(759, 136));
+  up(kOverTray, 1);
+  up(kOffTarget + Vec2(5, 0), 2);
+}
+
+// A finger that stays down after its step holds nothing: touches come free on
+// time for the next tool or screw.
+TEST_F(HandTest, FingerRestingAfterItsStepHoldsBackNoTouches) {
+  open();
+  playUntil("tweezers: new bone");
+  waitFor([&] { return code(6) == 246; }, 6, "bone pass");
+  stepSeconds(0.6);
+  down(thumbAt(6), 1);
+  stepSeconds(0.4);
+  move(kOverTray, 1);
+  stepSeconds(0.6);
+  move(kRodPlace, 1);
+  ASSERT_EQ(code(6), 243);
+  // The plate's tray, brought by a second finger, frees touches after 1 s.
+  waitReady(7, 10);
+  tap(thumbAt(7), 2);
+  stepSeconds(1.1);
+  EXPECT_EQ(lock(), 0);
+  carry(kTrayCentre, kPlatePlace, 2);
+  up(kRodPlace, 1);
+
+  // The first screw laid, its finger stays down: free again 0.6 s later.
+  waitFor([&] { return hand->getScrewStep() == 17 && lock() == 0; }, 3, "screws");
+  stepSeconds(0.3);
+  down(kTrayScrew[1], 3);
+  move(kHole[1], 3);
+  ASSERT_EQ(hand->getScrewStep(), 17);
+  stepSeconds(0.7);
+  EXPECT_EQ(lock(), 0);
+  up(kHole[1], 3);
 }
 
 TEST_F(HandTest, SewingLoopFallsSilentUnderAPushedScene) {

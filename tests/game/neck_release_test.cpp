@@ -87,6 +87,28 @@ TEST_F(NeckTest, LoadedMagnetLetGoFliesBackAndAnyFingerCarriesItOn) {
   up(kOverTray, 3);
 }
 
+// The finger that lifted the strip stays down until the magnet is loaded: its
+// lift, without a move, flies the loaded magnet back; a second finger's move
+// meanwhile carries nothing.
+TEST_F(NeckTest, FingerRestingUntilTheMagnetIsLoadedLetsItGo) {
+  open();
+  playUntil("magnet: strip 1");
+  waitReady(1);
+  down(thumbAt(1), 1);
+  move(kStrip2, 1);
+  stepSeconds(2.1);
+  ASSERT_EQ(stepNo(), 1);
+  const eng::Vec2 lifted = placeOf(neck->useToolOf(1));
+  down(kOffTarget, 2);
+  move(kOverTray, 2);
+  EXPECT_EQ(stepNo(), 1);
+  EXPECT_EQ(placeOf(neck->useToolOf(1)), lifted);
+  up(kOverTray, 2);
+  up(kStrip2, 1);
+  EXPECT_GT(neck->useToolOf(1)->getNumberOfRunningActions(), 0u);
+  EXPECT_EQ(stepNo(), 1);
+}
+
 TEST_F(NeckTest, ForcepsLetGoShortOfTheTrayGoBackWithTheirPiece) {
   open();
   playUntil("forceps: piece 1");
