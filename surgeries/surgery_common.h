@@ -405,10 +405,10 @@ class SurgeryScene : public eng::Layer {
   // lifts, is cancelled, or another finger takes something: a hit may empty the
   // hand for a moment and the step give the tool back to the finger still on the
   // glass, and that finger's next moves and its lift are what the step answers.
-  // Moves reach fingerMoved and the release fingerUp only from the holder, or
-  // from the next finger that moves while the holder's hand is empty and
-  // waitsForAnyFinger(). Only a tool really in hand (holdsTool) keeps other
-  // fingers off it and holds back a delayed release. A cancelled touch lets go
+  // Moves reach fingerMoved and the release fingerUp only from the holder, or,
+  // once no finger holds, from the next finger that moves while
+  // waitsForAnyFinger(). Only a tool really in hand (holdsTool) holds back a
+  // delayed release or another finger's pick. A cancelled touch lets go
   // as a lifted one does; covering or leaving the scene (onExit) lets a tool in
   // hand go where the finger last was (and silently), else it would stay in a
   // hand that no longer exists, and forgets a finger holding nothing. The points
@@ -433,7 +433,8 @@ class SurgeryScene : public eng::Layer {
   void releaseLockAfter(const Generation& generation, float seconds, std::function<void()> release,
                         bool replace = true);
   // True while something lies waiting for whichever finger moves next (a tool
-  // left loaded in the scene): that finger becomes its holder.
+  // left loaded in the scene): once the finger that held it has lifted, that
+  // finger becomes its holder.
   virtual bool waitsForAnyFinger() const { return false; }
   // Whether a tool or piece is in the hand now: what the holding finger's moves
   // drag or its lift puts down. A hit, a roll-back or a return empties the hand
