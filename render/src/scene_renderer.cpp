@@ -35,6 +35,7 @@
 #include "eng/ui.h"
 #include "asset_guard.h"
 #include "clip.h"
+#include "font_lookup.h"
 #include "particles.h"
 #include "png_file.h"
 #include "sdl_libs.h"
@@ -117,6 +118,7 @@ struct Image {
 
 struct Font {
   std::string path;
+  int index = 0;  // the face within the file
   int pixels = 0;
   bool bold = false;
   TTF_Font* font = nullptr;
@@ -431,28 +433,44 @@ struct SceneRenderer::Impl {
   }
 
   int openFont(const std::string& name, int pixels, bool bold) {
-    // A named face from the asset folder when it is there, else DejaVu.
+    // A named face from the asset folder when it is there, else the installed
+    // face of its family, else DejaVu.
     std::string path, notAFile;
     if (!name.empty()) path = assetFile(name, "render", &notAFile);
     if (!notAFile.empty() &&
         firstMention("font:" + eng::TextureCache::getInstance()->getAssetDirectory() + "/" + name))
       eng::logLine(eng::LogLevel::Warn, "render", "font " + name + " in the asset folder is " + notAFile +
-                                                      ", using DejaVu");
+                                                      ", not read");
+    int index = 0;
+    bool boldFace = false;
+    if (path.empty() && !name.empty()) {
+      InstalledFace face = installedFace(name, bold);
+      path = face.path;
+      index = face.index;
+      boldFace = face.bold;
+      // Said once for the name, whatever sizes and snapshots meet it.
+      if (path.empty() && firstMention("no installed font:" + name))
+        eng::logLine(eng::LogLevel::Warn, "render",
+                     "font " + name + ": no installed face of the family " + face.family + ", using DejaVu");
+    }
     bool fallback = path.empty();
     if (fallback) path = fallbackFontPath(bold);
     for (size_t i = 0; i < fonts.size(); ++i)
-      if (fonts[i].pixels == pixels && fonts[i].bold == bold && fonts[i].path == path) return int(i);
-    Font f{path, pixels, bold, TTF_OpenFont(path.c_str(), pixels)};
+      if (fonts[i].pixels == pixels && fonts[i].bold == bold && fonts[i].path == path && fonts[i].index == index)
+        return int(i);
+    Font f{path, index, pixels, bold, TTF_OpenFontIndex(path.c_str(), pixels, index)};
     if (!f.font && !fallback) {
       // Said once for the file, whatever sizes and snapshots meet it.
       if (firstMention("unreadable font:" + path))
         eng::logLine(eng::LogLevel::Warn, "render", "unreadable font " + path + ", using DejaVu");
       f.path = fallbackFontPath(bold);
+      f.index = 0;
       f.font = TTF_OpenFont(f.path.c_str(), pixels);
       fallback = true;
     }
-    // The fallback has a bold face of its own; a named face is emboldened.
-    if (f.font && bold && !fallback) TTF_SetFontStyle(f.font, TTF_STYLE_BOLD);
+    // The fallback has a bold face of its own, and so may an installed family;
+    // any other named face is emboldened.
+    if (f.font && bold && !fallback && !boldFace) TTF_SetFontStyle(f.font, TTF_STYLE_BOLD);
     fonts.push_back(f);
     return int(fonts.size() - 1);
   }

@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -198,5 +200,97 @@ TEST_P(LevelButtons, ShowWhichLevelEachStarts) {
 
 INSTANTIATE_TEST_SUITE_P(Lists, LevelButtons, ::testing::ValuesIn(kLists),
                          [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
+
+// ---- the faces the labels name
+
+// RGB of the picture at design point (x, y).
+const uint8_t* pixelAt(SDL_Surface* s, int x, int y) {
+  x = std::clamp(x, 0, s->w - 1);
+  y = std::clamp(767 - y, 0, s->h - 1);
+  return static_cast<const uint8_t*>(s->pixels) + y * s->pitch + x * 4;
+}
+
+const Drawn* find(const std::vector<Drawn>& drawn, const std::string& resource) {
+  for (const Drawn& d : drawn)
+    if (d.resource == resource) return &d;
+  return nullptr;
+}
+
+// The runs of columns of `box` (design units) that hold a pixel `ink` picks:
+// the letters as a reader tells them apart. First and last column of each.
+std::vector<std::pair<int, int>> inkRuns(SDL_Surface* s, const Box& box,
+                                         const std::function<bool(const uint8_t*)>& ink) {
+  std::vector<std::pair<int, int>> runs;
+  bool inRun = false;
+  for (int x = int(box.x); x < int(box.x + box.w); ++x) {
+    bool inked = false;
+    for (int y = int(box.y); y < int(box.y + box.h) && !inked; ++y) inked = ink(pixelAt(s, x, y));
+    if (inked && !inRun) runs.push_back({x, x});
+    if (inked) runs.back().second = x;
+    inRun = inked;
+  }
+  return runs;
+}
+
+// The brain's progress label and its sign, at a full ring, are set in the
+// narrow face they name: three digits and a "%" that touches none of them (in
+// a face as wide as DejaVu the sign covered the last digit: "10%"). And the
+// HUD's counters in theirs stay inside their panels.
+TEST(LevelSnapshot, LabelsSetInTheFacesTheyNameFitWhereTheGameLaysThemOut) {
+  // The brain's level script up to the full ring.
+  std::ifstream in(fs::path(TEST_DATA_DIR) / ".." / "scripts" / "brain_level1.txt");
+  std::stringstream upTo;
+  for (std::string line; std::getline(in, line);) {
+    upTo << line << "\n";
+    if (line == "expect node Brain_Surgery/@progressLabel text 100") break;
+  }
+  ASSERT_NE(upTo.str().find("text 100"), std::string::npos) << "the brain's script no longer fills the ring";
+  Shot shot;
+  shoot("progress", upTo.str(), shot);
+  ASSERT_NE(shot.picture, nullptr);
+  std::vector<Drawn> drawn;
+  collect(shot.dump["scenes"][0], true, drawn);
+
+  const Drawn* number = find(drawn, "100");
+  const Drawn* sign = find(drawn, "%");
+  ASSERT_TRUE(number && sign) << "no progress label reading 100 and its sign";
+  // The digits are white under the dial's translucent pictures: far brighter
+  // than what lies around them (the dial's colours, the text's black outline).
+  double x0 = std::min(number->box.x, sign->box.x) - 20, x1 = std::max(number->box.x + number->box.w, sign->box.x + sign->box.w) + 20;
+  double y0 = std::min(number->box.y, sign->box.y) - 6, y1 = std::max(number->box.y + number->box.h, sign->box.y + sign->box.h) + 6;
+  Box dial{x0, y0, x1 - x0, y1 - y0};
+  const uint8_t* under = pixelAt(shot.picture, int(x0) + 2, int(y0) + 2);
+  int background = under[0] + under[1] + under[2];
+  auto bright = [background](const uint8_t* p) { return p[0] + p[1] + p[2] > background + 90; };
+  std::vector<std::pair<int, int>> runs = inkRuns(shot.picture, dial, bright);
+  std::string seen;
+  for (auto& r : runs) seen += " " + std::to_string(r.first) + ".." + std::to_string(r.second);
+  ASSERT_EQ(runs.size(), 4u) << "three digits and a sign, apart; ink at columns" << seen;
+  double signAt = sign->box.x + sign->box.w / 2;
+  EXPECT_TRUE(runs[3].first <= signAt && signAt <= runs[3].second) << "the last run is not the sign's; ink at columns" << seen;
+  EXPECT_GT(runs[3].first, runs[2].second + 1) << "the sign touches the last digit";
+
+  // Every HUD label in a panel's row: its ink, in the HUD's colour, stays in
+  // the panel.
+  for (const char* file : {"money-panel.png", "time-panel.png"}) {
+    const Drawn* panel = find(drawn, file);
+    ASSERT_NE(panel, nullptr) << file;
+    int labels = 0;
+    for (const Drawn& d : drawn) {
+      double cx = d.box.x + d.box.w / 2, cy = d.box.y + d.box.h / 2;
+      if (&d == panel || d.resource.find(".png") != std::string::npos || !panel->box.contains(cx, cy)) continue;
+      ++labels;
+      Box around{d.box.x - 60, d.box.y - 15, d.box.w + 120, d.box.h + 30};
+      auto hud = [](const uint8_t* p) {
+        return std::abs(p[0] - 204) < 30 && std::abs(p[1] - 246) < 30 && std::abs(p[2] - 250) < 30;
+      };
+      std::vector<std::pair<int, int>> letters = inkRuns(shot.picture, around, hud);
+      ASSERT_FALSE(letters.empty()) << "label " << d.resource << " in " << file << " shows no ink";
+      EXPECT_GE(letters.front().first, panel->box.x) << "label " << d.resource << " leaves " << file;
+      EXPECT_LE(letters.back().second, panel->box.x + panel->box.w) << "label " << d.resource << " leaves " << file;
+    }
+    EXPECT_GT(labels, 0) << "no label in " << file;
+  }
+}
 
 }  // namespace
