@@ -261,7 +261,11 @@ TEST(LevelSnapshot, LabelsSetInTheFacesTheyNameFitWhereTheGameLaysThemOut) {
   Box dial{x0, y0, x1 - x0, y1 - y0};
   const uint8_t* under = pixelAt(shot.picture, int(x0) + 2, int(y0) + 2);
   int background = under[0] + under[1] + under[2];
-  auto bright = [background](const uint8_t* p) { return p[0] + p[1] + p[2] > background + 90; };
+  // The dial's own name may be written over the digits' top, in plain white
+  // and grey; the digits take the dial's hue.
+  auto bright = [background](const uint8_t* p) {
+    return p[0] + p[1] + p[2] > background + 90 && std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 25;
+  };
   std::vector<std::pair<int, int>> runs = inkRuns(shot.picture, dial, bright);
   std::string seen;
   for (auto& r : runs) seen += " " + std::to_string(r.first) + ".." + std::to_string(r.second);
@@ -292,5 +296,91 @@ TEST(LevelSnapshot, LabelsSetInTheFacesTheyNameFitWhereTheGameLaysThemOut) {
     EXPECT_GT(labels, 0) << "no label in " << file;
   }
 }
+
+// ---- placeholders' names
+
+// Whether the picture's pixel at design (x, y) is a name's white ink, seen
+// through a fade or a picture drawn over it.
+bool whiteInk(SDL_Surface* s, int x, int y) {
+  const uint8_t* p = pixelAt(s, x, y);
+  return std::min({p[0], p[1], p[2]}) > 150;
+}
+
+struct NameScene {
+  const char* name;
+  const char* script;
+  std::vector<const char*> mustRead;  // small buttons whose names a player must read
+};
+
+const NameScene kNameScenes[] = {
+    {"conversation",
+     "until scene main_screen\ntap 331 256\nuntil scene LevelScreenScrollNew 2\nwait 2\ntap 370 540\n"
+     "until scene Doctor_Conversation 5\nwait 2\n",
+     {}},
+    {"exit_popup", "until scene main_screen\nlevel 3\nwait 2\nkey back\nuntil scene Exit_PopUp_Ad_View 2\nwait 1\n",
+     {"New_yes-btn.png", "New_no-btn.png"}},
+};
+
+void PrintTo(const NameScene& c, std::ostream* os) { *os << c.name; }
+
+class PlaceholderNames : public ::testing::TestWithParam<NameScene> {};
+
+// Two pictures that share their top left corner (the conversation's two
+// backgrounds, the exit pop-up's shade and the screen under it) show their
+// names one under the other, apart, not written over each other; and the
+// pop-up's yes and no, small buttons, have names a player can read: capitals
+// at least 9 pixels high.
+TEST_P(PlaceholderNames, ReadApartAndLargeEnough) {
+  Shot shot;
+  shoot(std::string("names-") + GetParam().name, GetParam().script, shot);
+  ASSERT_NE(shot.picture, nullptr);
+  std::vector<Drawn> drawn;
+  collect(shot.dump["scenes"][0], true, drawn);
+
+  int pairs = 0;
+  for (size_t i = 0; i < drawn.size(); ++i)
+    for (size_t j = i + 1; j < drawn.size(); ++j) {
+      const Box &a = drawn[i].box, &b = drawn[j].box;
+      double left = a.x, top = a.y + a.h;
+      if (drawn[i].resource.find(".png") == std::string::npos || drawn[j].resource.find(".png") == std::string::npos ||
+          std::abs(b.x - left) > 2 || std::abs(b.y + b.h - top) > 2 || left < 0 || top > 768 || left > 900 ||
+          drawn[i].resource == drawn[j].resource)
+        continue;
+      ++pairs;
+      // The rows of white ink along the shared corner, in bands.
+      int bands = 0;
+      bool inBand = false;
+      for (int y = int(top) - 1; y > int(top) - 90 && y >= 0; --y) {
+        bool inked = false;
+        for (int x = int(left) + 1; x < int(left) + 120 && !inked; ++x) inked = whiteInk(shot.picture, x, y);
+        bands += inked && !inBand;
+        inBand = inked;
+      }
+      EXPECT_GE(bands, 2) << drawn[i].resource << " and " << drawn[j].resource
+                          << " share a corner but their names do not lie apart";
+    }
+  EXPECT_GT(pairs, 0) << "no pictures share a corner here";
+
+  for (const char* file : GetParam().mustRead) {
+    const Drawn* d = find(drawn, file);
+    ASSERT_NE(d, nullptr) << file;
+    // The name's first letter (a capital): its columns, then its rows.
+    Box strip{d->box.x + 2, d->box.y + d->box.h - 40, d->box.w - 4, 38};
+    std::vector<std::pair<int, int>> letters =
+        inkRuns(shot.picture, strip, [](const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; });
+    ASSERT_FALSE(letters.empty()) << file << ": no name written";
+    int high = -1, low = 1 << 20;
+    for (int y = int(strip.y); y < int(strip.y + strip.h); ++y)
+      for (int x = letters[0].first; x <= letters[0].second; ++x)
+        if (whiteInk(shot.picture, x, y)) {
+          high = std::max(high, y);
+          low = std::min(low, y);
+        }
+    EXPECT_GE(high - low + 1, 9) << file << ": its name's first letter is " << high - low + 1 << " pixels high";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, PlaceholderNames, ::testing::ValuesIn(kNameScenes),
+                         [](const ::testing::TestParamInfo<NameScene>& info) { return std::string(info.param.name); });
 
 }  // namespace

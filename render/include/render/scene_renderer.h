@@ -14,7 +14,8 @@
 // An image found in the asset folder is drawn from its PNG; one that is not, or
 // whose header declares more than an image may cost (render/src/asset_guard.h),
 // is a placeholder of the image's size in a colour derived from its name: a
-// translucent fill inside a solid outline, with the name along its top edge.
+// translucent fill inside a solid outline, with the name along its top edge,
+// set to fit inside it and clear of the names drawn before it.
 // Names of images, fonts and sounds are looked up in the asset folder; only a
 // font is then looked for among the installed ones.
 //
