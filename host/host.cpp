@@ -129,7 +129,8 @@ int runHost(const std::vector<std::string>& args, const GameHooks& hooks, uint64
   switch (parseOptions(args, options, error)) {
     case OptionsResult::Help: std::fputs(usageText().c_str(), stdout); return 0;
     case OptionsResult::Error:
-      std::fprintf(stderr, "surgery: %s\n\n%s", error.c_str(), usageText().c_str());
+      // The reason alone: the whole usage would push it off the screen.
+      std::fprintf(stderr, "surgery: %s; see --help\n", error.c_str());
       return 2;
     case OptionsResult::Run: break;
   }

@@ -9,7 +9,8 @@ packages=(
   nlohmann-json3-dev libtinyxml2-dev libpng-dev  # the engine core
   libgtest-dev libgmock-dev                  # tests
   libbenchmark-dev libtweeny-dev             # benchmarks
-  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev fonts-dejavu-core  # drawing, windows, sound
+  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libx11-dev  # drawing, windows, sound
+  libfontconfig-dev fonts-dejavu-core fonts-bebas-neue fonts-liberation2  # the faces labels name, found by family
   clang libclang-rt-14-dev                   # fuzz targets (libFuzzer)
   xvfb xauth xdotool                         # the window test (xvfb-run needs xauth)
 )

@@ -35,6 +35,7 @@
 #include "eng/ui.h"
 #include "asset_guard.h"
 #include "clip.h"
+#include "font_lookup.h"
 #include "particles.h"
 #include "png_file.h"
 #include "sdl_libs.h"
@@ -117,6 +118,7 @@ struct Image {
 
 struct Font {
   std::string path;
+  int index = 0;  // the face within the file
   int pixels = 0;
   bool bold = false;
   TTF_Font* font = nullptr;
@@ -158,6 +160,24 @@ struct LabelText {
   uint64_t lastDraw = 0;
 };
 
+// A placeholder's name set so that it fits inside the box: its size, its lines,
+// and the text image (made when first drawn).
+struct NameFit {
+  int px = 0, ring = 1;
+  std::vector<std::string> lines;
+  int width = 0, height = 0, skip = 0;  // the block in pixels, the ring excluded
+  int margin = 0;                       // from the box's top left edge
+  bool made = false;
+  Image text;
+};
+
+// The ways a name fits its box at one scale of the node (steps of a quarter of
+// an octave, so that a pulsing button keeps its set), best first.
+struct NameSet {
+  int step = 0;
+  std::vector<NameFit> fits;
+};
+
 enum class Kind { Image, Fill, Text, Glyph, Progress, Particles };
 
 struct Command {
@@ -170,6 +190,9 @@ struct Command {
   uint32_t order; // place in the walk, which global z only overrides
   uint64_t shows = 0;    // hash of everything it draws from
   SDL_Rect bounds{};     // output pixels it may touch
+  // A placeholder's name: which of its name sets and fits, and how many lines
+  // down it moved (clear of names drawn before it); nameSet -1: none drawn.
+  int nameSet = -1, nameFit = 0, nameLine = 0;
 };
 
 // What a command showed in the last draw, for finding what changed.
@@ -279,6 +302,10 @@ struct SceneRenderer::Impl {
   SDL_Renderer* target;
   LibraryUse libs;
   std::unordered_map<std::string, Image> images;
+  // Placeholders' names by file, set for `namesFor` pixels per unit.
+  std::unordered_map<std::string, std::vector<NameSet>> names;
+  float namesFor = 0;
+  std::vector<SDL_Rect> placedNames;  // output pixels of the names placed so far
   std::vector<Font> fonts;
   std::vector<FontChoice> fontChoices;
   std::unordered_map<const Node*, LabelText> labels;
@@ -340,6 +367,7 @@ struct SceneRenderer::Impl {
 
   ~Impl() {
     for (auto& [name, img] : images) destroy(img);
+    forgetNames();
     for (auto& [node, t] : labels) destroyText(t);
     for (Font& f : fonts)
       if (f.font) TTF_CloseFont(f.font);
@@ -431,28 +459,44 @@ struct SceneRenderer::Impl {
   }
 
   int openFont(const std::string& name, int pixels, bool bold) {
-    // A named face from the asset folder when it is there, else DejaVu.
+    // A named face from the asset folder when it is there, else the installed
+    // face of its family, else DejaVu.
     std::string path, notAFile;
     if (!name.empty()) path = assetFile(name, "render", &notAFile);
     if (!notAFile.empty() &&
         firstMention("font:" + eng::TextureCache::getInstance()->getAssetDirectory() + "/" + name))
       eng::logLine(eng::LogLevel::Warn, "render", "font " + name + " in the asset folder is " + notAFile +
-                                                      ", using DejaVu");
+                                                      ", not read");
+    int index = 0;
+    bool boldFace = false;
+    if (path.empty() && !name.empty()) {
+      InstalledFace face = installedFace(name, bold);
+      path = face.path;
+      index = face.index;
+      boldFace = face.bold;
+      // Said once for the name, whatever sizes and snapshots meet it.
+      if (path.empty() && firstMention("no installed font:" + name))
+        eng::logLine(eng::LogLevel::Warn, "render",
+                     "font " + name + ": no installed face of the family " + face.family + ", using DejaVu");
+    }
     bool fallback = path.empty();
     if (fallback) path = fallbackFontPath(bold);
     for (size_t i = 0; i < fonts.size(); ++i)
-      if (fonts[i].pixels == pixels && fonts[i].bold == bold && fonts[i].path == path) return int(i);
-    Font f{path, pixels, bold, TTF_OpenFont(path.c_str(), pixels)};
+      if (fonts[i].pixels == pixels && fonts[i].bold == bold && fonts[i].path == path && fonts[i].index == index)
+        return int(i);
+    Font f{path, index, pixels, bold, TTF_OpenFontIndex(path.c_str(), pixels, index)};
     if (!f.font && !fallback) {
       // Said once for the file, whatever sizes and snapshots meet it.
       if (firstMention("unreadable font:" + path))
         eng::logLine(eng::LogLevel::Warn, "render", "unreadable font " + path + ", using DejaVu");
       f.path = fallbackFontPath(bold);
+      f.index = 0;
       f.font = TTF_OpenFont(f.path.c_str(), pixels);
       fallback = true;
     }
-    // The fallback has a bold face of its own; a named face is emboldened.
-    if (f.font && bold && !fallback) TTF_SetFontStyle(f.font, TTF_STYLE_BOLD);
+    // The fallback has a bold face of its own, and so may an installed family;
+    // any other named face is emboldened.
+    if (f.font && bold && !fallback && !boldFace) TTF_SetFontStyle(f.font, TTF_STYLE_BOLD);
     fonts.push_back(f);
     return int(fonts.size() - 1);
   }
@@ -477,9 +521,8 @@ struct SceneRenderer::Impl {
 
   // A placeholder stands for an image whose shape is unknown, so it lets what
   // it covers show: a translucent fill in the name's colour inside a solid
-  // outline, with the file name along its top edge (the middle is where badges
-  // and labels sit). It is made at the output's scale, so that its name is
-  // written at the pixel size it is seen at.
+  // outline, made at the output's scale. Its file name is drawn over it along
+  // its top edge (placeNames).
   Image placeholder(const std::string& file) {
     eng::Size size = eng::TextureCache::getInstance()->imageSize(file);
     int w = std::clamp(int(std::lround(size.width * pixelsPerUnit)), 1, 4096);
@@ -491,37 +534,6 @@ struct SceneRenderer::Impl {
     int edge = std::min({std::max(1, int(std::lround(kPlaceholderEdge * pixelsPerUnit))), w / 4, h / 4});
     SDL_Rect inner{edge, edge, w - 2 * edge, h - 2 * edge};
     SDL_FillRect(s, &inner, SDL_MapRGBA(s->format, c.r, c.g, c.b, uint8_t(kPlaceholderFillAlpha)));
-    // The name in white ringed in black, readable over any colour; a tenth of
-    // the image's height up to 20 units, shrunk to fit its width.
-    std::string name = baseName(file);
-    float units = std::clamp(std::min(size.width, size.height) / 10.f, 10.f, 20.f);
-    int margin = edge + std::max(1, int(std::lround(2 * pixelsPerUnit)));
-    for (;; units -= 1) {
-      int px = std::max(1, int(std::lround(units * pixelsPerUnit)));
-      int font = fontIndex("", px, false);
-      TTF_Font* f = fonts[size_t(font)].font;
-      if (!f) break;
-      int tw = 0, th = 0;
-      TTF_SizeUTF8(f, name.c_str(), &tw, &th);
-      if (tw > w - 2 * margin && units > 6) continue;
-      TTF_SetFontOutline(f, std::max(1, px / 12));
-      SDL_Surface* ring = TTF_RenderUTF8_Blended(f, name.c_str(), SDL_Color{0, 0, 0, 255});
-      TTF_SetFontOutline(f, 0);
-      SDL_Surface* ink = TTF_RenderUTF8_Blended(f, name.c_str(), SDL_Color{255, 255, 255, 255});
-      SDL_SetClipRect(s, &inner);
-      if (ring) {
-        SDL_Rect at{margin - std::max(1, px / 12), margin - std::max(1, px / 12), ring->w, ring->h};
-        SDL_BlitSurface(ring, nullptr, s, &at);
-        SDL_FreeSurface(ring);
-      }
-      if (ink) {
-        SDL_Rect at{margin, margin, ink->w, ink->h};
-        SDL_BlitSurface(ink, nullptr, s, &at);
-        SDL_FreeSurface(ink);
-      }
-      SDL_SetClipRect(s, nullptr);
-      break;
-    }
     Image img;
     img.placeholder = true;
     img.madeFor = pixelsPerUnit;
@@ -555,6 +567,218 @@ struct SceneRenderer::Impl {
     if (!path.empty()) img = fromSurface(loadPng(path));
     if (!img.texture) img = placeholder(file);
     return images.emplace(file, img).first->second;
+  }
+
+  // ---- placeholders' names ----
+  //
+  // A name is written in white ringed in black, readable over any colour, along
+  // the top edge of its box (the middle is where badges and labels sit): a
+  // tenth of the box's height, from 13 units (capitals 9 pixels high at 1024 x
+  // 768) to 20. Too wide, it is set smaller, then without its extension, then
+  // broken after its '_' and '-' onto more lines; a name that would cover one
+  // drawn before it moves down a line at a time inside its box; one that fits
+  // no way is left off (the fill and outline stay).
+
+  static constexpr float kNameLargest = 20, kNameSmallest = 13;
+
+  void forgetNames() {
+    for (auto& [file, sets] : names)
+      for (NameSet& set : sets)
+        for (NameFit& fit : set.fits) destroy(fit.text);
+    names.clear();
+  }
+
+  // The ways `file`'s name fits a box of `size` units at `scale`.
+  void fitName(const std::string& file, eng::Size size, float scale, NameSet& set) {
+    const float ppu = pixelsPerUnit * scale;
+    int boxW = int(std::min(size.width * ppu, 1e6f)), boxH = int(std::min(size.height * ppu, 1e6f));
+    int edge = std::min({std::max(1, int(std::lround(kPlaceholderEdge * ppu))), boxW / 4, boxH / 4});
+    int margin = edge + std::max(1, int(std::lround(2 * ppu)));
+    int roomW = boxW - 2 * margin, roomH = boxH - 2 * margin;
+    if (roomW <= 0 || roomH <= 0) return;
+    const std::string name = baseName(file);
+    size_t dot = name.find_last_of('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    float largest = std::clamp(std::min(size.width, size.height) * scale / 10.f, kNameSmallest, kNameLargest);
+    constexpr size_t kFits = 6;
+    for (int way = 0; way < 3 && set.fits.size() < kFits; ++way) {
+      for (float units = largest; units >= kNameSmallest && set.fits.size() < kFits; units -= 1) {
+        int px = std::max(1, int(std::lround(units * pixelsPerUnit * scale)));
+        TTF_Font* f = fonts[size_t(fontIndex("", px, false))].font;
+        if (!f) return;
+        auto width = [f](const std::string& t) {
+          int w = 0, h = 0;
+          TTF_SizeUTF8(f, t.c_str(), &w, &h);
+          return w;
+        };
+        NameFit fit;
+        fit.px = px;
+        fit.ring = std::max(1, px / 12);
+        fit.skip = TTF_FontLineSkip(f);
+        fit.margin = margin;
+        if (way < 2) {
+          fit.lines = {way == 0 ? name : stem};
+          if (way == 1 && stem == name) break;
+        } else {
+          // Broken after each '_' and '-', as many parts a line as fit.
+          std::string line;
+          for (size_t from = 0; from < stem.size();) {
+            size_t cut = stem.find_first_of("_-", from);
+            cut = cut == std::string::npos ? stem.size() : cut + 1;
+            std::string part = stem.substr(from, cut - from);
+            from = cut;
+            if (!line.empty() && width(line + part) > roomW) {
+              fit.lines.push_back(line);
+              line.clear();
+            }
+            line += part;
+          }
+          if (!line.empty()) fit.lines.push_back(line);
+          if (fit.lines.size() < 2) break;
+        }
+        for (const std::string& l : fit.lines) fit.width = std::max(fit.width, width(l));
+        fit.height = fit.skip * int(fit.lines.size() - 1) + TTF_FontHeight(f);
+        if (fit.width <= roomW && fit.height <= roomH) set.fits.push_back(std::move(fit));
+      }
+    }
+  }
+
+  // The name set of `file` at `scale`, made on first use; -1 when its box is empty.
+  int nameSetFor(const std::string& file, eng::Size size, float scale, std::vector<NameSet>*& sets) {
+    int step = int(std::lround(std::log2(scale) * 4));
+    sets = &names[file];
+    for (size_t i = 0; i < sets->size(); ++i)
+      if ((*sets)[i].step == step) return int(i);
+    NameSet set;
+    set.step = step;
+    fitName(file, size, std::exp2(float(step) / 4), set);
+    sets->push_back(std::move(set));
+    return int(sets->size() - 1);
+  }
+
+  // The image file, box and fade a command shows a placeholder's name for.
+  bool namedImage(const Command& c, const std::string*& file, eng::Size& size) const {
+    const Node* n = c.node;
+    if (n->getOpacity() == 0) return false;
+    if (c.kind == Kind::Image) {
+      if (auto* s = dynamic_cast<const eng::Sprite*>(n)) file = &s->getTextureFile();
+      else if (auto* b = dynamic_cast<const eng::ui::Button*>(n)) file = &b->getCurrentImage();
+      else return false;
+    } else if (c.kind == Kind::Progress) {
+      auto* t = static_cast<const eng::ProgressTimer*>(n);
+      if (!t->getSprite() || t->getPercentage() <= 0 || t->getSprite()->getOpacity() == 0) return false;
+      file = &t->getSprite()->getTextureFile();
+    } else {
+      return false;
+    }
+    size = n->getContentSize();
+    return !file->empty() && size.width > 0 && size.height > 0;
+  }
+
+  // Where a fit of a name lies in its node's box, in units (its ring included),
+  // `down` pixels below the top.
+  static Rect nameRect(const NameFit& fit, eng::Size size, float ppu, int down) {
+    float unit = 1.f / ppu;
+    float w = float(fit.width + 2 * fit.ring) * unit, h = float(fit.height + 2 * fit.ring) * unit;
+    float left = float(fit.margin - fit.ring) * unit, top = size.height - float(fit.margin - fit.ring + down) * unit;
+    return Rect(left, top - h, w, h);
+  }
+
+  SDL_Rect outputBox(const Affine& world, const Rect& r) const {
+    SDL_FPoint p[4] = {toPixels(world, {r.getMinX(), r.getMinY()}), toPixels(world, {r.getMaxX(), r.getMinY()}),
+                       toPixels(world, {r.getMinX(), r.getMaxY()}), toPixels(world, {r.getMaxX(), r.getMaxY()})};
+    float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
+    for (const SDL_FPoint& q : p) {
+      x0 = std::min(x0, q.x); x1 = std::max(x1, q.x);
+      y0 = std::min(y0, q.y); y1 = std::max(y1, q.y);
+    }
+    SDL_Rect out{pixelInt(std::floor(x0)), pixelInt(std::floor(y0)), 0, 0};
+    out.w = pixelInt(std::ceil(x1)) - out.x;
+    out.h = pixelInt(std::ceil(y1)) - out.y;
+    return out;
+  }
+
+  // Places the names of the placeholders in draw order, each clear of those
+  // placed before it. A name that cannot be seen (off the output, clipped
+  // away) is placed at the top and covers nothing.
+  void placeNames() {
+    if (namesFor != pixelsPerUnit) {
+      forgetNames();
+      namesFor = pixelsPerUnit;
+    }
+    placedNames.clear();
+    const SDL_Rect out{0, 0, outW, outH};
+    for (Command& c : commands) {
+      c.nameSet = -1;
+      const std::string* file = nullptr;
+      eng::Size size;
+      if (!namedImage(c, file, size) || !image(*file).placeholder) continue;
+      float scale = std::sqrt(std::fabs(c.world.a * c.world.d - c.world.b * c.world.c));
+      if (!(scale > 1e-3f && scale < 1e3f)) continue;
+      std::vector<NameSet>* sets = nullptr;
+      int set = nameSetFor(*file, size, scale, sets);
+      const NameSet& ns = (*sets)[size_t(set)];
+      const float ppu = pixelsPerUnit * std::exp2(float(ns.step) / 4);
+      for (size_t k = 0; k < ns.fits.size() && c.nameSet < 0; ++k) {
+        const NameFit& fit = ns.fits[k];
+        int room = int(size.height * ppu) - 2 * fit.margin - fit.height;
+        for (int line = 0; line * fit.skip <= room; ++line) {
+          SDL_Rect r = outputBox(c.world, nameRect(fit, size, ppu, line * fit.skip));
+          bool seen = SDL_IntersectRect(&r, &out, &r) &&
+                      (c.clip < 0 || SDL_IntersectRect(&r, &clips[size_t(c.clip)], &r));
+          bool clear = std::none_of(placedNames.begin(), placedNames.end(),
+                                    [&r](const SDL_Rect& o) { return SDL_HasIntersection(&r, &o); });
+          if (seen && !clear) continue;
+          c.nameSet = set;
+          c.nameFit = int(k);
+          c.nameLine = line;
+          if (seen) placedNames.push_back(r);
+          break;
+        }
+      }
+    }
+  }
+
+  // The name of a placeholder over it, tinted and faded as its image.
+  void drawName(const Command& c, SDL_Color color) {
+    const std::string* file = nullptr;
+    eng::Size size;
+    if (c.nameSet < 0 || !namedImage(c, file, size)) return;
+    auto it = names.find(*file);
+    if (it == names.end() || size_t(c.nameSet) >= it->second.size()) return;
+    NameSet& set = it->second[size_t(c.nameSet)];
+    if (size_t(c.nameFit) >= set.fits.size()) return;
+    NameFit& fit = set.fits[size_t(c.nameFit)];
+    if (!fit.made) {
+      fit.made = true;
+      fit.text = nameText(fit);
+    }
+    if (!fit.text.texture) return;
+    const float ppu = pixelsPerUnit * std::exp2(float(set.step) / 4);
+    drawQuad(fit.text, c.world, nameRect(fit, size, ppu, c.nameLine * fit.skip), 0, 0, 1, 1, color);
+  }
+
+  // The lines of a fit in white ringed in black, on a clear picture.
+  Image nameText(const NameFit& fit) {
+    TTF_Font* f = fonts[size_t(fontIndex("", fit.px, false))].font;
+    SDL_Surface* s = f ? SDL_CreateRGBSurfaceWithFormat(0, fit.width + 2 * fit.ring, fit.height + 2 * fit.ring, 32,
+                                                        SDL_PIXELFORMAT_RGBA32)
+                       : nullptr;
+    if (!s) return {};
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 0, 0, 0, 0));
+    for (int pass = 0; pass < 2; ++pass) {
+      TTF_SetFontOutline(f, pass == 0 ? fit.ring : 0);
+      SDL_Color ink = pass == 0 ? SDL_Color{0, 0, 0, 255} : SDL_Color{255, 255, 255, 255};
+      for (size_t i = 0; i < fit.lines.size(); ++i) {
+        SDL_Surface* line = TTF_RenderUTF8_Blended(f, fit.lines[i].c_str(), ink);
+        if (!line) continue;
+        SDL_Rect at{pass == 0 ? 0 : fit.ring, (pass == 0 ? 0 : fit.ring) + int(i) * fit.skip, line->w, line->h};
+        SDL_BlitSurface(line, nullptr, s, &at);
+        SDL_FreeSurface(line);
+      }
+    }
+    TTF_SetFontOutline(f, 0);
+    return fromSurface(s);
   }
 
   // ---- geometry ----
@@ -819,6 +1043,7 @@ struct SceneRenderer::Impl {
     } else if (auto* b = dynamic_cast<const eng::ui::Button*>(n)) {
       drawImage(b->getCurrentImage(), c.world, b->getContentSize(), false, false, color);
     }
+    if (color.a > 0) drawName(c, color);
   }
 
   void drawProgress(const Command& c) {
@@ -847,6 +1072,7 @@ struct SceneRenderer::Impl {
                 color);
       flush(img.texture);
     }
+    drawName(c, color);
   }
 
   // A pie of the image from twelve o'clock, clockwise (or not, reversed), p of a
@@ -1207,14 +1433,18 @@ struct SceneRenderer::Impl {
     }
   }
 
-  void execute() {
+  // The commands in draw order: on (global z, walk order), stable without the
+  // buffer a stable sort takes.
+  void sortCommands() {
     bool anyGlobalZ = false;
     for (const Command& c : commands) anyGlobalZ |= c.globalZ != 0;
-    // Sorted on (global z, walk order): stable without the buffer a stable sort takes.
     if (anyGlobalZ)
       std::sort(commands.begin(), commands.end(), [](const Command& a, const Command& b) {
         return a.globalZ != b.globalZ ? a.globalZ < b.globalZ : a.order < b.order;
       });
+  }
+
+  void execute() {
     int& clip = currentClip;
     clip = -2;
     for (const Command& c : commands) {
@@ -1366,6 +1596,8 @@ struct SceneRenderer::Impl {
     clips.clear();
     setView();
     if (root) visit(root, Affine{}, -1);
+    sortCommands();
+    placeNames();
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(target, &w, &h);
     Hasher hash;
@@ -1378,6 +1610,9 @@ struct SceneRenderer::Impl {
       Hasher one;
       fingerprint(one, c);
       one.add(c.node->getLocalZOrder());
+      one.add(c.nameSet);
+      one.add(c.nameFit);
+      one.add(c.nameLine);
       c.shows = one.h;
       c.bounds = boundsOf(c);
       hash.add(c.shows);

@@ -4,6 +4,8 @@
 // other ways too: hiding or minimising it sends the application to the
 // background, as leaving the app does on the device, and resizing it stretches
 // the canvas, as the exact-fit design resolution stretches it to any screen.
+// Its mouse wheel scrolls a list as a finger's drag would, and destroying it
+// from outside is a close.
 #include "render/window.h"
 
 #include <SDL.h>
@@ -16,8 +18,11 @@
 
 #include "eng/director.h"
 #include "eng/event.h"
+#include "eng/scene.h"
 #include "eng/trace.h"
+#include "eng/ui.h"
 #include "render/scene_renderer.h"
+#include "x11_watch.h"
 
 namespace render {
 
@@ -55,11 +60,16 @@ struct GameWindow::Impl {
   // When the last drawing started and ended (SDL's milliseconds).
   bool drawnOnce = false;
   Uint64 drawStarted = 0, drawEnded = 0;
+  // Destroyed from outside, and the game told to leave.
+  bool left = false;
+  // Wheel notches not yet turned into a drag (a touchpad's come in fractions).
+  float wheelRest = 0;
 
   ~Impl() {
     scene.reset();
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
+    settleX11Window();
     if (videoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
@@ -85,6 +95,42 @@ struct GameWindow::Impl {
     if (!app) return;
     if (nowAway) app->applicationDidEnterBackground();
     else app->applicationWillEnterForeground();
+  }
+
+  // Whether design point p lies in a visible list that scrolls up and down.
+  static bool overVerticalList(const eng::Node* n, eng::Vec2 p) {
+    if (!n->isVisible()) return false;
+    if (auto* list = dynamic_cast<const eng::ui::ScrollView*>(n);
+        list && list->getDirection() != eng::ui::ScrollDirection::HORIZONTAL) {
+      const eng::Size& s = list->getContentSize();
+      if (list->getNodeToWorldTransform().applyRect(eng::Rect(0, 0, s.width, s.height)).containsPoint(p))
+        return true;
+    }
+    for (const eng::Node* child : n->getChildren())
+      if (overVerticalList(child, p)) return true;
+    return false;
+  }
+
+  // A notch of the wheel over a list that scrolls up and down is a drag of a
+  // tenth of the window's height from the pointer: down for a notch away from
+  // the user (the list shows what is above), as a finger scrolls it. Elsewhere
+  // the wheel does nothing: a drag there could carry a tool or press a button.
+  void wheel(const SDL_MouseWheelEvent& w, eng::GLView* view) {
+    if (!view || fingerDown) return;
+    wheelRest += w.direction == SDL_MOUSEWHEEL_FLIPPED ? -w.preciseY : w.preciseY;
+    int notches = int(wheelRest);
+    if (notches == 0) return;
+    wheelRest -= float(notches);
+    eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window, &ww, &wh);
+    float x = 0, y = 0, toX = 0, toY = 0;
+    toFrame(w.mouseX, w.mouseY, x, y);
+    toFrame(w.mouseX, w.mouseY + notches * wh / 10, toX, toY);
+    if (!scene || !overVerticalList(scene, view->frameToDesign({x, y}))) return;
+    view->handleTouchBegan(0, x, y);
+    view->handleTouchMoved(0, toX, toY);
+    view->handleTouchEnded(0, toX, toY);
   }
 
   // Looked at after each batch of events rather than event by event: SDL tells
@@ -161,6 +207,8 @@ bool GameWindow::open(int width, int height, const std::string& title, std::stri
     error = std::string("no renderer for the window: ") + SDL_GetError();
     return false;
   }
+  // Watched once the renderer is made: making one may make the X window anew.
+  watchX11Window(impl_->window);
   impl_->scene = std::make_unique<SceneRenderer>(impl_->renderer);
   // The software renderer draws into the window's own surface, which keeps its
   // pixels; a back buffer is not kept between presents.
@@ -171,7 +219,7 @@ bool GameWindow::open(int width, int height, const std::string& title, std::stri
 }
 
 void GameWindow::present() {
-  if (!impl_->scene || impl_->away) return;
+  if (!impl_->scene || impl_->away || watchedWindowGone()) return;
   // A screen shows at most its refresh rate: frames run faster than the
   // device's pace (a script at full speed) are drawn about 60 times a second,
   // paced frames (1/60 s apart) every one; and drawing takes at most half of
@@ -195,6 +243,8 @@ void GameWindow::pollInput() {
     float x = 0, y = 0;
     switch (e.type) {
       case SDL_QUIT: director->end(); break;
+      case SDL_SYSWMEVENT: noteX11Event(e); break;
+      case SDL_MOUSEWHEEL: impl_->wheel(e.wheel, view); break;
       case SDL_WINDOWEVENT:
         // What was shown may be gone: the next frame draws in full.
         if (impl_->scene) impl_->scene->invalidate();
@@ -226,6 +276,15 @@ void GameWindow::pollInput() {
       }
       default: break;
     }
+  }
+  if (watchedWindowGone()) {
+    // Gone from outside: the game leaves as when the window is closed.
+    if (!impl_->left) {
+      impl_->left = true;
+      eng::trace("host", "window destroyed: the game leaves as on a close");
+      director->end();
+    }
+    return;
   }
   impl_->checkAway();
 }

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -29,7 +30,8 @@ Outcome host(const std::vector<std::string>& args, const GameHooks& hooks = fake
 }
 
 // Every one is refused before the game starts, with exit status 2 and one line
-// that says why.
+// that says why; a bad option or value points to --help rather than printing
+// the whole usage.
 TEST(HostFailures, BadCommandLinesAndUnreadableScriptsStopBeforeTheFirstFrame) {
   const std::string dir = fake::tempDir("badline");
   const std::string script = fake::writeFile(dir, "s.txt", "frames 1\n");
@@ -37,31 +39,34 @@ TEST(HostFailures, BadCommandLinesAndUnreadableScriptsStopBeforeTheFirstFrame) {
   struct Case {
     std::vector<std::string> args;
     std::string message;
+    bool badOption = false;  // the options' syntax: "see --help" follows
     bool closeStdin = false;
   };
   const std::vector<Case> cases = {
-      {{"--data", ""}, "--data needs a value, not an empty text"},
-      {{"--script", ""}, "--script needs a value, not an empty text"},
-      {{"--assets", ""}, "--assets needs a value, not an empty text"},
-      {{"--trace", ""}, "--trace needs a value, not an empty text"},
-      {{"--frame", " 5x5"}, "--frame wants WIDTHxHEIGHT"},
-      {{"--frame", "+5x+5"}, "--frame wants WIDTHxHEIGHT"},
-      {{"--frame", "0x10x5"}, "--frame wants WIDTHxHEIGHT"},
-      {{"--seed", "0x10"}, "--seed wants a number"},
-      {{"--seed", " 7"}, "--seed wants a number"},
-      {{"--store", "fast"}, "--store wants durable or volatile, not 'fast'"},
-      {{"--store", ""}, "--store needs a value, not an empty text"},
+      {{"--bogus"}, "unknown option '--bogus'", true},
+      {{"--frame"}, "--frame needs a value", true},
+      {{"--data", ""}, "--data needs a value, not an empty text", true},
+      {{"--script", ""}, "--script needs a value, not an empty text", true},
+      {{"--assets", ""}, "--assets needs a value, not an empty text", true},
+      {{"--trace", ""}, "--trace needs a value, not an empty text", true},
+      {{"--frame", " 5x5"}, "--frame wants WIDTHxHEIGHT", true},
+      {{"--frame", "+5x+5"}, "--frame wants WIDTHxHEIGHT", true},
+      {{"--frame", "0x10x5"}, "--frame wants WIDTHxHEIGHT", true},
+      {{"--seed", "0x10"}, "--seed wants a number", true},
+      {{"--seed", " 7"}, "--seed wants a number", true},
+      {{"--store", "fast"}, "--store wants durable or volatile, not 'fast'", true},
+      {{"--store", ""}, "--store needs a value, not an empty text", true},
       // A forgotten value: the next option is not taken for it.
-      {{"--data", "--script", script}, "--data needs a value, not the option '--script'"},
-      {{"--trace", "--quiet"}, "--trace needs a value, not the option '--quiet'"},
-      {{"--script", "-h"}, "--script needs a value, not the option '-h'"},
+      {{"--data", "--script", script}, "--data needs a value, not the option '--script'", true},
+      {{"--trace", "--quiet"}, "--trace needs a value, not the option '--quiet'", true},
+      {{"--script", "-h"}, "--script needs a value, not the option '-h'", true},
       {{"--assets", dir + "/no-such-folder"}, "--assets folder " + dir + "/no-such-folder does not exist"},
       {{"--data", aFile}, "--data folder " + aFile + " cannot be created"},
       {{"--data", aFile + "/under"}, "--data folder " + aFile + "/under cannot be created"},
       {{"--script", dir}, "cannot read script " + dir + ": it is a folder"},
       {{"--script", dir + "/missing.txt"}, "cannot read script " + dir + "/missing.txt"},
       {{"--script", "/dev/zero"}, "script /dev/zero is longer than 16 MiB"},
-      {{"--script", "-"}, "cannot read the script from standard input", true},
+      {{"--script", "-"}, "cannot read the script from standard input", false, true},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"--quiet", "--data", dir, "--script", script};
@@ -80,6 +85,9 @@ TEST(HostFailures, BadCommandLinesAndUnreadableScriptsStopBeforeTheFirstFrame) {
     }
     EXPECT_EQ(o.status, 2) << o.err;
     EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << "more than the one line:\n" << o.err;
+    EXPECT_EQ(o.err.find("usage"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("; see --help\n") != std::string::npos, c.badOption) << o.err;
     EXPECT_EQ(fake::launches(), before);
   }
 }

@@ -178,7 +178,8 @@ TEST_F(SurgeryProgram, HelpNamesTheLevelOptionAndTheWindowsKeys) {
   Program p(dir_, {"--help"});
   ASSERT_EQ(p.finish(), 0);
   for (const char* text : {"--level N", "mouse button 1 is the finger", "Escape, Backspace",
-                           "minimising or hiding the window", "resized", "closing it leaves the game"})
+                           "minimising or hiding the window", "resized", "closing or destroying it leaves the game",
+                           "the wheel"})
     EXPECT_NE(p.out().find(text), std::string::npos) << text << "\n" << p.out();
 }
 

@@ -292,8 +292,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, Drawn, ::testing::Range<size_t>(0, kDrawCases.si
 
 // ---------------------------------------------------------------- fonts
 
-// A label's font that cannot be used falls back to DejaVu (the text is still
-// drawn) and says so once for the file, over two sizes and two snapshots.
+// A label's font that cannot be used (nor an installed face of its family)
+// falls back to DejaVu (the text is still drawn) and says so once for the file,
+// over two sizes and two snapshots.
 struct FontCase {
   const char* name;
   std::function<void(const Folder&)> make;  // makes the font file in the asset folder
@@ -303,58 +304,107 @@ struct FontCase {
 
 const std::vector<FontCase> kFontCases = {
     {"a folder", [](const Folder& f) { fs::create_directory(f.assets / "face.ttf"); }, "face.ttf",
-     "font face.ttf in the asset folder is a folder, using DejaVu"},
+     "font face.ttf in the asset folder is a folder, not read"},
     {"a link that loops", [](const Folder& f) { fs::create_symlink("face.ttf", f.assets / "face.ttf"); },
-     "face.ttf", "font face.ttf in the asset folder is a link that loops, using DejaVu"},
+     "face.ttf", "font face.ttf in the asset folder is a link that loops, not read"},
     {"a FIFO", [](const Folder& f) { ASSERT_EQ(::mkfifo((f.assets / "face.ttf").c_str(), 0644), 0); },
-     "face.ttf", "font face.ttf in the asset folder is a FIFO, using DejaVu"},
+     "face.ttf", "font face.ttf in the asset folder is a FIFO, not read"},
     {"a corrupt file", [](const Folder& f) { f.put("corrupt.ttf", "face.ttf"); }, "face.ttf",
      "unreadable font "},
     {"a name above the asset folder", [](const Folder&) {}, "../outside_green.png",
      "refused asset name ../outside_green.png: outside the asset folder"},
+    {"a family nothing installed is of", [](const Folder&) {}, "Nonesuch-Regular.ttf",
+     "font Nonesuch-Regular.ttf: no installed face of the family Nonesuch, using DejaVu"},
 };
 
 class Fonts : public Drawn {};
+
+// A snapshot (RGBA32) of `text` in yellow, set in `font` at 20 and 30 units,
+// with the asset folder of `folder`; taken twice, as two snapshots of a run
+// meet the font.
+SDL_Surface* shootText(const Folder& folder, const char* font, const char* text) {
+  TextureCache::getInstance()->setAssetDirectory(folder.assets.string());
+  Director::reset();
+  GLView* view = GLView::create("fonts");
+  Director::getInstance()->setOpenGLView(view);
+  view->setDesignResolutionSize(kDesignW, kDesignH, ResolutionPolicy::EXACT_FIT);
+  Scene* scene = Scene::create();
+  for (float size : {20.f, 30.f}) {
+    Label* label = Label::createWithTTF(text, font, size);
+    label->setTextColor(Color4B{255, 255, 0, 255});
+    label->setPosition(100, size == 20 ? 40 : 100);
+    scene->addChild(label);
+  }
+  Director::getInstance()->runWithScene(scene);
+  Director::getInstance()->mainLoop(1.f / 60);
+  fs::path shot = folder.root / "shot.png";
+  std::string error;
+  for (int i = 0; i < 2; ++i)
+    if (!render::writeSnapshot(shot.string(), kFrameW, kFrameH, error)) {
+      ADD_FAILURE() << error;
+      return nullptr;
+    }
+  SDL_Surface* raw = IMG_Load(shot.c_str());
+  if (!raw) return nullptr;
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(raw);
+  return rgba;
+}
+
+// The yellow pixels of `shot`, and the width of the columns they span.
+int yellowPixels(SDL_Surface* shot, int* span = nullptr) {
+  int yellow = 0, x0 = shot->w, x1 = 0;
+  for (int y = 0; y < shot->h; ++y)
+    for (int x = 0; x < shot->w; ++x) {
+      const uint8_t* p = static_cast<const uint8_t*>(shot->pixels) + y * shot->pitch + x * 4;
+      if (p[0] < 250 || p[1] < 250 || p[2] > 5) continue;
+      ++yellow;
+      x0 = std::min(x0, x);
+      x1 = std::max(x1, x + 1);
+    }
+  if (span) *span = std::max(0, x1 - x0);
+  return yellow;
+}
 
 TEST_F(Fonts, AnUnusableFontIsSaidOncePerFileAndTheTextStillDrawn) {
   for (const FontCase& c : kFontCases) {
     SCOPED_TRACE(c.name);
     Folder folder(std::string("font-") + std::to_string(&c - kFontCases.data()));
     c.make(folder);
-    TextureCache::getInstance()->setAssetDirectory(folder.assets.string());
-    Director::reset();
-    GLView* view = GLView::create("fonts");
-    Director::getInstance()->setOpenGLView(view);
-    view->setDesignResolutionSize(kDesignW, kDesignH, ResolutionPolicy::EXACT_FIT);
-    Scene* scene = Scene::create();
-    for (float size : {20.f, 30.f}) {
-      Label* label = Label::createWithTTF("Hello", c.font, size);
-      label->setTextColor(Color4B{255, 255, 0, 255});
-      label->setPosition(100, size == 20 ? 40 : 100);
-      scene->addChild(label);
-    }
-    Director::getInstance()->runWithScene(scene);
-    Director::getInstance()->mainLoop(1.f / 60);
     LogCapture log;
-    fs::path shot = folder.root / "shot.png";
-    std::string error;
-    ASSERT_TRUE(render::writeSnapshot(shot.string(), kFrameW, kFrameH, error)) << error;
-    ASSERT_TRUE(render::writeSnapshot(shot.string(), kFrameW, kFrameH, error)) << error;
+    SDL_Surface* shot = shootText(folder, c.font, "Hello");
+    ASSERT_NE(shot, nullptr);
     EXPECT_EQ(log.count(c.said), 1);
     // DejaVu drew the text: yellow pixels in the picture.
-    SDL_Surface* raw = IMG_Load(shot.c_str());
-    ASSERT_NE(raw, nullptr);
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(raw);
-    int yellow = 0;
-    for (int y = 0; y < rgba->h; ++y)
-      for (int x = 0; x < rgba->w; ++x) {
-        const uint8_t* p = static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch + x * 4;
-        yellow += p[0] >= 250 && p[1] >= 250 && p[2] <= 5;
-      }
-    SDL_FreeSurface(rgba);
-    EXPECT_GT(yellow, 40);
+    EXPECT_GT(yellowPixels(shot), 40);
+    SDL_FreeSurface(shot);
   }
+}
+
+// A font the asset folder lacks is the installed face of its family (Bebas
+// Neue for "Bebas-Regular.ttf", much narrower than DejaVu); a file of that
+// name in the asset folder is used before it, here a copy of DejaVu.
+TEST_F(Fonts, TheAssetFolderFaceComesBeforeTheInstalledFamily) {
+  struct Width {
+    const char* name;
+    bool dejaVuInAssets;
+    const char* font;
+    int span = 0;
+  };
+  Width widths[] = {{"installed", false, "Bebas-Regular.ttf"},
+                    {"in the asset folder", true, "Bebas-Regular.ttf"},
+                    {"DejaVu for want of any", false, "Nonesuch-Regular.ttf"}};
+  for (Width& w : widths) {
+    SCOPED_TRACE(w.name);
+    Folder folder(std::string("face-") + std::to_string(&w - widths));
+    if (w.dejaVuInAssets) fs::copy_file(render::fallbackFontPath(false), folder.assets / w.font);
+    SDL_Surface* shot = shootText(folder, w.font, "100%");
+    ASSERT_NE(shot, nullptr);
+    EXPECT_GT(yellowPixels(shot, &w.span), 40);
+    SDL_FreeSurface(shot);
+  }
+  EXPECT_NEAR(widths[1].span, widths[2].span, 1) << "the asset folder's file is not the face drawn";
+  EXPECT_LT(widths[0].span * 10, widths[2].span * 7) << "the installed Bebas is not narrower than DejaVu";
 }
 
 // ---------------------------------------------------------------- sounds

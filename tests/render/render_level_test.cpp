@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -198,5 +200,187 @@ TEST_P(LevelButtons, ShowWhichLevelEachStarts) {
 
 INSTANTIATE_TEST_SUITE_P(Lists, LevelButtons, ::testing::ValuesIn(kLists),
                          [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
+
+// ---- the faces the labels name
+
+// RGB of the picture at design point (x, y).
+const uint8_t* pixelAt(SDL_Surface* s, int x, int y) {
+  x = std::clamp(x, 0, s->w - 1);
+  y = std::clamp(767 - y, 0, s->h - 1);
+  return static_cast<const uint8_t*>(s->pixels) + y * s->pitch + x * 4;
+}
+
+const Drawn* find(const std::vector<Drawn>& drawn, const std::string& resource) {
+  for (const Drawn& d : drawn)
+    if (d.resource == resource) return &d;
+  return nullptr;
+}
+
+// The runs of columns of `box` (design units) that hold a pixel `ink` picks:
+// the letters as a reader tells them apart. First and last column of each.
+std::vector<std::pair<int, int>> inkRuns(SDL_Surface* s, const Box& box,
+                                         const std::function<bool(const uint8_t*)>& ink) {
+  std::vector<std::pair<int, int>> runs;
+  bool inRun = false;
+  for (int x = int(box.x); x < int(box.x + box.w); ++x) {
+    bool inked = false;
+    for (int y = int(box.y); y < int(box.y + box.h) && !inked; ++y) inked = ink(pixelAt(s, x, y));
+    if (inked && !inRun) runs.push_back({x, x});
+    if (inked) runs.back().second = x;
+    inRun = inked;
+  }
+  return runs;
+}
+
+// The brain's progress label and its sign, at a full ring, are set in the
+// narrow face they name: three digits and a "%" that touches none of them (in
+// a face as wide as DejaVu the sign covered the last digit: "10%"). And the
+// HUD's counters in theirs stay inside their panels.
+TEST(LevelSnapshot, LabelsSetInTheFacesTheyNameFitWhereTheGameLaysThemOut) {
+  // The brain's level script up to the full ring.
+  std::ifstream in(fs::path(TEST_DATA_DIR) / ".." / "scripts" / "brain_level1.txt");
+  std::stringstream upTo;
+  for (std::string line; std::getline(in, line);) {
+    upTo << line << "\n";
+    if (line == "expect node Brain_Surgery/@progressLabel text 100") break;
+  }
+  ASSERT_NE(upTo.str().find("text 100"), std::string::npos) << "the brain's script no longer fills the ring";
+  Shot shot;
+  shoot("progress", upTo.str(), shot);
+  ASSERT_NE(shot.picture, nullptr);
+  std::vector<Drawn> drawn;
+  collect(shot.dump["scenes"][0], true, drawn);
+
+  const Drawn* number = find(drawn, "100");
+  const Drawn* sign = find(drawn, "%");
+  ASSERT_TRUE(number && sign) << "no progress label reading 100 and its sign";
+  // The digits are white under the dial's translucent pictures: far brighter
+  // than what lies around them (the dial's colours, the text's black outline).
+  double x0 = std::min(number->box.x, sign->box.x) - 20, x1 = std::max(number->box.x + number->box.w, sign->box.x + sign->box.w) + 20;
+  double y0 = std::min(number->box.y, sign->box.y) - 6, y1 = std::max(number->box.y + number->box.h, sign->box.y + sign->box.h) + 6;
+  Box dial{x0, y0, x1 - x0, y1 - y0};
+  const uint8_t* under = pixelAt(shot.picture, int(x0) + 2, int(y0) + 2);
+  int background = under[0] + under[1] + under[2];
+  // The dial's own name may be written over the digits' top, in plain white
+  // and grey; the digits take the dial's hue.
+  auto bright = [background](const uint8_t* p) {
+    return p[0] + p[1] + p[2] > background + 90 && std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 25;
+  };
+  std::vector<std::pair<int, int>> runs = inkRuns(shot.picture, dial, bright);
+  std::string seen;
+  for (auto& r : runs) seen += " " + std::to_string(r.first) + ".." + std::to_string(r.second);
+  ASSERT_EQ(runs.size(), 4u) << "three digits and a sign, apart; ink at columns" << seen;
+  double signAt = sign->box.x + sign->box.w / 2;
+  EXPECT_TRUE(runs[3].first <= signAt && signAt <= runs[3].second) << "the last run is not the sign's; ink at columns" << seen;
+  EXPECT_GT(runs[3].first, runs[2].second + 1) << "the sign touches the last digit";
+
+  // Every HUD label in a panel's row: its ink, in the HUD's colour, stays in
+  // the panel.
+  for (const char* file : {"money-panel.png", "time-panel.png"}) {
+    const Drawn* panel = find(drawn, file);
+    ASSERT_NE(panel, nullptr) << file;
+    int labels = 0;
+    for (const Drawn& d : drawn) {
+      double cx = d.box.x + d.box.w / 2, cy = d.box.y + d.box.h / 2;
+      if (&d == panel || d.resource.find(".png") != std::string::npos || !panel->box.contains(cx, cy)) continue;
+      ++labels;
+      Box around{d.box.x - 60, d.box.y - 15, d.box.w + 120, d.box.h + 30};
+      auto hud = [](const uint8_t* p) {
+        return std::abs(p[0] - 204) < 30 && std::abs(p[1] - 246) < 30 && std::abs(p[2] - 250) < 30;
+      };
+      std::vector<std::pair<int, int>> letters = inkRuns(shot.picture, around, hud);
+      ASSERT_FALSE(letters.empty()) << "label " << d.resource << " in " << file << " shows no ink";
+      EXPECT_GE(letters.front().first, panel->box.x) << "label " << d.resource << " leaves " << file;
+      EXPECT_LE(letters.back().second, panel->box.x + panel->box.w) << "label " << d.resource << " leaves " << file;
+    }
+    EXPECT_GT(labels, 0) << "no label in " << file;
+  }
+}
+
+// ---- placeholders' names
+
+// Whether the picture's pixel at design (x, y) is a name's white ink, seen
+// through a fade or a picture drawn over it.
+bool whiteInk(SDL_Surface* s, int x, int y) {
+  const uint8_t* p = pixelAt(s, x, y);
+  return std::min({p[0], p[1], p[2]}) > 150;
+}
+
+struct NameScene {
+  const char* name;
+  const char* script;
+  std::vector<const char*> mustRead;  // small buttons whose names a player must read
+};
+
+const NameScene kNameScenes[] = {
+    {"conversation",
+     "until scene main_screen\ntap 331 256\nuntil scene LevelScreenScrollNew 2\nwait 2\ntap 370 540\n"
+     "until scene Doctor_Conversation 5\nwait 2\n",
+     {}},
+    {"exit_popup", "until scene main_screen\nlevel 3\nwait 2\nkey back\nuntil scene Exit_PopUp_Ad_View 2\nwait 1\n",
+     {"New_yes-btn.png", "New_no-btn.png"}},
+};
+
+void PrintTo(const NameScene& c, std::ostream* os) { *os << c.name; }
+
+class PlaceholderNames : public ::testing::TestWithParam<NameScene> {};
+
+// Two pictures that share their top left corner (the conversation's two
+// backgrounds, the exit pop-up's shade and the screen under it) show their
+// names one under the other, apart, not written over each other; and the
+// pop-up's yes and no, small buttons, have names a player can read: capitals
+// at least 9 pixels high.
+TEST_P(PlaceholderNames, ReadApartAndLargeEnough) {
+  Shot shot;
+  shoot(std::string("names-") + GetParam().name, GetParam().script, shot);
+  ASSERT_NE(shot.picture, nullptr);
+  std::vector<Drawn> drawn;
+  collect(shot.dump["scenes"][0], true, drawn);
+
+  int pairs = 0;
+  for (size_t i = 0; i < drawn.size(); ++i)
+    for (size_t j = i + 1; j < drawn.size(); ++j) {
+      const Box &a = drawn[i].box, &b = drawn[j].box;
+      double left = a.x, top = a.y + a.h;
+      if (drawn[i].resource.find(".png") == std::string::npos || drawn[j].resource.find(".png") == std::string::npos ||
+          std::abs(b.x - left) > 2 || std::abs(b.y + b.h - top) > 2 || left < 0 || top > 768 || left > 900 ||
+          drawn[i].resource == drawn[j].resource)
+        continue;
+      ++pairs;
+      // The rows of white ink along the shared corner, in bands.
+      int bands = 0;
+      bool inBand = false;
+      for (int y = int(top) - 1; y > int(top) - 90 && y >= 0; --y) {
+        bool inked = false;
+        for (int x = int(left) + 1; x < int(left) + 120 && !inked; ++x) inked = whiteInk(shot.picture, x, y);
+        bands += inked && !inBand;
+        inBand = inked;
+      }
+      EXPECT_GE(bands, 2) << drawn[i].resource << " and " << drawn[j].resource
+                          << " share a corner but their names do not lie apart";
+    }
+  EXPECT_GT(pairs, 0) << "no pictures share a corner here";
+
+  for (const char* file : GetParam().mustRead) {
+    const Drawn* d = find(drawn, file);
+    ASSERT_NE(d, nullptr) << file;
+    // The name's first letter (a capital): its columns, then its rows.
+    Box strip{d->box.x + 2, d->box.y + d->box.h - 40, d->box.w - 4, 38};
+    std::vector<std::pair<int, int>> letters =
+        inkRuns(shot.picture, strip, [](const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; });
+    ASSERT_FALSE(letters.empty()) << file << ": no name written";
+    int high = -1, low = 1 << 20;
+    for (int y = int(strip.y); y < int(strip.y + strip.h); ++y)
+      for (int x = letters[0].first; x <= letters[0].second; ++x)
+        if (whiteInk(shot.picture, x, y)) {
+          high = std::max(high, y);
+          low = std::min(low, y);
+        }
+    EXPECT_GE(high - low + 1, 9) << file << ": its name's first letter is " << high - low + 1 << " pixels high";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, PlaceholderNames, ::testing::ValuesIn(kNameScenes),
+                         [](const ::testing::TestParamInfo<NameScene>& info) { return std::string(info.param.name); });
 
 }  // namespace

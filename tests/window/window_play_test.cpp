@@ -275,4 +275,81 @@ TEST_F(Window, AQuitRequestEndsARunWithinAFrame) {
   fs::remove_all(assets, ec);
 }
 
+// Destroyed from outside (xdotool windowclose destroys the window rather than
+// asking it to close, as some window managers do), the window is closed: the
+// run ends with exit 0 and the store's last flush, which keeps what the splash
+// wrote without flushing. Shown, the window is lost in the middle of drawing;
+// hidden, nothing draws and only the display's word tells of it.
+TEST_F(Window, DestroyingTheWindowFromOutsideClosesIt) {
+  for (bool hiddenFirst : {false, true}) {
+    SCOPED_TRACE(hiddenFirst ? "hidden first" : "shown");
+    WindowRun r(hiddenFirst ? "destroy-hidden" : "destroy-shown", kToTheMenu);
+    ASSERT_TRUE(r.waitFor(r.menu()));
+    std::string window = r.window();
+    ASSERT_FALSE(window.empty());
+    if (hiddenFirst) {
+      ASSERT_EQ(std::system(("xdotool windowunmap --sync " + window).c_str()), 0);
+      ASSERT_TRUE(r.waitForTrace("goes to the background", 10s)) << readAll(r.trace());
+    }
+    ASSERT_EQ(std::system(("xdotool windowclose " + window).c_str()), 0);
+    EXPECT_EQ(r.finish(20s), 0) << readAll(r.trace()).substr(0, 4000);
+    EXPECT_NE(readAll(r.trace()).find("window destroyed: the game leaves as on a close"), std::string::npos);
+    json store = json::parse(readAll(r.file("data/settings.json")));
+    EXPECT_EQ(store.value("FirstTimeRateUs", false), true) << "the last flush was not made:\n" << store.dump();
+  }
+}
+
+// The world box of the first node showing `resource` in a dump.
+std::vector<double> boxIn(const fs::path& dump, const std::string& resource) {
+  double box[4] = {0, 0, 0, 0};
+  if (!findBox(json::parse(readAll(dump))["scenes"][0], resource, box)) return {};
+  return {box[0], box[1], box[2], box[3]};
+}
+
+// Two notches of the wheel toward the user over the level select's list
+// scroll it as far as a finger's drag up the list of a tenth of the window's
+// height a notch does, run headless from the same moment.
+TEST_F(Window, TheWheelScrollsTheLevelSelectAsADragWould) {
+  const std::string toTheList =
+      "until scene main_screen\ntap 331 256\nuntil scene LevelScreenScrollNew 2\nwait 2\n";
+  const int pointerX = 500, pointerY = 400;  // window pixels, over the list
+  // The drag, headless: from the pointer, 2 x 768 / 10 pixels up.
+  const fs::path dir = fs::temp_directory_path() / ("window-wheel-drag-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const double x = pointerX, y0 = 768 - pointerY, y1 = y0 + 2 * 768 / 10;
+  std::ofstream(dir / "drag.txt") << toTheList << "dump " << (dir / "before.json").string() << "\n"
+                                  << "down " << x << " " << y0 << "\nmove " << x << " " << y1 << "\nup " << x
+                                  << " " << y1 << "\nwait 1\ndump " << (dir / "after.json").string() << "\n";
+  std::string headless = std::string(SURGERY_BIN) + " --fresh --quiet --store volatile --frame 1024x768 --data " +
+                         (dir / "data").string() + " --script " + (dir / "drag.txt").string();
+  ASSERT_EQ(std::system(headless.c_str()), 0) << headless;
+  std::vector<double> start = boxIn(dir / "before.json", "New_Level_1.png");
+  std::vector<double> dragged = boxIn(dir / "after.json", "New_Level_1.png");
+  ASSERT_EQ(start.size(), 4u);
+  ASSERT_EQ(dragged.size(), 4u);
+  ASSERT_GT(dragged[1] - start[1], 100) << "the drag did not scroll the list";
+
+  // The wheel, in the window, from the same moment; the run waits for the
+  // first button to move, lets the list settle and dumps it.
+  std::ostringstream wheelScript;
+  wheelScript << toTheList << "dump MENU\nrealtime\nuntil not node \"New_Level_1.png\" world "
+              << start[0] + start[2] / 2 << " " << start[1] + start[3] / 2 << " 0.5 30\nwait 1\ndump LEVELS\nquit\n";
+  WindowRun r("wheel", wheelScript.str(), {"--frame", "1024x768"});
+  ASSERT_TRUE(r.waitFor(r.menu())) << "the level select never came up";
+  std::string window = r.window();
+  ASSERT_FALSE(window.empty());
+  std::string turn = "xdotool mousemove --window " + window + " " + std::to_string(pointerX) + " " +
+                     std::to_string(pointerY) + " click 5 click 5";
+  ASSERT_EQ(std::system(turn.c_str()), 0) << turn;
+  EXPECT_EQ(r.finish(), 0) << readAll(r.trace()).substr(0, 4000);
+  std::vector<double> wheeled = boxIn(r.file("levels.json"), "New_Level_1.png");
+  ASSERT_EQ(wheeled.size(), 4u);
+  EXPECT_NEAR(wheeled[1], dragged[1], 1.5) << "the wheel scrolled from " << start[1] << " to " << wheeled[1]
+                                           << ", the drag to " << dragged[1];
+  EXPECT_NEAR(wheeled[0], dragged[0], 0.5);
+  std::error_code ec;
+  if (!HasFailure()) fs::remove_all(dir, ec);
+}
+
 }  // namespace

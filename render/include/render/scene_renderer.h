@@ -4,8 +4,9 @@
 //
 // What is drawn, in draw order (children below z 0, the node, the other
 // children; global z orders the whole scene first): sprites and buttons with
-// their image, colour layers, labels (TrueType text, outline, bold; DejaVu when
-// the named font is not in the asset folder), bar and radial progress timers,
+// their image, colour layers, labels (TrueType text, outline, bold; the named
+// font from the asset folder, else the installed face of its family, else
+// DejaVu), bar and radial progress timers,
 // particle systems (simulated here from their settings), and scroll views clip
 // their content to their rectangle. Each node draws at its own opacity and
 // colour (the engine keeps no cascading). Skeletons and web views draw nothing.
@@ -13,8 +14,10 @@
 // An image found in the asset folder is drawn from its PNG; one that is not, or
 // whose header declares more than an image may cost (render/src/asset_guard.h),
 // is a placeholder of the image's size in a colour derived from its name: a
-// translucent fill inside a solid outline, with the name along its top edge.
-// Names of images, fonts and sounds are looked up in the asset folder only.
+// translucent fill inside a solid outline, with the name along its top edge,
+// set to fit inside it and clear of the names drawn before it.
+// Names of images, fonts and sounds are looked up in the asset folder; only a
+// font is then looked for among the installed ones.
 //
 // Upright images are copied rather than drawn as geometry, opaque ones without
 // blending; tint and fade are the texture's colour and alpha.
