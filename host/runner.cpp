@@ -309,6 +309,10 @@ void Runner::execute(const Command& c) {
         stop_ = true;
         break;
       }
+      // As the level select starts a level: whatever is pushed over the running
+      // surgery (a pop-up) goes with it, so that the covered level does not stay
+      // under the new one.
+      d->popToRootScene();
       d->replaceScene(s);
       frame();
       break;

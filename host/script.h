@@ -43,7 +43,8 @@
 //                                the running scenes (default seed: --seed); nokeys sends
 //                                no key, since a key on the main menu ends the program
 //   level N                      start level N as the level select does, without the
-//                                case conversation: the running scene is replaced by its surgery
+//                                case conversation: the scenes pushed over the running one
+//                                go, and it is replaced by the surgery
 //   realtime                     from here on pace frames to the clock (60 a second); a
 //                                window run's script runs at full speed until then
 //   quit                         end the run here
