@@ -174,6 +174,31 @@ TEST_F(SurgeryProgram, ALevelOutsideOneToEighteenIsABadCommandLine) {
   }
 }
 
+// A frame count a run cannot count, or a touch past any reach of the canvas
+// (where the game's sums of it would overflow to NaN), is refused when the
+// script is read: exit 2 and the line named, before the first frame.
+TEST_F(SurgeryProgram, NumbersPastTheirRangeAreRefusedBeforeTheFirstFrame) {
+  struct Case {
+    const char* line;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"frames 9223372036854775807", "line 2: frame count '9223372036854775807' is more than"},
+      {"move 1e39 1e39", "line 2: x '1e39' is out of range"},
+      {"drag 512 384 1e300 384", "line 2: x '1e300' is out of range"},
+      {"tap 512 -3e38", "line 2: y '-3e38' is out of range"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string trace = dir_ + "/numbers.txt";
+    std::vector<std::string> args = scripted("frames 1\n" + std::string(c.line) + "\n", {"--trace", trace});
+    Program p(dir_, args);
+    EXPECT_EQ(p.finish(), 2) << p.err();
+    EXPECT_NE(p.err().find(c.message), std::string::npos) << p.err();
+    EXPECT_EQ(fake::readFile(trace), "") << "frames ran";
+  }
+}
+
 TEST_F(SurgeryProgram, HelpNamesTheLevelOptionAndTheWindowsKeys) {
   Program p(dir_, {"--help"});
   ASSERT_EQ(p.finish(), 0);
