@@ -18,6 +18,7 @@
 #include "eng/event.h"
 #include "eng/trace.h"
 #include "render/scene_renderer.h"
+#include "stop_request.h"
 
 namespace render {
 
@@ -132,6 +133,7 @@ bool GameWindow::open(int width, int height, const std::string& title, std::stri
     error = noDisplay;
     return false;
   }
+  catchStopSignals();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("no window: ") + SDL_GetError();
     return false;
@@ -228,6 +230,7 @@ void GameWindow::pollInput() {
     }
   }
   impl_->checkAway();
+  if (stopRequested()) director->end();
 }
 
 }  // namespace render
