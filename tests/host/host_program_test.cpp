@@ -88,6 +88,9 @@ class Program {
     while (running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
     return done_ ? status_ : -1;
   }
+  void signal(int sig) {
+    if (running()) ::kill(pid_, sig);
+  }
   std::string out() const { return fake::readFile(out_); }
   std::string err() const { return fake::readFile(err_); }
 
@@ -320,6 +323,20 @@ TEST_F(SurgeryProgram, NoSoundCardIsOneLine) {
   EXPECT_EQ(p.err().find("ALSA lib"), std::string::npos) << p.err();
   EXPECT_EQ(lineCount(p.err()), 1) << p.err();
   EXPECT_NE(p.err().find("surgery: no sound card to play on"), std::string::npos) << p.err();
+}
+
+// A run that plays sound without a window ends on a termination request, as
+// any program does, within a second.
+TEST_F(SurgeryProgram, ASoundRunEndsOnATerminationRequest) {
+  Program p(dir_, scripted("wait 0.2\ndump " + dir_ + "/started.json\nwait 3600\n",
+                           {"--quiet", "--sound", "--realtime"}),
+            {"SDL_AUDIODRIVER=dummy"});
+  auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!fs::exists(dir_ + "/started.json") && p.running() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(fs::exists(dir_ + "/started.json")) << p.err();
+  p.signal(SIGTERM);
+  EXPECT_NE(p.finish(1s), -1) << "still running a second after SIGTERM";
 }
 
 // --window where there is no display: one line, exit 2, nothing left running.
