@@ -1,5 +1,6 @@
 // `surgery`: the game's native library run headless (or in a window), the host
 // playing the device and the Java side.
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -8,5 +9,9 @@
 #include "drawing_module.h"
 
 int main(int argc, char** argv) {
+  // A write past the file-size limit (ulimit -f) fails with EFBIG, which each
+  // writer (snapshot, dump, trace, store) reports and cleans up after, instead
+  // of the signal ending the program with no word.
+  std::signal(SIGXFSZ, SIG_IGN);
   return runHost(std::vector<std::string>(argv + 1, argv + argc), gameHooks(), nullptr, drawingModule());
 }

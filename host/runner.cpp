@@ -1,8 +1,10 @@
 #include "runner.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -309,6 +311,10 @@ void Runner::execute(const Command& c) {
         stop_ = true;
         break;
       }
+      // As the level select starts a level: whatever is pushed over the running
+      // surgery (a pop-up) goes with it, so that the covered level does not stay
+      // under the new one.
+      d->popToRootScene();
       d->replaceScene(s);
       frame();
       break;
@@ -325,10 +331,15 @@ void Runner::dump(const Command& c) {
       fail(c.line, "dump could not write to standard output", {false, "a written dump", "an error"});
     return;
   }
+  errno = 0;
   std::ofstream out(c.name(), std::ios::binary | std::ios::trunc);
   out << text;
   out.close();  // a full disk may only show when the last block is written
-  if (!out) fail(c.line, "dump could not write " + c.name(), {false, "a written file", "an error"});
+  // The stream keeps no error of its own; the failed call's is in errno.
+  const int err = errno;
+  if (!out)
+    fail(c.line, "dump could not write " + c.name(),
+         {false, "a written file", err ? std::strerror(err) : std::string("an error")});
 }
 
 void Runner::snapshot(const Command& c) {

@@ -12,6 +12,14 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Touches go to the engine as floats in frame pixels (up to 16 a unit), and the
+// game works out distances and drags from them: a million units off the canvas
+// is far past any touch that means something, and keeps every sum of the game's
+// finite.
+constexpr long kFarthestTouch = 1000000;
+// The most frames one `frames` line runs: a count a double holds exactly.
+constexpr long kMostFrames = 1L << 53;
+
 // Plain decimal numbers only: an optional '-', digits, an optional fraction and
 // exponent. No blanks, '+', hexadecimal, "inf" or "nan", which strtod would take.
 bool plainDecimal(const std::string& s, bool whole) {
@@ -281,9 +289,18 @@ struct Parser {
     return true;
   }
 
+  // A touch point in design units, within kFarthestTouch of the canvas's origin.
+  bool coordinate(size_t i, const char* what, double& out) {
+    if (!number(i, what, out)) return false;
+    if (std::fabs(out) > double(kFarthestTouch))
+      return fail(std::string(what) + " " + shownToken(t[i]) + " is out of range (at most " +
+                  std::to_string(kFarthestTouch) + " units either way)");
+    return true;
+  }
+
   bool point(size_t i, Command& c) {
     double x = 0, y = 0;
-    if (!number(i, "x", x) || !number(i + 1, "y", y)) return false;
+    if (!coordinate(i, "x", x) || !coordinate(i + 1, "y", y)) return false;
     c.addNumber(x);
     c.addNumber(y);
     return true;
@@ -303,6 +320,9 @@ struct Parser {
       c.op = Op::Frames;
       long f = 0;
       if (!whole(1, "frame count", f, 0)) return false;
+      // Kept as a double, which holds every whole number up to 2^53 exactly.
+      if (f > kMostFrames)
+        return fail("frame count " + shownToken(t[1]) + " is more than " + std::to_string(kMostFrames));
       c.addNumber(double(f));
       return noMore(2, "frames N");
     }

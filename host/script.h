@@ -1,9 +1,10 @@
 // The host's script language. One command a line; a '#' opening a line or
 // followed by a blank starts a comment ("#12" is a tag selector); tokens
 // are separated by blanks, and "double quotes" keep blanks inside one token.
-// Coordinates are design units (1024 x 768, origin bottom left); the host turns
-// them into the device's frame pixels (origin top left) before the engine sees
-// them, as a device does. Times are seconds of game time (60 frames a second).
+// Coordinates are design units (1024 x 768, origin bottom left; at most a million
+// either way); the host turns them into the device's frame pixels (origin top
+// left) before the engine sees them, as a device does. Times are seconds of game
+// time (60 frames a second); a frame count is at most 2^53.
 // The whole script is read and checked before the first frame runs; a bad line
 // stops the program with "line N: message" and exit status 2.
 //
@@ -43,7 +44,8 @@
 //                                the running scenes (default seed: --seed); nokeys sends
 //                                no key, since a key on the main menu ends the program
 //   level N                      start level N as the level select does, without the
-//                                case conversation: the running scene is replaced by its surgery
+//                                case conversation: the scenes pushed over the running one
+//                                go, and it is replaced by the surgery
 //   realtime                     from here on pace frames to the clock (60 a second); a
 //                                window run's script runs at full speed until then
 //   quit                         end the run here

@@ -45,8 +45,13 @@ bool parseInteger(const char* text) {
 // Nested dictionaries and arrays are recorded as "" (no emitter setting uses them).
 bool readPlist(const std::string& path, std::map<std::string, std::string>& props,
                std::string& why) {
+  std::string text, unread;
+  if (!readAssetFile(path, kLargestParticleFile, text, unread)) {
+    why = unread;
+    return false;
+  }
   tinyxml2::XMLDocument doc;
-  if (doc.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS) {
+  if (doc.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {
     why = std::string("not well-formed XML (") + doc.ErrorStr() + ")";
     return false;
   }

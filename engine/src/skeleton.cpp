@@ -26,15 +26,6 @@ namespace {
 using nlohmann::json;
 constexpr const char* kTag = "skeleton";
 
-bool readFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  out = text.str();
-  return !in.bad();
-}
-
 // "RRGGBBAA" (or "RRGGBB", opaque) -> 0..1 channels.
 bool parseColor(const std::string& hex, SkeletonSlot& slot) {
   if (hex.size() != 8 && hex.size() != 6) return false;
@@ -216,11 +207,12 @@ bool SkeletonAnimation::init(const std::string& json, const std::string& atlas, 
   Parsed parsed;
   std::string atlasPath = findAssetFile(atlas);
   std::string jsonPath = findAssetFile(json);
+  std::string unread;
   if (atlasPath.empty()) why = "atlas " + atlas + " not found";
-  else if (!readFile(atlasPath, text)) why = "atlas " + atlas + " cannot be read";
+  else if (!readAssetFile(atlasPath, kLargestSkeletonFile, text, unread)) why = "atlas " + atlas + ": " + unread;
   else if (checkAtlas(text, why)) {
     if (jsonPath.empty()) why = "not found";
-    else if (!readFile(jsonPath, text)) why = "cannot be read";
+    else if (!readAssetFile(jsonPath, kLargestSkeletonFile, text, unread)) why = unread;
     else parseSkeleton(text, parsed, why);
   }
   if (!why.empty()) {

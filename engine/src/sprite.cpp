@@ -35,9 +35,28 @@ namespace {
 
 enum class PngResult { Ok, NotPng, Broken };
 
+// What libpng says while reading a header goes to the log, not to standard
+// error: an error ends the read (libpng jumps back to its setjmp) and is kept
+// for the caller's line, a warning is a line of its own.
+struct PngSays {
+  const char* path;
+  char error[200];
+};
+
+void pngError(png_structp png, png_const_charp message) {
+  auto* says = static_cast<PngSays*>(png_get_error_ptr(png));
+  std::snprintf(says->error, sizeof says->error, "%s", message ? message : "");
+  png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp png, png_const_charp message) {
+  auto* says = static_cast<PngSays*>(png_get_error_ptr(png));
+  logLine(LogLevel::Warn, "texture", std::string("image ") + says->path + ": " + (message ? message : ""));
+}
+
 // Reads only the header chunk. Kept free of C++ objects with destructors:
 // libpng reports errors by longjmp, which would skip them.
-PngResult readPngSize(const char* path, unsigned& width, unsigned& height) {
+PngResult readPngSize(const char* path, unsigned& width, unsigned& height, PngSays& says) {
   FILE* fp = std::fopen(path, "rb");
   if (!fp) return PngResult::Broken;
   png_byte sig[8];
@@ -45,7 +64,7 @@ PngResult readPngSize(const char* path, unsigned& width, unsigned& height) {
     std::fclose(fp);
     return PngResult::NotPng;
   }
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &says, pngError, pngWarning);
   if (!png) {
     std::fclose(fp);
     return PngResult::Broken;
@@ -133,10 +152,12 @@ CacheEntry lookUp(const std::string& file) {
   std::string path = findAssetFile(file);
   if (!path.empty()) {
     unsigned w = 0, h = 0;
-    PngResult r = readPngSize(path.c_str(), w, h);
+    PngSays says{path.c_str(), {}};
+    PngResult r = readPngSize(path.c_str(), w, h, says);
     if (r == PngResult::Ok) return {Size(float(w), float(h)), true};
     logLine(LogLevel::Warn, "texture",
-            "unreadable image " + path + (r == PngResult::NotPng ? " (not a PNG)" : ""));
+            "unreadable image " + path + (r == PngResult::NotPng ? " (not a PNG)" : "") +
+                (says.error[0] ? std::string(": ") + says.error : std::string()));
   }
   ensureTablesLoaded();
   auto it = st.table.find(file);
@@ -185,21 +206,12 @@ const std::vector<std::string>& TextureCache::getSearchPaths() const { return st
 
 bool TextureCache::loadSizeTable(const std::string& path) {
   ensureTablesLoaded();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    logLine(LogLevel::Warn, "texture", "cannot read size table " + path);
+  std::string text, why;
+  if (!readAssetFile(path, kLargestSizeTable, text, why)) {
+    logLine(LogLevel::Warn, "texture", "size table " + path + ": " + why + ", not read");
     return false;
   }
   TextureState& st = state();
-  std::string text;
-  in.seekg(0, std::ios::end);
-  const std::streamoff length = in.tellg();
-  in.seekg(0, std::ios::beg);
-  if (length > 0) {
-    text.resize(size_t(length));
-    in.read(text.data(), length);
-    text.resize(size_t(in.gcount()));
-  }
   std::string_view rest = text;
   int lineNo = 0;
   while (!rest.empty()) {

@@ -1,12 +1,15 @@
 #include "asset_guard.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
+#include <png.h>
 
+#include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "eng/log.h"
@@ -82,27 +85,137 @@ bool affordableImage(long width, long height) {
          width * height <= kLargestImagePixels;
 }
 
+namespace {
+
+// libpng's messages go to the log, not to standard error: an error ends the
+// decoding (libpng jumps back to its setjmp) and is said by the caller, each
+// warning is said once per file and text.
+struct PngContext {
+  const std::string* path;
+  char error[200];
+  SDL_Surface* surface;
+  bool interlaced;
+  bool done;  // the last row is in
+};
+
+void pngError(png_structp png, png_const_charp message) {
+  auto* c = static_cast<PngContext*>(png_get_error_ptr(png));
+  std::snprintf(c->error, sizeof c->error, "%s", message ? message : "broken data");
+  png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp png, png_const_charp message) {
+  auto* c = static_cast<PngContext*>(png_get_error_ptr(png));
+  std::string text = message ? message : "";
+  if (firstMention("pngwarning:" + *c->path + ":" + text))
+    eng::logLine(eng::LogLevel::Warn, "render", "image " + *c->path + ": " + text);
+}
+
+// The header is in: any colour type and depth to 8-bit RGBA, into a surface of
+// the size it declares.
+void pngInfo(png_structp png, png_infop info) {
+  auto* c = static_cast<PngContext*>(png_get_progressive_ptr(png));
+  png_set_expand(png);
+  png_set_strip_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  c->interlaced = png_set_interlace_handling(png) > 1;
+  png_read_update_info(png, info);
+  const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+  if (!affordableImage(long(w), long(h)) || png_get_rowbytes(png, info) != size_t(w) * 4)
+    png_error(png, "unexpected size or layout");
+  c->surface = SDL_CreateRGBSurfaceWithFormat(0, int(w), int(h), 32, SDL_PIXELFORMAT_RGBA32);
+  if (!c->surface) png_error(png, "out of memory");
+}
+
+void pngRow(png_structp png, png_bytep row, png_uint_32 y, int pass) {
+  auto* c = static_cast<PngContext*>(png_get_progressive_ptr(png));
+  if (!c->surface || y >= png_uint_32(c->surface->h)) return;
+  if (row)
+    png_progressive_combine_row(png, static_cast<png_bytep>(c->surface->pixels) + size_t(y) * size_t(c->surface->pitch),
+                                row);
+  if (y + 1 == png_uint_32(c->surface->h) && (!c->interlaced || pass == 6)) c->done = true;
+}
+
+void pngEnd(png_structp png, png_infop) { static_cast<PngContext*>(png_get_progressive_ptr(png))->done = true; }
+
+// The image's rows, as RGBA32, and nothing after them: the file is given to
+// libpng a block at a time until its last row is in, so the data past the rows
+// is never inflated, and a file whose data inflates far beyond what its
+// header's size takes (a decompression bomb) costs no more than its rows and a
+// block. Kept free of C++ objects with destructors: libpng reports errors by
+// longjmp, which would skip them.
+SDL_Surface* decodeRows(std::FILE* f, PngContext& context) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &context, pngError, pngWarning);
+  if (!png) return nullptr;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return nullptr;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    if (context.surface) SDL_FreeSurface(context.surface);
+    context.surface = nullptr;
+    png_destroy_read_struct(&png, &info, nullptr);
+    return nullptr;
+  }
+  png_set_user_limits(png, kLargestImageSide, kLargestImageSide);
+  // Text, colour profiles and other side chunks: a few MiB at most.
+  png_set_chunk_malloc_max(png, 8u << 20);
+  png_set_progressive_read_fn(png, &context, pngInfo, pngRow, pngEnd);
+  png_byte block[4096];
+  while (!context.done) {
+    size_t n = std::fread(block, 1, sizeof block, f);
+    if (n == 0) png_error(png, "the data ends before the last row");
+    png_process_data(png, info, block, n);
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  return context.surface;
+}
+
+// Each file is decoded once per run, whatever renderers (a window, each
+// snapshot) ask for it; a file that could not be decoded is not tried again.
+// The surfaces are shared by their reference count and kept for the run.
+std::unordered_map<std::string, SDL_Surface*>& decoded() {
+  static auto* files = new std::unordered_map<std::string, SDL_Surface*>();
+  return *files;
+}
+
+}  // namespace
+
 SDL_Surface* loadPng(const std::string& path) {
+  auto& files = decoded();
+  if (auto it = files.find(path); it != files.end()) {
+    if (it->second) ++it->second->refcount;
+    return it->second;
+  }
+  SDL_Surface* s = decodePng(path);
+  files.emplace(path, s);
+  if (s) ++s->refcount;
+  return s;
+}
+
+SDL_Surface* decodePng(const std::string& path) {
   // The signature and the header chunk, which comes first: its width and height
   // are what decoding will allocate.
   unsigned char head[24] = {};
   size_t got = 0;
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    got = std::fread(head, 1, sizeof head, f);
-    std::fclose(f);
-  }
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f) got = std::fread(head, 1, sizeof head, f);
   static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   auto word = [&head](int at) {
     return (long(head[at]) << 24) | (long(head[at + 1]) << 16) | (long(head[at + 2]) << 8) |
            long(head[at + 3]);
   };
   if (got < sizeof head || std::memcmp(head, kSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) {
+    if (f) std::fclose(f);
     if (firstMention("notpng:" + path))
       eng::logLine(eng::LogLevel::Warn, "render", "cannot draw " + path + ": not a PNG");
     return nullptr;
   }
   long w = word(16), h = word(20);
   if (!affordableImage(w, h)) {
+    std::fclose(f);
     if (firstMention("large:" + path))
       eng::logLine(eng::LogLevel::Warn, "render",
                    "refused " + path + ": " + std::to_string(w) + " x " + std::to_string(h) +
@@ -110,11 +223,13 @@ SDL_Surface* loadPng(const std::string& path) {
                        " a side, " + std::to_string(kLargestImagePixels) + " in all)");
     return nullptr;
   }
-  SDL_RWops* in = SDL_RWFromFile(path.c_str(), "rb");
-  SDL_Surface* s = in ? IMG_LoadPNG_RW(in) : nullptr;
-  if (in) SDL_RWclose(in);
+  std::rewind(f);
+  PngContext context{&path, {}, nullptr, false, false};
+  SDL_Surface* s = decodeRows(f, context);
+  std::fclose(f);
   if (!s && firstMention("broken:" + path))
-    eng::logLine(eng::LogLevel::Warn, "render", "cannot draw " + path + ": " + IMG_GetError());
+    eng::logLine(eng::LogLevel::Warn, "render",
+                 "cannot draw " + path + ": " + (context.error[0] ? context.error : "broken data"));
   return s;
 }
 

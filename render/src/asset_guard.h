@@ -34,9 +34,15 @@ constexpr int kLargestImageSide = int(eng::TextureCache::kLargestTableSide);
 constexpr long kLargestImagePixels = 4096L * 4096L;
 bool affordableImage(long width, long height);
 
-// Decodes the PNG at `path` when its header declares an affordable size; else
-// nullptr with one log line (a file that is no PNG, one too large to decode, or
-// one whose data is broken).
+// Decodes the PNG at `path` (RGBA32) when its header declares an affordable
+// size; else nullptr with one log line (a file that is no PNG, one too large to
+// decode, or one whose data is broken). Only the rows the header declares are
+// inflated, and libpng's warnings go to the log.
+SDL_Surface* decodePng(const std::string& path);
+
+// decodePng's answer for `path`, decoded once per run: the surface is shared
+// (freeing it releases the caller's reference), nullptr again for a file that
+// could not be decoded.
 SDL_Surface* loadPng(const std::string& path);
 
 }  // namespace render

@@ -39,6 +39,7 @@
 #include "particles.h"
 #include "png_file.h"
 #include "sdl_libs.h"
+#include "stop_request.h"
 
 namespace render {
 
@@ -56,6 +57,12 @@ int pixelInt(float v) { return v == v ? int(std::clamp(v, -1e8f, 1e8f)) : 0; }
 
 // A placeholder's outline, in units.
 constexpr float kPlaceholderEdge = 2;
+
+// The most the particles of one draw may cover, in pictures: SDL's software
+// renderer pays per covered pixel, and a particle file may ask for ten thousand
+// particles each larger than the screen (every frame covering it thousands of
+// times over). Real effects cover a fraction of it.
+constexpr double kParticleCover = 8;
 
 uint64_t fnv1a(const std::string& s) {
   uint64_t h = 1469598103934665603ull;
@@ -349,6 +356,8 @@ struct SceneRenderer::Impl {
   bool drawnOnce = false;
   bool mustDraw = false;  // the target lost what was drawn on it
   uint64_t moving = 0;  // bumped by each moving particle system
+  // Output pixels the particles of this draw have covered so far.
+  double particleCover = 0;
   SDL_Texture* white = nullptr;  // 1x1, for untextured particles
 
   explicit Impl(SDL_Renderer* r) : target(r) {
@@ -808,7 +817,14 @@ struct SceneRenderer::Impl {
     }
     cover(bounds);
     beforePixels(false, bounds);
-    if (withinReach(vertices, float(outW), float(outH))) {
+    int texW = 0, texH = 0;
+    if (texture) SDL_QueryTexture(texture, nullptr, nullptr, &texW, &texH);
+    if (texture && !withinSampler(vertices, indices, texW, texH)) {
+      cutForSampler(vertices, indices, texW, texH, float(outW), float(outH), clippedVertices, clippedIndices);
+      if (!clippedIndices.empty())
+        SDL_RenderGeometry(target, texture, clippedVertices.data(), int(clippedVertices.size()),
+                           clippedIndices.data(), int(clippedIndices.size()));
+    } else if (withinReach(vertices, float(outW), float(outH))) {
       SDL_RenderGeometry(target, texture, vertices.data(), int(vertices.size()), indices.data(),
                          int(indices.size()));
     } else {
@@ -1349,9 +1365,23 @@ struct SceneRenderer::Impl {
       run.textureFound = !assetFile(run.texture, "render").empty();
     }
     SDL_Texture* texture = run.textureFound ? image(run.texture).texture : white;
+    // Output pixels a unit of a particle's side takes, and what one particle
+    // can cover at most: the whole output.
+    const float sidePixels = pixelsPerUnit * std::sqrt(std::fabs(c.world.a * c.world.d - c.world.b * c.world.c));
+    const double output = double(outW) * double(outH);
     for (const Particle& p : run.live) {
       float half = p.size * 0.5f;
       if (half <= 0) continue;
+      double side = 2.0 * double(half) * double(sidePixels);
+      particleCover += side == side ? std::min(side * side, output) : output;
+      if (particleCover > kParticleCover * output) {
+        if (firstMention("particle cover:" + ps->getDescription()))
+          eng::logLine(eng::LogLevel::Warn, "render",
+                       "particle file " + ps->getDescription() + " covers more than " +
+                           std::to_string(int(kParticleCover)) +
+                           " times the picture in one draw: the rest of its particles are left out");
+        break;
+      }
       float rad = -p.rotation * 0.0174532925f;
       float cs = std::cos(rad), sn = std::sin(rad);
       Affine local{cs, sn, -sn, cs, p.pos.x, p.pos.y};
@@ -1448,6 +1478,8 @@ struct SceneRenderer::Impl {
     int& clip = currentClip;
     clip = -2;
     for (const Command& c : commands) {
+      // The run is ending: what is left of a heavy frame is not drawn.
+      if (stopRequested()) break;
       if (c.clip != clip) {
         clip = c.clip;
         clipped = clip >= 0 || partial;
@@ -1736,6 +1768,7 @@ struct SceneRenderer::Impl {
   void drawCollected(bool cleared) {
     ++drawNo;
     drawCalls = 0;
+    particleCover = 0;
     drawnOnce = true;
     clearedBlack = cleared && !geometryOnly;
     if (partial) {

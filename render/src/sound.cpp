@@ -189,6 +189,10 @@ SoundPlayer::~SoundPlayer() = default;
 
 bool SoundPlayer::open(std::string& error) {
   AlsaMessagesOff quiet;
+  // SDL would turn SIGTERM and SIGINT into quit events, which a run without a
+  // window never reads: they keep their usual effect. (A window, opened first,
+  // catches them itself.)
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = std::string("no audio device: ") + SDL_GetError();
     return false;

@@ -22,6 +22,7 @@
 #include "eng/trace.h"
 #include "eng/ui.h"
 #include "render/scene_renderer.h"
+#include "stop_request.h"
 #include "x11_watch.h"
 
 namespace render {
@@ -178,6 +179,7 @@ bool GameWindow::open(int width, int height, const std::string& title, std::stri
     error = noDisplay;
     return false;
   }
+  catchStopSignals();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("no window: ") + SDL_GetError();
     return false;
@@ -287,6 +289,7 @@ void GameWindow::pollInput() {
     return;
   }
   impl_->checkAway();
+  if (stopRequested()) director->end();
 }
 
 }  // namespace render

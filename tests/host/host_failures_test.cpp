@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -153,14 +154,16 @@ TEST(HostFailures, AStoreThatCannotBeSavedIsSaidAndFailsTheRun) {
   eng::UserDefault::setDataDirectory("");
 }
 
-// Dumps and traces that hit a full disk fail the run (exit 1), on standard
-// output as in files.
+// Dumps and traces that hit a full disk, or the file-size limit (ulimit -f,
+// whose signal would end the program unsaid), fail the run (exit 1), on
+// standard output as in files.
 TEST(HostFailures, DumpsAndTracesThatCannotBeWrittenFailTheRun) {
   if (!fs::exists(SURGERY_BIN)) GTEST_SKIP() << SURGERY_BIN << " not built";
   const std::string dir = fake::tempDir("full");
   const std::string frames = fake::writeFile(dir, "frames.txt", "frames 2\n");
   const std::string dump = fake::writeFile(dir, "dump.txt", "frames 2\ndump\n");
   const std::string dumpFile = fake::writeFile(dir, "dumpfile.txt", "frames 2\ndump /dev/full\n");
+  const std::string dumpLimited = fake::writeFile(dir, "dumplimited.txt", "frames 2\ndump " + dir + "/d.json\n");
   const std::string base = std::string(SURGERY_BIN) + " --fresh --data " + dir + "/data ";
   struct Case {
     std::string command, message;
@@ -178,6 +181,30 @@ TEST(HostFailures, DumpsAndTracesThatCannotBeWrittenFailTheRun) {
     EXPECT_EQ(WEXITSTATUS(raw), 1);
     std::string err = fake::readFile(dir + "/err.txt");
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
+  }
+  // Room for 1 KiB a file, less than a dump or a trace takes (the store fits).
+  // The program's standard error is a pipe (popen's), which the limit does not
+  // cover.
+  const std::string noRoom = "bash -c 'ulimit -f 1; exec " + base;
+  const std::vector<Case> limited = {
+      {noRoom + "--quiet --script " + dumpLimited + " 2>&1'",
+       "dump could not write " + dir + "/d.json\n  expected: a written file\n  found:    File too large"},
+      {noRoom + "--quiet --script " + dump + " 2>&1 >" + dir + "/out.txt'", "dump could not write to standard output"},
+      {noRoom + "--script " + frames + " --trace " + dir + "/trace.txt 2>&1'",
+       "cannot write the trace to " + dir + "/trace.txt"},
+      {noRoom + "--script " + frames + " 2>&1 >" + dir + "/out.txt'", "cannot write the trace to standard output"},
+  };
+  for (const Case& c : limited) {
+    SCOPED_TRACE(c.command);
+    std::FILE* p = ::popen(c.command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string said;
+    char buf[512];
+    while (size_t n = std::fread(buf, 1, sizeof buf, p)) said.append(buf, n);
+    int raw = ::pclose(p);
+    ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
+    EXPECT_EQ(WEXITSTATUS(raw), 1) << said;
+    EXPECT_NE(said.find(c.message), std::string::npos) << said;
   }
 }
 

@@ -88,6 +88,9 @@ class Program {
     while (running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
     return done_ ? status_ : -1;
   }
+  void signal(int sig) {
+    if (running()) ::kill(pid_, sig);
+  }
   std::string out() const { return fake::readFile(out_); }
   std::string err() const { return fake::readFile(err_); }
 
@@ -171,6 +174,31 @@ TEST_F(SurgeryProgram, ALevelOutsideOneToEighteenIsABadCommandLine) {
     Program p(dir_, {"--quiet", "--data", dir_ + "/data", "--level", bad});
     EXPECT_EQ(p.finish(), 2);
     EXPECT_NE(p.err().find("--level wants a level from 1 to 18"), std::string::npos) << p.err();
+  }
+}
+
+// A frame count a run cannot count, or a touch past any reach of the canvas
+// (where the game's sums of it would overflow to NaN), is refused when the
+// script is read: exit 2 and the line named, before the first frame.
+TEST_F(SurgeryProgram, NumbersPastTheirRangeAreRefusedBeforeTheFirstFrame) {
+  struct Case {
+    const char* line;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"frames 9223372036854775807", "line 2: frame count '9223372036854775807' is more than"},
+      {"move 1e39 1e39", "line 2: x '1e39' is out of range"},
+      {"drag 512 384 1e300 384", "line 2: x '1e300' is out of range"},
+      {"tap 512 -3e38", "line 2: y '-3e38' is out of range"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string trace = dir_ + "/numbers.txt";
+    std::vector<std::string> args = scripted("frames 1\n" + std::string(c.line) + "\n", {"--trace", trace});
+    Program p(dir_, args);
+    EXPECT_EQ(p.finish(), 2) << p.err();
+    EXPECT_NE(p.err().find(c.message), std::string::npos) << p.err();
+    EXPECT_EQ(fake::readFile(trace), "") << "frames ran";
   }
 }
 
@@ -296,6 +324,20 @@ TEST_F(SurgeryProgram, NoSoundCardIsOneLine) {
   EXPECT_EQ(p.err().find("ALSA lib"), std::string::npos) << p.err();
   EXPECT_EQ(lineCount(p.err()), 1) << p.err();
   EXPECT_NE(p.err().find("surgery: no sound card to play on"), std::string::npos) << p.err();
+}
+
+// A run that plays sound without a window ends on a termination request, as
+// any program does, within a second.
+TEST_F(SurgeryProgram, ASoundRunEndsOnATerminationRequest) {
+  Program p(dir_, scripted("wait 0.2\ndump " + dir_ + "/started.json\nwait 3600\n",
+                           {"--quiet", "--sound", "--realtime"}),
+            {"SDL_AUDIODRIVER=dummy"});
+  auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!fs::exists(dir_ + "/started.json") && p.running() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(fs::exists(dir_ + "/started.json")) << p.err();
+  p.signal(SIGTERM);
+  EXPECT_NE(p.finish(1s), -1) << "still running a second after SIGTERM";
 }
 
 // --window where there is no display: one line, exit 2, nothing left running.

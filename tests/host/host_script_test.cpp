@@ -185,6 +185,14 @@ TEST(HostScript, BadLinesSayWhatIsWrong) {
       {"drag 1 2 3 4 1e300", "seconds '1e300' is too long a time"},
       {"monkey 1e300", "seconds '1e300' is too long a time"},
       {"java reward-delay 1e300", "reward-delay wants seconds"},
+      // Counts and coordinates past what the run can hold.
+      {"frames 9223372036854775807", "frame count '9223372036854775807' is more than 9007199254740992"},
+      {"frames 9007199254740993", "frame count '9007199254740993' is more than 9007199254740992"},
+      {"move 1e39 1e39", "x '1e39' is out of range (at most 1000000 units either way)"},
+      {"tap 5 -1000001", "y '-1000001' is out of range"},
+      {"down 1e6 1e7", "y '1e7' is out of range"},
+      {"drag 1e300 1 2 3", "x '1e300' is out of range"},
+      {"drag 1 2 3 -1e300 1", "y '-1e300' is out of range"},
   };
   for (const Case& c : cases) {
     Script s;

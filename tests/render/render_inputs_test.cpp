@@ -489,7 +489,9 @@ TEST(SnapshotFile, AFailedWriteIsReportedAndLeavesNoBrokenFile) {
     fs::path script = folder.root / "shot.txt";
     // The first level: a picture of some 20 KiB.
     std::ofstream(script) << "until scene main_screen\nlevel 1\nwait 1\nsnapshot " << path.string() << "\n";
-    std::string limit = c.roomKiB ? "trap '' XFSZ; ulimit -f " + std::to_string(c.roomKiB) + "; " : "";
+    // The program itself must not die of the limit's signal: the shell leaves
+    // it as it comes.
+    std::string limit = c.roomKiB ? "ulimit -f " + std::to_string(c.roomKiB) + "; " : "";
     std::string cmd = "bash -c \"" + limit + "exec " + SURGERY_BIN + " --fresh --quiet --data " +
                       (folder.root / "data").string() + " --script " + script.string() + "\" 2>&1";
     std::string said;
@@ -498,7 +500,7 @@ TEST(SnapshotFile, AFailedWriteIsReportedAndLeavesNoBrokenFile) {
     char buf[512];
     while (size_t n = fread(buf, 1, sizeof buf, p)) said.append(buf, n);
     int status = pclose(p);
-    ASSERT_TRUE(WIFEXITED(status)) << cmd;
+    ASSERT_TRUE(WIFEXITED(status)) << cmd << ": ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 1) << said;
     EXPECT_NE(said.find("snapshot " + path.string() + " was not written"), std::string::npos) << said;
     EXPECT_NE(said.find(c.reason), std::string::npos) << said;

@@ -352,4 +352,34 @@ TEST_F(Window, TheWheelScrollsTheLevelSelectAsADragWould) {
   if (!HasFailure()) fs::remove_all(dir, ec);
 }
 
+// A particle file asking for the most particles, each 5000 units wide, for
+// level 9's burn: each frame would cover the window thousands of times over and
+// stay inside drawing for minutes. What a frame's particles may cover is
+// bounded, and a termination request cuts the frame short: the run ends within
+// a second.
+TEST_F(Window, ATerminationRequestIsObeyedWithinASecondOfAHeavyFrame) {
+  const fs::path source = fs::path(__FILE__).parent_path().parent_path().parent_path();
+  const fs::path assets = fs::temp_directory_path() / ("window-heavy-assets-" + std::to_string(::getpid()));
+  fs::remove_all(assets);
+  fs::copy(source / "assets", assets, fs::copy_options::recursive);
+  std::ofstream(assets / "blood_burn.plist")
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>\n"
+         "<key>maxParticles</key><integer>10000</integer>\n<key>duration</key><real>100</real>\n"
+         "<key>particleLifespan</key><real>100</real>\n<key>emissionRate</key><real>1e10</real>\n"
+         "<key>startParticleSize</key><real>5000</real>\n"
+         "<key>startColorRed</key><real>1</real><key>startColorAlpha</key><real>0.5</real>\n"
+         "<key>finishColorRed</key><real>1</real><key>finishColorAlpha</key><real>0.5</real>\n"
+         "</dict></plist>\n";
+  WindowRun r("heavy", "until scene main_screen\nlevel 9\nwait 0.5\ndump LEVELS\nwait 3600\n",
+              {"--frame", "640x480", "--assets", assets.string()});
+  EXPECT_TRUE(r.waitFor(r.file("levels.json"))) << "level 9 never drew half a second";
+  std::this_thread::sleep_for(500ms);
+  r.signal(SIGTERM);
+  auto asked = std::chrono::steady_clock::now();
+  EXPECT_EQ(r.finish(5s), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s) << "the run did not end a second after it was asked to";
+  std::error_code ec;
+  fs::remove_all(assets, ec);
+}
+
 }  // namespace
