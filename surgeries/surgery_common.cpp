@@ -435,11 +435,12 @@ void SurgeryScene::listenForTouches(bool swallow) {
   touches->onTouchBegan = [this](eng::Touch* touch, eng::Event*) {
     const eng::Vec2 p = convertToNodeSpace(touch->getLocation());
     starting_ = touch;
+    const unsigned scheduledBefore = releasesScheduled_;
     fingerDown(p);
     starting_ = nullptr;
     if (holder.isHolder(touch)) {
       heldAt_ = p;
-      releaseIfHandEmpty();
+      releaseWaiting(scheduledBefore);
     }
     return true;
   };
@@ -453,9 +454,10 @@ void SurgeryScene::listenForTouches(bool swallow) {
       holder.grab(touch);
     }
     heldAt_ = convertToNodeSpace(touch->getLocation());
+    const unsigned scheduledBefore = releasesScheduled_;
     fingerMoved(heldAt_);
     // A hit takes the tool out of the hand: a release that waited for it is due.
-    releaseIfHandEmpty();
+    releaseWaiting(scheduledBefore);
   };
   touches->onTouchEnded = [this](eng::Touch* touch, eng::Event*) {
     if (holder.isHolder(touch)) letGo(convertToNodeSpace(touch->getLocation()));
@@ -474,10 +476,12 @@ void SurgeryScene::holdTouch() {
 
 bool SurgeryScene::holdsTool() const { return holder.active() && toolInHand(); }
 
-void SurgeryScene::releaseIfHandEmpty() {
+void SurgeryScene::releaseWaiting(unsigned scheduledBefore) {
   if (!waitingRelease_.release || holdsTool()) return;
   WaitingRelease waiting = std::move(waitingRelease_);
   waitingRelease_ = {};
+  // The touch just handled scheduled a release of its own: that one stands.
+  if (releasesScheduled_ != scheduledBefore) return;
   releaseNow(*waiting.generation, waiting.scheduled, std::move(waiting.release));
 }
 
@@ -485,10 +489,7 @@ void SurgeryScene::letGo(eng::Vec2 p) {
   holder.drop();
   const unsigned scheduledBefore = releasesScheduled_;
   fingerUp(p);
-  WaitingRelease waiting = std::move(waitingRelease_);
-  waitingRelease_ = {};
-  if (!waiting.release || releasesScheduled_ != scheduledBefore) return;
-  releaseNow(*waiting.generation, waiting.scheduled, std::move(waiting.release));
+  releaseWaiting(scheduledBefore);
 }
 
 void SurgeryScene::releaseLockAfter(const Generation& generation, float seconds,

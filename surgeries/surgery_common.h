@@ -517,8 +517,10 @@ class SurgeryScene : public eng::Layer {
   // The holding finger is lifted at `p`: fingerUp runs for it, then a release
   // that waited for it.
   void letGo(eng::Vec2 p);
-  // A release that waited for the holding finger comes once the hand is empty.
-  void releaseIfHandEmpty();
+  // A release that waited for the holding finger comes once the hand is empty,
+  // unless the touch just handled (after `scheduledBefore` releases had been
+  // scheduled) took the lock or scheduled a release of its own.
+  void releaseWaiting(unsigned scheduledBefore);
   // A delayed release whose time has come.
   void releaseNow(const Generation& generation, unsigned scheduled, std::function<void()> release);
 

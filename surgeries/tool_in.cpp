@@ -74,11 +74,11 @@ PercentPanel ToolInScene::buildPercentPanel(NodeBuilder& build, const PercentPan
 
 // ---------------------------------------------------------------- touches
 void ToolInScene::fingerDown(eng::Vec2 p) {
-  const bool heldBefore = toolInHand();
+  const bool heldByAFinger = holdsTool();
   touchPos = p;
   touchStart(touchPos);
   // This touch took a tool into the hand, or finds one there that no finger holds.
-  if (toolInHand() && (!heldBefore || !holder.active())) holdTouch();
+  if (toolInHand() && !heldByAFinger) holdTouch();
 }
 
 void ToolInScene::fingerMoved(eng::Vec2 p) {

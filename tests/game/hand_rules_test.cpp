@@ -84,12 +84,7 @@ TEST_F(HandTest, OneTouchTakesOneScrewAndOneScrewFillsOneHole) {
 }
 
 TEST_F(HandTest, TweezersLeftGrippingGoOnWithTheNextFinger) {
-  open();
-  playUntil("tweezers: fragment");
-  waitReady(6);
-  down(thumbAt(6), 1);
-  stepSeconds(0.4);
-  move(kFragment, 1);
+  gripFragment(1);
   ASSERT_EQ(code(6), 253);
   // Lifted during the grip: nothing goes back.
   up(kFragment, 1);
@@ -105,12 +100,7 @@ TEST_F(HandTest, TweezersLeftGrippingGoOnWithTheNextFinger) {
 }
 
 TEST_F(HandTest, TweezersGrippingStayWithTheFingerOnTheGlass) {
-  open();
-  playUntil("tweezers: fragment");
-  waitReady(6);
-  down(thumbAt(6), 1);
-  stepSeconds(0.4);
-  move(kFragment, 1);
+  gripFragment(1);
   ASSERT_EQ(code(6), 253);
   // Another finger moves during the grip: the tweezers are not its.
   down(kOffTarget, 2);

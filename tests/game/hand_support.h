@@ -86,6 +86,16 @@ class HandTest : public surgery_test::SurgeryTest {
   void waitReady(int n, double seconds = 12) {
     waitFor([&] { return lock() == 0 && code(n) == 255; }, seconds, "thumb " + std::to_string(n) + " ready");
   }
+  // Plays to the tweezers' first pass; finger `id` takes them and lays their
+  // jaws on the fragment, which they grip for 0.5 s (thumb 6 at 253).
+  void gripFragment(int id) {
+    open();
+    playUntil("tweezers: fragment");
+    waitReady(6);
+    down(thumbAt(6), id);
+    stepSeconds(0.4);
+    move(kFragment, id);
+  }
 
   // ---- the level's moves, in play order ----
   std::vector<Stage> stages() override {
