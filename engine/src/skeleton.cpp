@@ -187,6 +187,11 @@ bool parseSkeleton(const std::string& text, Parsed& out, std::string& why) {
 
 }  // namespace
 
+struct SkeletonData {};
+
+SkeletonAnimation::SkeletonAnimation() = default;
+SkeletonAnimation::~SkeletonAnimation() = default;
+
 SkeletonAnimation* SkeletonAnimation::createWithJsonFile(const std::string& json,
                                                          const std::string& atlas, float scale) {
   return detail::initOrRelease(new (std::nothrow) SkeletonAnimation(), json, atlas, scale);
@@ -260,6 +265,19 @@ float SkeletonAnimation::getAnimationDuration(const std::string& name) const {
     if (animationNames_[i] == name) return animationDurations_[i];
   return 0.f;
 }
+
+const SkeletonBoneWorld* SkeletonAnimation::findBoneWorld(const std::string& name) const {
+  for (size_t i = 0; i < boneNames_.size() && i < boneWorlds_.size(); ++i)
+    if (boneNames_[i] == name) return &boneWorlds_[i];
+  return nullptr;
+}
+
+const std::vector<SkeletonPiece>& SkeletonAnimation::getPieces() {
+  if (piecesDirty_) pose();
+  return pieces_;
+}
+
+void SkeletonAnimation::pose() { piecesDirty_ = false; }
 
 void SkeletonAnimation::onEnter() {
   Node::onEnter();
