@@ -6,6 +6,7 @@
 #include "eng/node.h"
 #include "eng/scene.h"
 #include "eng/settings.h"
+#include "eng/skeleton.h"
 
 namespace {
 
@@ -41,6 +42,14 @@ nlohmann::ordered_json dumpNode(eng::Node* n) {
   DumpBox b = worldBox(n);
   j["box"] = {round4(b.x), round4(b.y), round4(b.w), round4(b.h)};
   j["actions"] = n->getNumberOfRunningActions();
+  // A skeleton's parts come and go through its slots: each with what it shows
+  // and its alpha (0 hides it), in the data's order.
+  if (const auto* skeleton = dynamic_cast<const eng::SkeletonAnimation*>(n)) {
+    nlohmann::ordered_json slots = nlohmann::ordered_json::array();
+    for (const eng::SkeletonSlot& s : skeleton->getSlots())
+      slots.push_back({{"name", s.name}, {"attachment", s.attachment}, {"alpha", round4(s.a)}});
+    j["slots"] = std::move(slots);
+  }
   nlohmann::ordered_json kids = nlohmann::ordered_json::array();
   for (eng::Node* c : n->getChildren()) kids.push_back(dumpNode(c));
   j["children"] = std::move(kids);

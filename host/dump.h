@@ -1,5 +1,5 @@
 // A JSON snapshot of what the game shows and stores: the scene stack top first,
-// each scene as a tree of nodes, then the settings store and the shared
+// each scene as a tree of nodes (a skeleton with its slots), then the settings store and the shared
 // globals. Keys come in a fixed order and numbers are rounded to 1/10000, so two
 // dumps of the same state are byte for byte equal and diff well.
 #pragma once

@@ -1,14 +1,19 @@
-// Level 15 played through the real input path: buying the locked tools with
+// Level 15 played through the real input path: the heart's slots logged in the
+// file's order and shown and hidden by the steps that change them; buying the locked tools with
 // exactly enough coins and one short, releases off target for a tray tool, a
 // part and a looped tool, touches while a sequence runs, and the faults the
 // scene must not have (another finger moving the tool, a purchase touch acting as
 // a drag, one move over two marks cutting or welding only one, a placed clip or a finished scalpel taken
 // again, the heartbeat left playing when the level is left).
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "eng/audio.h"
+#include "eng/log.h"
 #include "eng/skeleton.h"
+#include "eng/sprite.h"
 #include "services/coin_panal.h"
 #include "surgeries/HeartSurgery_View.h"
 #include "surgery_support.h"
@@ -503,6 +508,101 @@ TEST_F(HeartTest, TheHeartbeatStopsWhenTheLevelIsLeft) {
   director()->replaceScene(eng::Scene::create());
   step(2);
   EXPECT_NE(audio->getEffectState(beat), eng::EffectState::PLAYING);
+}
+
+// ---------------------------------------------------------------- the heart's slots
+// The slot names of the heart file the game loads, in the file's order.
+std::vector<std::string> heartFileSlots() {
+  std::ifstream in(eng::TextureCache::getInstance()->getAssetDirectory() + "/heart.json");
+  const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+  std::vector<std::string> names;
+  if (!doc.is_object() || !doc.contains("slots") || !doc["slots"].is_array()) return names;
+  for (const auto& slot : doc["slots"]) names.push_back(slot.value("name", ""));
+  return names;
+}
+
+TEST_F(HeartTest, TheSceneLogsEachSlotOfTheHeartFileInTheFilesOrder) {
+  eng::LogCapture log;
+  open();
+  std::vector<std::string> expected;
+  for (const std::string& name : heartFileSlots()) expected.push_back(" heartSpine->findSlot(\"" + name + "\")->color.a=0;");
+  // The body and the fourteen slots the operation shows and hides.
+  ASSERT_GE(expected.size(), 15u);
+  std::vector<std::string> logged;
+  for (const auto& line : log.lines())
+    if (line.text.find("heartSpine") != std::string::npos) logged.push_back(line.text);
+  EXPECT_EQ(logged, expected);
+}
+
+// The heart's slots that show (alpha 1), in the data's order; a hidden one has alpha 0.
+std::string shownSlots(eng::SkeletonAnimation* heart) {
+  std::string shown;
+  for (const eng::SkeletonSlot& slot : heart->getSlots()) {
+    if (slot.a != 0 && slot.a != 1) return "slot " + slot.name + " at alpha " + std::to_string(slot.a);
+    if (slot.a == 1) shown += (shown.empty() ? "" : " ") + slot.name;
+  }
+  return shown;
+}
+
+// Each slot changes at the move that does its step and at no other: the clips
+// one by one as they are laid, a cut mark per cut (made on marks 3, 1, 4, 2),
+// an old vessel when it is taken, and each new vessel with the two cuts it
+// closes (new vessel 1 shows "new-nerve-2" over cuts 3 and 4).
+TEST_F(HeartTest, TheHeartsSlotsComeAndGoWithTheSteps) {
+  open();
+  eng::SkeletonAnimation* sk = heart->getHeart();
+  ASSERT_TRUE(sk->isLoaded());
+  const std::string start = "body blue-nerve red-nerve";
+  EXPECT_EQ(shownSlots(sk), start);
+  playUntil("clips");
+  EXPECT_EQ(shownSlots(sk), start);
+  skipStage("clips");
+  tap(kThumb[6]);
+  stepSeconds(1.5);
+  const char* afterClip[4] = {"body blue-nerve red-nerve clip-1", "body blue-nerve red-nerve clip-1 clip-2",
+                              "body blue-nerve red-nerve clip-1 clip-2 clip-3",
+                              "body blue-nerve red-nerve clip-1 clip-2 clip-3 clip-4"};
+  for (int k = 0; k < 4; ++k) {
+    drag(kClipOnTray[k], kClipTarget[k], 1);
+    EXPECT_EQ(shownSlots(sk), afterClip[k]) << "clip " << k + 1;
+  }
+  waitStep(H::PickCutter, 6);
+  skipStage("cuts");
+  const std::string clips = " clip-1 clip-2 clip-3 clip-4";
+  const std::string afterCut[4] = {
+      "body blue-nerve red-nerve" + clips + " scalpel-cut-3",
+      "body blue-nerve red-nerve" + clips + " scalpel-cut-1 scalpel-cut-3",
+      "body blue-nerve red-nerve" + clips + " scalpel-cut-1 scalpel-cut-3 scalpel-cut-4",
+      "body blue-nerve red-nerve" + clips + " scalpel-cut-1 scalpel-cut-2 scalpel-cut-3 scalpel-cut-4"};
+  for (int i = 0; i < 4; ++i) {
+    drag(kThumb[7], kCut[i], 1);
+    EXPECT_EQ(shownSlots(sk), afterCut[i]) << "cut " << i + 1;
+    waitStep(i < 3 ? H::PickCutter : H::TapOldVessel, 4);
+  }
+  skipStage("oldVessels");
+  const std::string cuts = " scalpel-cut-1 scalpel-cut-2 scalpel-cut-3 scalpel-cut-4";
+  // Taking the vessel hides it: the sprite in the hand stands in for it.
+  down(kOldVessel[0]);
+  EXPECT_EQ(shownSlots(sk), "body red-nerve" + clips + cuts);
+  for (int i = 1; i <= 30; ++i) move(kOldVessel[0] + (kOnPlate - kOldVessel[0]) * (float(i) / 30));
+  up(kOnPlate);
+  waitStep(H::TapOldVessel, 1);
+  down(kOldVessel[1]);
+  EXPECT_EQ(shownSlots(sk), "body" + clips + cuts);
+  for (int i = 1; i <= 30; ++i) move(kOldVessel[1] + (kOnPlate - kOldVessel[1]) * (float(i) / 30));
+  up(kOnPlate);
+  waitFor([&] { return named("newVessel2")->getPosition() == Vec2(788, 72); }, 4, "the new vessels");
+  skipStage("newVessels");
+  drag(kNewVessel[0], kNewVesselTarget[0], 1);
+  EXPECT_EQ(shownSlots(sk), "body new-nerve-2" + clips + " scalpel-cut-1 scalpel-cut-2");
+  waitStep(H::TapNewVessel, 1);
+  drag(kNewVessel[1], kNewVesselTarget[1], 1);
+  const std::string end = "body new-nerve-1 new-nerve-2" + clips;
+  EXPECT_EQ(shownSlots(sk), end);
+  stepSeconds(3);
+  playUntil("");
+  EXPECT_EQ(stepNo(), H::Over);
+  EXPECT_EQ(shownSlots(sk), end);
 }
 
 }  // namespace

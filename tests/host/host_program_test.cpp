@@ -262,6 +262,39 @@ TEST_F(SurgeryProgram, AnAssetFolderWithoutASizeTableKeepsTheProjects) {
   }
 }
 
+// The first node in the dump made from `resource`.
+const nlohmann::json* findNode(const nlohmann::json& n, const std::string& resource) {
+  if (n.is_object() && n.value("resource", "") == resource) return &n;
+  if (n.is_object() || n.is_array())
+    for (const auto& child : n)
+      if (const nlohmann::json* found = findNode(child, resource)) return found;
+  return nullptr;
+}
+
+// A dump shows a skeleton's slots in its file's order, each with what it shows
+// and its alpha: the heart as the level starts, its twelve parts hidden until
+// their steps.
+TEST_F(SurgeryProgram, ADumpShowsASkeletonsSlotsWithTheirAlpha) {
+  std::string dump = dir_ + "/heart.json";
+  Program p(dir_, scripted("level 15\nwait 0.5\ndump " + dump + "\n", {"--quiet"}));
+  ASSERT_EQ(p.finish(), 0) << p.err();
+  const nlohmann::json state = nlohmann::json::parse(fake::readFile(dump));
+  const nlohmann::json* heart = findNode(state, "heart.json");
+  ASSERT_NE(heart, nullptr);
+  ASSERT_TRUE(heart->contains("slots")) << heart->dump();
+  const nlohmann::json file = nlohmann::json::parse(fake::readFile(std::string(SURGERY_ASSET_DIR) + "/heart.json"));
+  std::vector<std::string> fileOrder, dumped, shown;
+  for (const auto& slot : file["slots"]) fileOrder.push_back(slot["name"]);
+  for (const auto& slot : (*heart)["slots"]) {
+    dumped.push_back(slot["name"]);
+    EXPECT_EQ(slot["attachment"], slot["name"] == "body" ? "heart" : slot["name"]);
+    if (slot["alpha"] == 1) shown.push_back(slot["name"]);
+    else EXPECT_EQ(slot["alpha"], 0) << slot;
+  }
+  EXPECT_EQ(dumped, fileOrder);
+  EXPECT_EQ(shown, (std::vector<std::string>{"body", "blue-nerve", "red-nerve"}));
+}
+
 // Which shared libraries a run loaded, as the dynamic loader reports them.
 bool loadsSdl(const std::string& loaderLog) { return loaderLog.find("libSDL2") != std::string::npos; }
 
