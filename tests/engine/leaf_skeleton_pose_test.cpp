@@ -409,12 +409,16 @@ TEST_P(SkeletonPose, LoopingAndTheTimeScaleDriveThePose) {
   ASSERT_TRUE(sk->setAnimation(0, "move", true));
   for (int i = 0; i < 180; ++i) frame();  // 3 s at half speed: 1.5 s in
   expectWorld(sk, "arm", turned(90, 1, 0, 25));
-  for (int i = 0; i < 120; ++i) frame();  // 2.5 s: the second time round, 0.5 s in
+  EXPECT_NEAR(sk->findSlot("b")->r, 0, kTol);  // past b's first colour key
+  EXPECT_EQ(sk->findSlot("b")->attachment, "turned");
+  for (int i = 0; i < 90; ++i) frame();  // 2.25 s: the second time round, 0.25 s in
   EXPECT_TRUE(sk->getTrack(0)->complete);
   const eng::SkeletonBoneWorld* arm = sk->findBoneWorld("arm");
   EXPECT_NEAR(arm->y, 10, 1e-3);
-  const eng::SkeletonBoneWorld* hand = sk->findBoneWorld("hand");
-  EXPECT_NEAR(std::atan2(hand->c, hand->a) / kDeg, 90 + 70, 1e-2);
+  // Before b's first keys again: its setup colour and attachment.
+  EXPECT_NEAR(sk->findSlot("b")->r, 128 / 255.f, kTol);
+  EXPECT_EQ(sk->findSlot("b")->attachment, "turned");
+  EXPECT_EQ(sk->getDrawOrder(), (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
 TEST_P(SkeletonPose, ALaterTrackWritesOverAnEarlierOne) {
