@@ -873,12 +873,16 @@ struct SceneRenderer::Impl : SkeletonHost {
   }
   std::vector<SDL_Vertex>& batchVertices() override { return vertices; }
   std::vector<int>& batchIndices() override { return indices; }
+  // Untextured geometry blends as the target draws, which is put back after.
   bool drawBatch(SDL_Texture* texture, SDL_BlendMode mode) override {
     plainGeometryTexture(texture);
+    SDL_BlendMode drawMode = SDL_BLENDMODE_NONE;
+    SDL_GetRenderDrawBlendMode(target, &drawMode);
     if ((texture ? SDL_SetTextureBlendMode(texture, mode) : SDL_SetRenderDrawBlendMode(target, mode)) != 0)
       return false;
     flush(texture);
     if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    else SDL_SetRenderDrawBlendMode(target, drawMode);
     return true;
   }
   const Affine& outputView() const override { return view; }
