@@ -8,17 +8,27 @@
 // Beside it, the draw alone of the main menu and of level 8 one second in, each
 // drawn the default way and the way this renderer first drew (every quad as
 // blended geometry), in the same run: the ratio of the two is the gain.
+//
+// Skeletons: the heart level's frame drawn with its skeletons beside the same
+// frame with them hidden; and the pieces of the busiest skeleton there (its
+// pages made here, so that every piece is textured) drawn by the renderer
+// beside the plain way, one SDL_RenderGeometry call per piece with vertex
+// arrays allocated for it, with the ratio of the two.
 #include <SDL.h>
+#include <SDL_image.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "real_game.h"
 #include "eng/eng.h"
@@ -250,6 +260,181 @@ void BM_MainMenuIdleDraw(benchmark::State& state) {
   state.counters["drawn"] = drawn;
 }
 BENCHMARK(BM_MainMenuIdleDraw)->Unit(benchmark::kMicrosecond);
+
+// ---- skeletons
+
+constexpr int kHeartLevel = 15;
+
+std::vector<eng::SkeletonAnimation*> skeletonsIn(eng::Node* root) {
+  std::vector<eng::SkeletonAnimation*> out;
+  root->visitInDrawOrder([&out](eng::Node* n) {
+    if (auto* s = dynamic_cast<eng::SkeletonAnimation*>(n); s && s->isLoaded()) out.push_back(s);
+  });
+  return out;
+}
+
+size_t triangles(eng::SkeletonAnimation* s) {
+  size_t count = 0;
+  for (const eng::SkeletonPiece& p : s->getPieces()) count += p.indexCount / 3;
+  return count;
+}
+
+// The heart level's frame one second in, drawn whole, with its skeletons
+// (arg 0) and with them hidden (arg 1).
+void BM_HeartLevelDraw(benchmark::State& state) {
+  Game game(kHeartLevel);
+  std::vector<eng::SkeletonAnimation*> skeletons = skeletonsIn(game.scene());
+  size_t pieces = 0, tris = 0;
+  for (eng::SkeletonAnimation* s : skeletons) {
+    pieces += s->getPieces().size();
+    tris += triangles(s);
+    if (state.range(0) == 1) s->setVisible(false);
+  }
+  Canvas canvas;
+  canvas.renderer->draw();
+  uint64_t allocs = 0, frames = 0;
+  for (auto _ : state) {
+    uint64_t before = g_allocations.load(std::memory_order_relaxed);
+    canvas.renderer->invalidate();
+    canvas.renderer->draw();
+    allocs += g_allocations.load(std::memory_order_relaxed) - before;
+    ++frames;
+  }
+  state.counters["skeletons"] = double(skeletons.size());
+  state.counters["pieces"] = double(pieces);
+  state.counters["triangles"] = double(tris);
+  state.counters["allocs_per_frame"] = double(allocs) / double(frames ? frames : 1);
+  state.SetLabel(state.range(0) == 1 ? "skeletons hidden" : "skeletons shown");
+}
+BENCHMARK(BM_HeartLevelDraw)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// The busiest skeleton of the heart level copied into a folder of its own with
+// a picture for each page (solid, the page's size), posed part way into its
+// animation at the centre of the design.
+struct TexturedSkeleton {
+  fs::path dir = fs::temp_directory_path() / ("render_bench-skeleton-" + std::to_string(::getpid()));
+  std::string assets = eng::TextureCache::getInstance()->getAssetDirectory();
+  eng::Scene* scene = nullptr;
+  eng::SkeletonAnimation* skeleton = nullptr;
+
+  explicit TexturedSkeleton(eng::SkeletonAnimation* busiest) {
+    fs::create_directories(dir);
+    std::error_code ec;
+    for (const std::string& file : {busiest->getDescription(), busiest->getAtlasFile()}) {
+      fs::create_directories((dir / file).parent_path(), ec);
+      fs::copy_file(fs::path(assets) / file, dir / file, fs::copy_options::overwrite_existing, ec);
+    }
+    fs::path atlasDir = fs::path(busiest->getAtlasFile()).parent_path();
+    for (const eng::SkeletonPiece& p : busiest->getPieces()) {
+      fs::path page = dir / atlasDir / *p.page;
+      if (fs::exists(page, ec)) continue;
+      SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, p.pageWidth), std::max(1, p.pageHeight), 32,
+                                                      SDL_PIXELFORMAT_RGBA32);
+      SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 200, 90, 80, 255));
+      IMG_SavePNG(s, page.c_str());
+      SDL_FreeSurface(s);
+    }
+    eng::TextureCache::getInstance()->setAssetDirectory(dir.string());
+    scene = eng::Scene::create();
+    scene->retain();
+    skeleton = eng::SkeletonAnimation::createWithJsonFile(busiest->getDescription(), busiest->getAtlasFile(),
+                                                          busiest->getSkeletonScale());
+    eng::Size design = eng::Director::getInstance()->getOpenGLView()->getDesignResolutionSize();
+    skeleton->setPosition(design.width / 2, design.height / 2);
+    scene->addChild(skeleton);
+    const std::vector<std::string>& names = skeleton->getAnimationNames();
+    if (!names.empty()) skeleton->setAnimation(0, names.front(), true);
+    skeleton->update(0.3f);
+  }
+  ~TexturedSkeleton() {
+    scene->release();
+    eng::TextureCache::getInstance()->setAssetDirectory(assets);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
+// Seconds per draw of each way, for the ratio.
+double g_plainPieces = 0, g_ourPieces = 0;
+
+// The busiest skeleton's pieces drawn the plain way (arg 1): for each piece
+// its vertices transformed into arrays allocated for it and one
+// SDL_RenderGeometry call with its page; or by the renderer (arg 0), which
+// draws the same pieces in batches from storage it keeps.
+void BM_SkeletonPieces(benchmark::State& state) {
+  Game game(kHeartLevel);
+  eng::SkeletonAnimation* busiest = nullptr;
+  for (eng::SkeletonAnimation* s : skeletonsIn(game.scene()))
+    if (!busiest || s->getVertices().size() > busiest->getVertices().size()) busiest = s;
+  if (!busiest || busiest->getPieces().empty()) {
+    state.SkipWithError("the heart level has no skeleton with pieces in this asset folder");
+    return;
+  }
+  TexturedSkeleton fixture(busiest);
+  eng::SkeletonAnimation* s = fixture.skeleton;
+  Canvas canvas;
+  const bool plain = state.range(0) == 1;
+  // The plain way's pages, loaded once.
+  std::vector<std::pair<const std::string*, SDL_Texture*>> pages;
+  fs::path atlasDir = fixture.dir / fs::path(s->getAtlasFile()).parent_path();
+  for (const eng::SkeletonPiece& p : s->getPieces()) {
+    bool known = false;
+    for (auto& page : pages) known |= *page.first == *p.page;
+    if (!known) pages.push_back({p.page, IMG_LoadTexture(canvas.target, (atlasDir / *p.page).c_str())});
+  }
+  eng::GLView* view = eng::Director::getInstance()->getOpenGLView();
+  const eng::Affine world = s->getNodeToWorldTransform();
+  auto drawPlain = [&] {
+    const std::vector<float>& xy = s->getVertices();
+    const std::vector<float>& uv = s->getUVs();
+    const std::vector<uint16_t>& ix = s->getIndices();
+    for (const eng::SkeletonPiece& p : s->getPieces()) {
+      SDL_Texture* texture = nullptr;
+      for (auto& page : pages)
+        if (*page.first == *p.page) texture = page.second;
+      std::vector<SDL_Vertex> vertices(p.vertexCount);
+      std::vector<int> indices(p.indexCount);
+      SDL_Color color{uint8_t(p.r * 255), uint8_t(p.g * 255), uint8_t(p.b * 255), uint8_t(p.a * 255)};
+      for (uint32_t k = 0; k < p.vertexCount; ++k) {
+        size_t at = 2 * (size_t(p.firstVertex) + k);
+        eng::Vec2 f = view->designToFrame(world.apply({xy[at], xy[at + 1]}));
+        vertices[k] = SDL_Vertex{{f.x, f.y}, color, {uv[at], uv[at + 1]}};
+      }
+      for (uint32_t k = 0; k < p.indexCount; ++k) indices[k] = ix[p.firstIndex + k];
+      if (texture)
+        SDL_SetTextureBlendMode(texture, p.blend == eng::SkeletonBlend::Additive   ? SDL_BLENDMODE_ADD
+                                         : p.blend == eng::SkeletonBlend::Multiply ? SDL_BLENDMODE_MUL
+                                                                                    : SDL_BLENDMODE_BLEND);
+      SDL_RenderGeometry(canvas.target, texture, vertices.data(), int(vertices.size()), indices.data(),
+                         int(indices.size()));
+    }
+  };
+  if (plain) drawPlain();
+  else canvas.renderer->drawTree(fixture.scene);  // textures made
+  uint64_t allocs = 0, frames = 0;
+  auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    uint64_t before = g_allocations.load(std::memory_order_relaxed);
+    if (plain) drawPlain();
+    else canvas.renderer->drawTree(fixture.scene);
+    allocs += g_allocations.load(std::memory_order_relaxed) - before;
+    ++frames;
+  }
+  double each = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                double(frames ? frames : 1);
+  (plain ? g_plainPieces : g_ourPieces) = each;
+  for (auto& page : pages)
+    if (page.second) SDL_DestroyTexture(page.second);
+  state.counters["pieces"] = double(s->getPieces().size());
+  state.counters["triangles"] = double(triangles(s));
+  state.counters["allocs_per_frame"] = double(allocs) / double(frames ? frames : 1);
+  if (!plain) {
+    state.counters["draw_calls"] = canvas.renderer->lastDrawCount();
+    if (g_plainPieces > 0 && each > 0) state.counters["plain_over_ours"] = g_plainPieces / each;
+  }
+  state.SetLabel(plain ? "baseline: one geometry call per piece, arrays allocated" : "default");
+}
+BENCHMARK(BM_SkeletonPieces)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
