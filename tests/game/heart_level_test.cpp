@@ -5,6 +5,7 @@
 // scene must not have (another finger moving the tool, a purchase touch acting as
 // a drag, one move over two marks cutting or welding only one, a placed clip or a finished scalpel taken
 // again, the heartbeat left playing when the level is left).
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -603,6 +604,56 @@ TEST_F(HeartTest, TheHeartsSlotsComeAndGoWithTheSteps) {
   playUntil("");
   EXPECT_EQ(stepNo(), H::Over);
   EXPECT_EQ(shownSlots(sk), end);
+}
+
+// Each part of the heart lies where its step happens, once the chest is open:
+// the clips on their targets, the cut marks on the vessel marks, the old
+// vessels where the sprites that stand in for them are taken, the new vessels on
+// their targets, all on the heart's body. The heartbeat moves them by a few units.
+TEST_F(HeartTest, EachPartOfTheHeartLiesWhereItsStepHappens) {
+  open();
+  playUntil("buyClips");
+  eng::SkeletonAnimation* sk = heart->getHeart();
+  ASSERT_FLOAT_EQ(sk->getScaleX(), 1);
+  // Every part shown at once, to see where each one is.
+  for (eng::SkeletonSlot& slot : sk->getSlots()) slot.a = 1;
+  step();
+  struct Box {
+    float left, bottom, right, top;
+    Vec2 centre() const { return {(left + right) / 2, (bottom + top) / 2}; }
+  };
+  std::vector<std::pair<std::string, Box>> boxes;  // in the layer's space
+  const eng::Affine toLayer = sk->getNodeToParentTransform();
+  for (const eng::SkeletonPiece& piece : sk->getPieces()) {
+    Box b{1e9f, 1e9f, -1e9f, -1e9f};
+    for (uint32_t v = piece.firstVertex; v < piece.firstVertex + piece.vertexCount; ++v) {
+      const Vec2 at = toLayer.apply({sk->getVertices()[2 * v], sk->getVertices()[2 * v + 1]});
+      b = {std::min(b.left, at.x), std::min(b.bottom, at.y), std::max(b.right, at.x), std::max(b.top, at.y)};
+    }
+    boxes.emplace_back(sk->getSlots()[size_t(piece.slot)].name, b);
+  }
+  // A piece for every slot: each attachment's region is in the atlas.
+  ASSERT_EQ(boxes.size(), sk->getSlots().size());
+  auto boxOf = [&](const std::string& slot) {
+    for (const auto& [name, b] : boxes)
+      if (name == slot) return b;
+    ADD_FAILURE() << "no piece for " << slot;
+    return Box{};
+  };
+  const Box body = boxOf("body");
+  const std::pair<std::string, std::string> parts[] = {
+      {"clip-1", "clipTarget1"},        {"clip-2", "clipTarget2"},        {"clip-3", "clipTarget3"},
+      {"clip-4", "clipTarget4"},        {"scalpel-cut-1", "vesselMark1"}, {"scalpel-cut-2", "vesselMark2"},
+      {"scalpel-cut-3", "vesselMark3"}, {"scalpel-cut-4", "vesselMark4"}, {"blue-nerve", "oldVessel1"},
+      {"red-nerve", "oldVessel2"},      {"new-nerve-1", "vesselTarget2"}, {"new-nerve-2", "vesselTarget1"}};
+  for (const auto& [slot, node] : parts) {
+    const Box b = boxOf(slot);
+    const Vec2 at = named(node)->getPosition();
+    EXPECT_NEAR(b.centre().x, at.x, 5) << slot << " on " << node;
+    EXPECT_NEAR(b.centre().y, at.y, 5) << slot << " on " << node;
+    EXPECT_TRUE(b.left > body.left && b.right < body.right && b.bottom > body.bottom && b.top < body.top)
+        << slot << " outside the heart";
+  }
 }
 
 }  // namespace
