@@ -1,7 +1,8 @@
 // The program's `snapshot` command on a real level: one second into level 1 the
 // picture has the patient's and the tool tray's placeholder colours where the
-// dump of the same moment puts them, over what lies beneath them. Run headless:
-// a snapshot needs no display.
+// dump of the same moment puts them, over what lies beneath them; level 15's
+// heart shows its new vessels as they go in. Run headless: a snapshot needs no
+// display.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -382,5 +383,62 @@ TEST_P(PlaceholderNames, ReadApartAndLargeEnough) {
 
 INSTANTIATE_TEST_SUITE_P(Scenes, PlaceholderNames, ::testing::ValuesIn(kNameScenes),
                          [](const ::testing::TestParamInfo<NameScene>& info) { return std::string(info.param.name); });
+
+// ---- the heart's skeleton
+
+// Level 15 played to its new vessels, a snapshot before each goes in and one
+// after the second: where a new vessel lies on the heart, its placeholder's
+// fill lands over what was there the moment before, and the other vessel's
+// place does not change with it.
+TEST(LevelSnapshot, EachNewVesselShowsOnTheHeartAsItGoesIn) {
+  std::ifstream in(fs::path(TEST_DATA_DIR) / ".." / "scripts" / "heart_level15.txt");
+  std::stringstream script;
+  const std::string risen = "until node HeartSurgery_View/@newVessel2 position 788 72 4";
+  for (std::string line; std::getline(in, line);) {
+    script << line << "\n";
+    if (line == risen) break;
+  }
+  ASSERT_NE(script.str().find(risen), std::string::npos) << "the heart's script no longer brings the new vessels";
+  fs::path dir = fs::temp_directory_path() / ("level-snapshot-" + std::to_string(::getpid()) + "-heart");
+  fs::create_directories(dir);
+  const fs::path shots[3] = {dir / "before.png", dir / "one.png", dir / "both.png"};
+  script << "wait 0.2\nsnapshot " << shots[0].string() << "\n"
+         << "drag 900 118 529 282 1\nwait 0.1\nsnapshot " << shots[1].string() << "\n"
+         << "wait 0.6\ndrag 740 72 580 254 1\nwait 0.1\nsnapshot " << shots[2].string() << "\n";
+  std::ofstream(dir / "heart.txt") << script.str();
+  std::string cmd = std::string(SURGERY_BIN) + " --fresh --quiet --store volatile --frame 1024x768 --data " +
+                    (dir / "data").string() + " --script " + (dir / "heart.txt").string();
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  SDL_Surface* picture[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    SDL_Surface* raw = IMG_Load(shots[i].c_str());
+    ASSERT_NE(raw, nullptr) << IMG_GetError();
+    picture[i] = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(raw);
+  }
+  // Inside each vessel, clear of its outline, its name and the incision's bar;
+  // the heartbeat moves it by a few units at most.
+  struct Vessel {
+    const char* region;
+    int x, y;
+    int shownIn;  // the first snapshot that has it
+  };
+  for (const Vessel v : {Vessel{"new-nerve-2", 540, 262, 1}, Vessel{"new-nerve-1", 585, 234, 2}}) {
+    const eng::Color3B c = render::placeholderColor(v.region);
+    const double a = render::kPlaceholderFillAlpha / 255.0;
+    for (int i = 1; i < 3; ++i) {
+      const uint8_t* was = pixelAt(picture[i - 1], v.x, v.y);
+      const uint8_t* now = pixelAt(picture[i], v.x, v.y);
+      const bool comes = i == v.shownIn;
+      const double want[3] = {comes ? c.r * a + was[0] * (1 - a) : was[0], comes ? c.g * a + was[1] * (1 - a) : was[1],
+                              comes ? c.b * a + was[2] * (1 - a) : was[2]};
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(now[k], want[k], 4) << v.region << " in snapshot " << i << ", channel " << k;
+    }
+  }
+  for (SDL_Surface* s : picture) SDL_FreeSurface(s);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
 
 }  // namespace
