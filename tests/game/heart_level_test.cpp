@@ -656,5 +656,38 @@ TEST_F(HeartTest, EachPartOfTheHeartLiesWhereItsStepHappens) {
   }
 }
 
+// The open heart beats: its body swells by a twentieth and back once a second
+// (the half-second beat played at half speed), from its full width.
+TEST_F(HeartTest, TheOpenHeartBeatsOnceASecond) {
+  open();
+  playUntil("buyClips");
+  eng::SkeletonAnimation* sk = heart->getHeart();
+  ASSERT_FLOAT_EQ(sk->getScaleX(), 1);
+  auto bodyWidth = [&] {
+    for (const eng::SkeletonPiece& piece : sk->getPieces()) {
+      if (sk->getSlots()[size_t(piece.slot)].name != "body") continue;
+      float left = 1e9f, right = -1e9f;
+      for (uint32_t v = piece.firstVertex; v < piece.firstVertex + piece.vertexCount; ++v) {
+        left = std::min(left, sk->getVertices()[2 * v]);
+        right = std::max(right, sk->getVertices()[2 * v]);
+      }
+      return right - left;
+    }
+    return 0.f;
+  };
+  // Two seconds, frame by frame: the widest and narrowest moments of each.
+  float narrow[2] = {1e9f, 1e9f}, wide[2] = {0, 0};
+  for (int f = 0; f < 120; ++f) {
+    step();
+    const float w = bodyWidth();
+    narrow[f / 60] = std::min(narrow[f / 60], w);
+    wide[f / 60] = std::max(wide[f / 60], w);
+  }
+  for (int s = 0; s < 2; ++s) {
+    EXPECT_NEAR(narrow[s], 240, 1) << "second " << s;
+    EXPECT_NEAR(wide[s], 252, 1) << "second " << s;
+  }
+}
+
 }  // namespace
 }  // namespace heart_test
