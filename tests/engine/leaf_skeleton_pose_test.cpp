@@ -102,7 +102,8 @@ bounds:8,8,16,16
 //     time is half way along the curve: 3/8 + 3/8 + 1/8 = 0.875 of the change);
 //   free rotate: 0 s 170, 1 s -170 (the shorter way is through 180);
 //   slot a: colour 0 s white, 1 s transparent black;
-//   slot b: colour 0.5 s opaque black; attachment 0.75 s none, 1.25 s "turned";
+//   slot b: colour 0.5 s opaque black; attachment 0.75 s none, 1.25 s "box" (a
+//     bounding box: shown, but it draws nothing);
 //   draw order: 1 s slot a two places on, 1.25 s the setup order.
 // Animation "lift": free translate (0, 5) from 0 s; "nudge": free translate (3, 0).
 json fixture(Form form) {
@@ -156,7 +157,7 @@ json fixture(Form form) {
        {{"a", {{colour, {{{"time", 0}, {"color", "ffffffff"}}, {{"time", 1}, {"color", "00000000"}}}}}},
         {"b",
          {{colour, {{{"time", 0.5}, {"color", "000000ff"}}}},
-          {"attachment", {{{"time", 0.75}, {"name", nullptr}}, {{"time", 1.25}, {"name", "turned"}}}}}}}},
+          {"attachment", {{{"time", 0.75}, {"name", nullptr}}, {{"time", 1.25}, {"name", "box"}}}}}}}},
       {"drawOrder", {{{"time", 1}, {"offsets", {{{"slot", "a"}, {"offset", 2}}}}}, {{"time", 1.25}}}},
   };
   json lift = {{"bones", {{"free", {{"translate", {{{"time", 0}, {"x", 0}, {"y", 5}}}}}}}}};
@@ -331,9 +332,9 @@ TEST_P(SkeletonPose, MeshesWeightedAndLinked) {
   expectNear(vertsOf(sk, *linked), {0, 15, 0, 23, -4, 23, -4, 15});
   expectNear(uvsOf(sk, *linked), {0.25f, 0.25f, 0.75f, 0.25f, 0.75f, 0.75f, 0.25f, 0.75f});
   EXPECT_EQ(linked->indexCount, 6u);
-  // Indices count from the piece's first vertex.
-  for (uint32_t i = 0; i < linked->indexCount; ++i)
-    EXPECT_LT(sk->getIndices()[linked->firstIndex + i], linked->vertexCount);
+  // Indices count from each piece's first vertex.
+  for (const auto& p : sk->getPieces())
+    for (uint32_t i = 0; i < p.indexCount; ++i) EXPECT_LT(sk->getIndices()[p.firstIndex + i], p.vertexCount);
 }
 
 // The world of a bone turned `deg` in all from the node, x axis scaled `sx`.
@@ -362,8 +363,8 @@ TEST_P(SkeletonPose, AnimationPosesAtItsTimes) {
       {0.5f, 10, 90 + 70, 90 + 180, 0.5f, 0, "turned", {0, 1, 2, 3, 4}},
       // a moved two places on: b, c, a, skin, linked; b shows nothing.
       {1.f, 20, 90 + 80, 90 - 170, 0, 0, "", {1, 2, 0, 3, 4}},
-      // Half way from 10 to 20; the setup order again; b shows "turned" again.
-      {1.5f, 25, 90 + 80, 90 - 170, 0, 0, "turned", {0, 1, 2, 3, 4}},
+      // Half way from 10 to 20; the setup order again; b shows the box.
+      {1.5f, 25, 90 + 80, 90 - 170, 0, 0, "box", {0, 1, 2, 3, 4}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.time);
@@ -380,12 +381,12 @@ TEST_P(SkeletonPose, AnimationPosesAtItsTimes) {
     EXPECT_NEAR(b->a, 1, kTol);
     EXPECT_EQ(b->attachment, c.bAttachment);
     EXPECT_EQ(sk->getDrawOrder(), c.order);
-    // The pieces follow: a clear slot and an empty one are left out.
+    // The pieces follow: a clear slot, an empty one and a box are left out.
     std::vector<int> drawn;
     for (const auto& p : sk->getPieces()) drawn.push_back(p.slot);
     std::vector<int> want;
     for (int s : c.order)
-      if (!((s == 0 && c.aColour == 0) || (s == 1 && !*c.bAttachment))) want.push_back(s);
+      if (!((s == 0 && c.aColour == 0) || (s == 1 && std::string(c.bAttachment) != "turned"))) want.push_back(s);
     EXPECT_EQ(drawn, want);
   }
 }
@@ -410,7 +411,7 @@ TEST_P(SkeletonPose, LoopingAndTheTimeScaleDriveThePose) {
   for (int i = 0; i < 180; ++i) frame();  // 3 s at half speed: 1.5 s in
   expectWorld(sk, "arm", turned(90, 1, 0, 25));
   EXPECT_NEAR(sk->findSlot("b")->r, 0, kTol);  // past b's first colour key
-  EXPECT_EQ(sk->findSlot("b")->attachment, "turned");
+  EXPECT_EQ(sk->findSlot("b")->attachment, "box");
   for (int i = 0; i < 90; ++i) frame();  // 2.25 s: the second time round, 0.25 s in
   EXPECT_TRUE(sk->getTrack(0)->complete);
   const eng::SkeletonBoneWorld* arm = sk->findBoneWorld("arm");
