@@ -447,7 +447,6 @@ bool Reader::linkMeshes() {
   return true;
 }
 
-
 struct KindName {
   const char* name;
   TimelineKind kind;

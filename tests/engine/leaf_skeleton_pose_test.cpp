@@ -106,6 +106,9 @@ bounds:8,8,16,16
 //     bounding box: shown, but it draws nothing);
 //   draw order: 1 s slot a two places on, 1.25 s the setup order.
 // Animation "lift": free translate (0, 5) from 0 s; "nudge": free translate (3, 0).
+// Animation "sway": free translate 0 s (0, 0) with the same Bézier on both
+// values, 1 s (8, 16); slot c's alpha from 1 at 0 s to 0 at 1 s (4.x: an alpha
+// timeline; before 4.0: a colour one, white throughout).
 json fixture(Form form) {
   const bool v4 = form == Form::V4;
   json bones = json::array({
@@ -162,9 +165,17 @@ json fixture(Form form) {
   };
   json lift = {{"bones", {{"free", {{"translate", {{{"time", 0}, {"x", 0}, {"y", 5}}}}}}}}};
   json nudge = {{"bones", {{"free", {{"translate", {{{"x", 3}}}}}}}}};
+  json swayKey = {{"time", 0}, {"x", 0}, {"y", 0}};
+  if (form == Form::V37) swayKey["curve"] = {1.0 / 3, 1, 2.0 / 3, 1};
+  if (form == Form::V38) swayKey.update({{"curve", 1.0 / 3}, {"c2", 1}, {"c3", 2.0 / 3}, {"c4", 1}});
+  if (v4) swayKey["curve"] = {1.0 / 3, 8, 2.0 / 3, 8, 1.0 / 3, 16, 2.0 / 3, 16};  // per value
+  json fade = v4 ? json{{"alpha", {{{"time", 0}, {"value", 1}}, {{"time", 1}, {"value", 0}}}}}
+                 : json{{"color", {{{"time", 0}, {"color", "ffffffff"}}, {{"time", 1}, {"color", "ffffff00"}}}}};
+  json sway = {{"bones", {{"free", {{"translate", {swayKey, {{"time", 1}, {"x", 8}, {"y", 16}}}}}}}},
+               {"slots", {{"c", fade}}}};
   const char* version = form == Form::V37 ? "3.7.94" : form == Form::V38 ? "3.8.99" : "4.1.24";
   return {{"skeleton", {{"spine", version}}}, {"bones", bones}, {"slots", slots}, {"skins", skins},
-          {"animations", {{"move", move}, {"lift", lift}, {"nudge", nudge}}}};
+          {"animations", {{"move", move}, {"lift", lift}, {"nudge", nudge}, {"sway", sway}}}};
 }
 
 constexpr float kTol = 1e-4f;
@@ -260,6 +271,12 @@ TEST_P(SkeletonPose, SetupBonesComposeParentFirst) {
   // The load scale multiplies positions, not the axes.
   SkeletonAnimation* half = load(0.5f);
   expectWorld(half, "hand", {0, -1, 2, 0, 0, 7.5f});
+  // and the attachments' sizes: the square is 8 x 8 about the arm's (0, 5), its
+  // bottom-left (-4, -4) lands at (4, 1).
+  const eng::SkeletonPiece* a = pieceOf(half, "a");
+  ASSERT_NE(a, nullptr);
+  EXPECT_NEAR(half->getVertices()[2 * a->firstVertex], 4, kTol);
+  EXPECT_NEAR(half->getVertices()[2 * a->firstVertex + 1], 1, kTol);
 }
 
 TEST_P(SkeletonPose, RegionsAreQuadsThroughTheirBoneWithTheirAtlasPlace) {
@@ -389,6 +406,15 @@ TEST_P(SkeletonPose, AnimationPosesAtItsTimes) {
       if (!((s == 0 && c.aColour == 0) || (s == 1 && std::string(c.bAttachment) != "turned"))) want.push_back(s);
     EXPECT_EQ(drawn, want);
   }
+}
+
+TEST_P(SkeletonPose, ABezierOfTwoValuesAndAnAlphaKey) {
+  // Half way in time is 0.875 of the way along each value: (7, 14) on the free
+  // bone's (0, 20), through the root: (-34, 7). Slot c is half clear, still white.
+  SkeletonAnimation* sk = at("sway", 0.5f);
+  expectWorld(sk, "free", turned(90, 1, -34, 7));
+  EXPECT_NEAR(sk->findSlot("c")->a, 0.5f, kTol);
+  EXPECT_NEAR(sk->findSlot("c")->g, 1, kTol);
 }
 
 TEST_P(SkeletonPose, AWeightedVertexFollowsItsBones) {
