@@ -26,7 +26,8 @@ enum class Form { V37, V38, V4 };
 // Page 1 (64 x 64): "square" 16 x 16 at (0, 0); "turned", 8 x 4, stored turned
 // at (16, 0) (so 4 wide and 8 tall there); "stripped", an original of 16 x 16
 // whose 8 x 8 non-transparent part, 4 from its left and 2 from its bottom, is
-// packed at (32, 0). Page 2 (32 x 32): "other", 16 x 16 at (8, 8).
+// packed at (32, 0). Page 2 (32 x 32): "other", 16 x 16 at (8, 8). The newer
+// form puts no blank line before page 2: its picture's name starts it.
 const char* kAtlas3 = R"(
 fixture.png
 size: 64,64
@@ -81,10 +82,8 @@ rotate:90
 stripped
 bounds:32,0,8,8
 offsets:4,2,16,16
-
 second.png
 size:32,32
-filter:Linear,Linear
 other
 bounds:8,8,16,16
 )";
