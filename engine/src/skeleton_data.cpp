@@ -536,7 +536,7 @@ bool Reader::animation(const std::string& name, const json& anim) {
   for (const char* d : {"drawOrder", "draworder"})
     if (auto it = anim.find(d); it != anim.end())
       if (!drawOrder(out.drawOrder, *it, what + " draw order")) return false;
-  if (anim.contains("deform") || anim.contains("attachments")) note("deform timelines");
+  if (anim.contains("deform") || anim.contains("ffd") || anim.contains("attachments")) note("deform timelines");
   if (anim.contains("events")) note("events");
   for (const char* c : {"ik", "transform", "path", "physics"})
     if (anim.contains(c)) note("constraint timelines");
