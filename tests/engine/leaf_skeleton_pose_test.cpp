@@ -469,7 +469,7 @@ TEST_P(SkeletonPose, ALaterTrackWritesOverAnEarlierOne) {
   expectWorld(sk, "free", turned(90 + 180, 1, -25, 0));
 }
 
-TEST_P(SkeletonPose, TheGamesSlotColourHoldsUntilATimelineWritesIt) {
+TEST_P(SkeletonPose, TheGamesSlotColourAndAttachmentHoldUntilATimelineWritesThem) {
   SkeletonAnimation* sk = load();
   scene_->addChild(sk);
   sk->setAnimation(0, "move", true);
@@ -483,6 +483,13 @@ TEST_P(SkeletonPose, TheGamesSlotColourHoldsUntilATimelineWritesIt) {
   frame();
   ASSERT_NE(pieceOf(sk, "c"), nullptr);
   EXPECT_NEAR(pieceOf(sk, "c")->a, 128 / 255.f, kTol);
+  // An attachment the game names holds the same way.
+  sk->findSlot("c")->attachment = "";
+  frame();
+  EXPECT_EQ(pieceOf(sk, "c"), nullptr);
+  sk->findSlot("c")->attachment = "stripped";
+  frame();
+  EXPECT_NE(pieceOf(sk, "c"), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, SkeletonPose, ::testing::Values(Form::V37, Form::V38, Form::V4),
