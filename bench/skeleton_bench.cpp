@@ -6,23 +6,23 @@
 // document, finds bones, slots, timelines and attachments by name in maps and
 // JSON objects, and computes the same matrices and vertices with the same
 // arithmetic (its checksum must match ours). Timed in alternating blocks in one
-// run; the figure to read is the median of the per-pair ratios (ours / plain).
+// run; the figure to read is the median of the per-pair ratios (ours / plain;
+// ours_ns and theirs_ns are a frame of each).
 // The steady frame's heap allocations are counted too (the target is none).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <unistd.h>
 
 #include "alloc_count.h"
+#include "pair_timing.h"
 #include "eng/eng.h"
 
 namespace {
@@ -325,19 +325,6 @@ struct Port {
 
 }  // namespace plain
 
-double secondsOf(const std::function<void()>& fn) {
-  auto t0 = std::chrono::steady_clock::now();
-  fn();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  size_t m = v.size() / 2;
-  return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
-}
-
 double checksum(const std::vector<float>& v) {
   double s = 0;
   for (size_t i = 0; i < v.size(); ++i) s += double(v[i]) * double(1 + i % 3);
@@ -386,22 +373,7 @@ void BM_SkeletonPoseVsPlainPort(benchmark::State& state) {
       benchmark::DoNotOptimize(port.vertices.data());
     }
   };
-  std::vector<double> ratios;
-  double oursTotal = 0, theirsTotal = 0;
-  bool oursFirst = true;
-  for (auto _ : state) {
-    double a, b;
-    if (oursFirst) a = secondsOf(ours), b = secondsOf(theirs);
-    else b = secondsOf(theirs), a = secondsOf(ours);
-    oursFirst = !oursFirst;
-    ratios.push_back(a / b);
-    oursTotal += a;
-    theirsTotal += b;
-  }
-  const double n = double(ratios.size()) * kFramesPerBlock;
-  state.counters["ratio"] = median(ratios);
-  state.counters["ours_ns"] = oursTotal / n * 1e9;
-  state.counters["plain_ns"] = theirsTotal / n * 1e9;
+  pairUp(state, ours, theirs, kFramesPerBlock);
   // Both at the same time of the animation: the same triangles.
   port.frame(float(busy.sk->getTrack(0)->time));
   state.counters["vertices"] = double(busy.sk->getVertices().size() / 2);

@@ -447,7 +447,6 @@ bool Reader::linkMeshes() {
   return true;
 }
 
-
 struct KindName {
   const char* name;
   TimelineKind kind;
@@ -537,7 +536,7 @@ bool Reader::animation(const std::string& name, const json& anim) {
   for (const char* d : {"drawOrder", "draworder"})
     if (auto it = anim.find(d); it != anim.end())
       if (!drawOrder(out.drawOrder, *it, what + " draw order")) return false;
-  if (anim.contains("deform") || anim.contains("attachments")) note("deform timelines");
+  if (anim.contains("deform") || anim.contains("ffd") || anim.contains("attachments")) note("deform timelines");
   if (anim.contains("events")) note("events");
   for (const char* c : {"ik", "transform", "path", "physics"})
     if (anim.contains(c)) note("constraint timelines");
@@ -715,6 +714,8 @@ bool readSkeleton(const std::string& text, float scale, SkeletonData& data, Skel
       rd.note(std::string(c) + " constraints");
   if (auto anims = doc.find("animations"); anims != doc.end()) {
     if (!anims->is_object()) return rd.fail("animations is not a table");
+    if (anims->size() > kMaxAnimations)
+      return rd.fail("more than " + std::to_string(kMaxAnimations) + " animations");
     for (auto it = anims->begin(); it != anims->end(); ++it) {
       if (!it.value().is_object()) return rd.fail("animation \"" + it.key() + "\" is not a table");
       double last = 0;

@@ -26,7 +26,8 @@ enum class Form { V37, V38, V4 };
 // Page 1 (64 x 64): "square" 16 x 16 at (0, 0); "turned", 8 x 4, stored turned
 // at (16, 0) (so 4 wide and 8 tall there); "stripped", an original of 16 x 16
 // whose 8 x 8 non-transparent part, 4 from its left and 2 from its bottom, is
-// packed at (32, 0). Page 2 (32 x 32): "other", 16 x 16 at (8, 8).
+// packed at (32, 0). Page 2 (32 x 32): "other", 16 x 16 at (8, 8). The newer
+// form puts no blank line before page 2: its picture's name starts it.
 const char* kAtlas3 = R"(
 fixture.png
 size: 64,64
@@ -81,10 +82,8 @@ rotate:90
 stripped
 bounds:32,0,8,8
 offsets:4,2,16,16
-
 second.png
 size:32,32
-filter:Linear,Linear
 other
 bounds:8,8,16,16
 )";
@@ -102,9 +101,13 @@ bounds:8,8,16,16
 //     time is half way along the curve: 3/8 + 3/8 + 1/8 = 0.875 of the change);
 //   free rotate: 0 s 170, 1 s -170 (the shorter way is through 180);
 //   slot a: colour 0 s white, 1 s transparent black;
-//   slot b: colour 0.5 s opaque black; attachment 0.75 s none, 1.25 s "turned";
+//   slot b: colour 0.5 s opaque black; attachment 0.75 s none, 1.25 s "box" (a
+//     bounding box: shown, but it draws nothing);
 //   draw order: 1 s slot a two places on, 1.25 s the setup order.
 // Animation "lift": free translate (0, 5) from 0 s; "nudge": free translate (3, 0).
+// Animation "sway": free translate 0 s (0, 0) with the same Bézier on both
+// values, 1 s (8, 16); slot c's alpha from 1 at 0 s to 0 at 1 s (4.x: an alpha
+// timeline; before 4.0: a colour one, white throughout).
 json fixture(Form form) {
   const bool v4 = form == Form::V4;
   json bones = json::array({
@@ -156,14 +159,22 @@ json fixture(Form form) {
        {{"a", {{colour, {{{"time", 0}, {"color", "ffffffff"}}, {{"time", 1}, {"color", "00000000"}}}}}},
         {"b",
          {{colour, {{{"time", 0.5}, {"color", "000000ff"}}}},
-          {"attachment", {{{"time", 0.75}, {"name", nullptr}}, {{"time", 1.25}, {"name", "turned"}}}}}}}},
+          {"attachment", {{{"time", 0.75}, {"name", nullptr}}, {{"time", 1.25}, {"name", "box"}}}}}}}},
       {"drawOrder", {{{"time", 1}, {"offsets", {{{"slot", "a"}, {"offset", 2}}}}}, {{"time", 1.25}}}},
   };
   json lift = {{"bones", {{"free", {{"translate", {{{"time", 0}, {"x", 0}, {"y", 5}}}}}}}}};
   json nudge = {{"bones", {{"free", {{"translate", {{{"x", 3}}}}}}}}};
+  json swayKey = {{"time", 0}, {"x", 0}, {"y", 0}};
+  if (form == Form::V37) swayKey["curve"] = {1.0 / 3, 1, 2.0 / 3, 1};
+  if (form == Form::V38) swayKey.update({{"curve", 1.0 / 3}, {"c2", 1}, {"c3", 2.0 / 3}, {"c4", 1}});
+  if (v4) swayKey["curve"] = {1.0 / 3, 8, 2.0 / 3, 8, 1.0 / 3, 16, 2.0 / 3, 16};  // per value
+  json fade = v4 ? json{{"alpha", {{{"time", 0}, {"value", 1}}, {{"time", 1}, {"value", 0}}}}}
+                 : json{{"color", {{{"time", 0}, {"color", "ffffffff"}}, {{"time", 1}, {"color", "ffffff00"}}}}};
+  json sway = {{"bones", {{"free", {{"translate", {swayKey, {{"time", 1}, {"x", 8}, {"y", 16}}}}}}}},
+               {"slots", {{"c", fade}}}};
   const char* version = form == Form::V37 ? "3.7.94" : form == Form::V38 ? "3.8.99" : "4.1.24";
   return {{"skeleton", {{"spine", version}}}, {"bones", bones}, {"slots", slots}, {"skins", skins},
-          {"animations", {{"move", move}, {"lift", lift}, {"nudge", nudge}}}};
+          {"animations", {{"move", move}, {"lift", lift}, {"nudge", nudge}, {"sway", sway}}}};
 }
 
 constexpr float kTol = 1e-4f;
@@ -259,6 +270,12 @@ TEST_P(SkeletonPose, SetupBonesComposeParentFirst) {
   // The load scale multiplies positions, not the axes.
   SkeletonAnimation* half = load(0.5f);
   expectWorld(half, "hand", {0, -1, 2, 0, 0, 7.5f});
+  // and the attachments' sizes: the square is 8 x 8 about the arm's (0, 5), its
+  // bottom-left (-4, -4) lands at (4, 1).
+  const eng::SkeletonPiece* a = pieceOf(half, "a");
+  ASSERT_NE(a, nullptr);
+  EXPECT_NEAR(half->getVertices()[2 * a->firstVertex], 4, kTol);
+  EXPECT_NEAR(half->getVertices()[2 * a->firstVertex + 1], 1, kTol);
 }
 
 TEST_P(SkeletonPose, RegionsAreQuadsThroughTheirBoneWithTheirAtlasPlace) {
@@ -331,9 +348,9 @@ TEST_P(SkeletonPose, MeshesWeightedAndLinked) {
   expectNear(vertsOf(sk, *linked), {0, 15, 0, 23, -4, 23, -4, 15});
   expectNear(uvsOf(sk, *linked), {0.25f, 0.25f, 0.75f, 0.25f, 0.75f, 0.75f, 0.25f, 0.75f});
   EXPECT_EQ(linked->indexCount, 6u);
-  // Indices count from the piece's first vertex.
-  for (uint32_t i = 0; i < linked->indexCount; ++i)
-    EXPECT_LT(sk->getIndices()[linked->firstIndex + i], linked->vertexCount);
+  // Indices count from each piece's first vertex.
+  for (const auto& p : sk->getPieces())
+    for (uint32_t i = 0; i < p.indexCount; ++i) EXPECT_LT(sk->getIndices()[p.firstIndex + i], p.vertexCount);
 }
 
 // The world of a bone turned `deg` in all from the node, x axis scaled `sx`.
@@ -362,8 +379,8 @@ TEST_P(SkeletonPose, AnimationPosesAtItsTimes) {
       {0.5f, 10, 90 + 70, 90 + 180, 0.5f, 0, "turned", {0, 1, 2, 3, 4}},
       // a moved two places on: b, c, a, skin, linked; b shows nothing.
       {1.f, 20, 90 + 80, 90 - 170, 0, 0, "", {1, 2, 0, 3, 4}},
-      // Half way from 10 to 20; the setup order again; b shows "turned" again.
-      {1.5f, 25, 90 + 80, 90 - 170, 0, 0, "turned", {0, 1, 2, 3, 4}},
+      // Half way from 10 to 20; the setup order again; b shows the box.
+      {1.5f, 25, 90 + 80, 90 - 170, 0, 0, "box", {0, 1, 2, 3, 4}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.time);
@@ -380,14 +397,23 @@ TEST_P(SkeletonPose, AnimationPosesAtItsTimes) {
     EXPECT_NEAR(b->a, 1, kTol);
     EXPECT_EQ(b->attachment, c.bAttachment);
     EXPECT_EQ(sk->getDrawOrder(), c.order);
-    // The pieces follow: a clear slot and an empty one are left out.
+    // The pieces follow: a clear slot, an empty one and a box are left out.
     std::vector<int> drawn;
     for (const auto& p : sk->getPieces()) drawn.push_back(p.slot);
     std::vector<int> want;
     for (int s : c.order)
-      if (!((s == 0 && c.aColour == 0) || (s == 1 && !*c.bAttachment))) want.push_back(s);
+      if (!((s == 0 && c.aColour == 0) || (s == 1 && std::string(c.bAttachment) != "turned"))) want.push_back(s);
     EXPECT_EQ(drawn, want);
   }
+}
+
+TEST_P(SkeletonPose, ABezierOfTwoValuesAndAnAlphaKey) {
+  // Half way in time is 0.875 of the way along each value: (7, 14) on the free
+  // bone's (0, 20), through the root: (-34, 7). Slot c is half clear, still white.
+  SkeletonAnimation* sk = at("sway", 0.5f);
+  expectWorld(sk, "free", turned(90, 1, -34, 7));
+  EXPECT_NEAR(sk->findSlot("c")->a, 0.5f, kTol);
+  EXPECT_NEAR(sk->findSlot("c")->g, 1, kTol);
 }
 
 TEST_P(SkeletonPose, AWeightedVertexFollowsItsBones) {
@@ -410,7 +436,7 @@ TEST_P(SkeletonPose, LoopingAndTheTimeScaleDriveThePose) {
   for (int i = 0; i < 180; ++i) frame();  // 3 s at half speed: 1.5 s in
   expectWorld(sk, "arm", turned(90, 1, 0, 25));
   EXPECT_NEAR(sk->findSlot("b")->r, 0, kTol);  // past b's first colour key
-  EXPECT_EQ(sk->findSlot("b")->attachment, "turned");
+  EXPECT_EQ(sk->findSlot("b")->attachment, "box");
   for (int i = 0; i < 90; ++i) frame();  // 2.25 s: the second time round, 0.25 s in
   EXPECT_TRUE(sk->getTrack(0)->complete);
   const eng::SkeletonBoneWorld* arm = sk->findBoneWorld("arm");
@@ -443,7 +469,7 @@ TEST_P(SkeletonPose, ALaterTrackWritesOverAnEarlierOne) {
   expectWorld(sk, "free", turned(90 + 180, 1, -25, 0));
 }
 
-TEST_P(SkeletonPose, TheGamesSlotColourHoldsUntilATimelineWritesIt) {
+TEST_P(SkeletonPose, TheGamesSlotColourAndAttachmentHoldUntilATimelineWritesThem) {
   SkeletonAnimation* sk = load();
   scene_->addChild(sk);
   sk->setAnimation(0, "move", true);
@@ -457,6 +483,13 @@ TEST_P(SkeletonPose, TheGamesSlotColourHoldsUntilATimelineWritesIt) {
   frame();
   ASSERT_NE(pieceOf(sk, "c"), nullptr);
   EXPECT_NEAR(pieceOf(sk, "c")->a, 128 / 255.f, kTol);
+  // An attachment the game names holds the same way.
+  sk->findSlot("c")->attachment = "";
+  frame();
+  EXPECT_EQ(pieceOf(sk, "c"), nullptr);
+  sk->findSlot("c")->attachment = "stripped";
+  frame();
+  EXPECT_NE(pieceOf(sk, "c"), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, SkeletonPose, ::testing::Values(Form::V37, Form::V38, Form::V4),
@@ -526,6 +559,10 @@ TEST_F(HostileSkeletons, AreRefusedWithAReason) {
       {"twice", withBones(R"([{"name": "root"}, {"name": "root"}])"), "two bones named \"root\""},
       {"huge", withBones(R"([{"name": "root", "x": 1e300}])"), "bone \"root\" has a \"x\" out of range"},
       {"past-float", withBones(R"([{"name": "root", "scaleX": 1e39}])"), "out of range"},
+      {"past-double", withBones(R"([{"name": "root", "x": 1e400}])"), "not valid JSON"},
+      {"nan", withBones(R"([{"name": "root", "y": NaN}])"), "not valid JSON"},
+      {"huge-uv", withMesh(R"({"type": "mesh", "path": "square", "uvs": [0, 1e30], "triangles": [], "vertices": [0, 0]})"),
+       "has a uv out of range"},
       {"not-a-number", withBones(R"([{"name": "root", "rotation": "90"}])"), "not a number"},
       {"weight-bone", withMesh(R"({"type": "mesh", "path": "square", "uvs": [0, 0], "triangles": [], "vertices": [1, 7, 0, 0, 1]})"),
        "weights a bone past the bones"},
