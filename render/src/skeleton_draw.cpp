@@ -50,8 +50,9 @@ struct Hash {
 
 // Which corner of its uv box each of a quad's four vertices shows (bit 0: the
 // right half of the page, bit 1: the lower half); false unless they are the
-// four corners, as a region's are.
-bool quadCorners(const float* uv, int corner[4]) {
+// four corners, as a region's are, and the quad is a parallelogram (a mesh of
+// four vertices that is one is drawn the same as a region).
+bool quadCorners(const float* xy, const float* uv, int corner[4]) {
   float u0 = uv[0], u1 = uv[0], v0 = uv[1], v1 = uv[1];
   for (int k = 1; k < 4; ++k) {
     u0 = std::min(u0, uv[2 * k]);
@@ -67,7 +68,11 @@ bool quadCorners(const float* uv, int corner[4]) {
     corner[c] = k;
     seen |= 1 << c;
   }
-  return seen == 15;
+  if (seen != 15) return false;
+  auto at = [xy, corner](int c) { return Vec2(xy[2 * corner[c]], xy[2 * corner[c] + 1]); };
+  Vec2 skew = at(0) + at(3) - at(1) - at(2);
+  float size = (at(1) - at(0)).length() + (at(2) - at(0)).length();
+  return skew.length() <= 1e-3f * size + 1e-4f;
 }
 
 }  // namespace
@@ -134,7 +139,7 @@ int SkeletonDrawer::add(SkeletonAnimation& skeleton, SkeletonHost& host, const A
     // region size centred on its triangles.
     eng::Size box(float(piece.regionWidth) * scale, float(piece.regionHeight) * scale);
     int corner[4];
-    if (count == 4 && quadCorners(uv.data() + 2 * first, corner)) {
+    if (count == 4 && quadCorners(v, uv.data() + 2 * first, corner)) {
       // Page corners: 0 top left, 1 top right, 2 bottom left, 3 bottom right.
       // A region stored turned in the page shows its sides swapped there.
       float pw = (uv[2 * (first + corner[1])] - uv[2 * (first + corner[0])]) * float(piece.pageWidth);
@@ -335,8 +340,9 @@ void SkeletonDrawer::drawPlaceholder(const Entry& e, uint32_t piece, const Look&
                  uint8_t(kPlaceholderFillAlpha * color.a / 255)};
   const float w = look.box.width, h = look.box.height;
   int corner[4];
-  const float* uv = e.node->getUVs().data() + 2 * size_t(p.firstVertex);
-  bool region = p.vertexCount == 4 && quadCorners(uv, corner) && w > 0 && h > 0;
+  const size_t first = 2 * size_t(p.firstVertex);
+  bool region = p.vertexCount == 4 && quadCorners(e.node->getVertices().data() + first,
+                                                  e.node->getUVs().data() + first, corner) && w > 0 && h > 0;
   if (region) {
     // The fill inside the outline, then the outline: four strips.
     std::vector<SDL_Vertex>& out = host.batchVertices();

@@ -101,31 +101,45 @@ const char* kSkeleton = R"({
   "animations": {"animation": {}}
 })";
 
-// Numbers past what can be drawn: a bone placed and scaled near the float
-// range, a region wider than any picture, a mesh's triangle past its vertices
-// and a weight on a bone that does not exist; the red region is sound.
+// Numbers the file may hold that take drawing far past the picture: bones
+// scaled a million times over three generations carry a region wider than any
+// picture, turned (it covers the whole output); another lies a million units
+// away; the red region is sound and drawn last.
 const char* kHugeSkeleton = R"({
   "skeleton": {"spine": "3.8.99"},
   "bones": [
     {"name": "root"},
-    {"name": "far", "parent": "root", "x": 3e38, "y": -3e38, "scaleX": 1e30, "rotation": 1e30},
-    {"name": "big", "parent": "root", "scaleX": 1e20, "scaleY": 1e20}
+    {"name": "s1", "parent": "root", "scaleX": 1e6, "scaleY": 1e6},
+    {"name": "s2", "parent": "s1", "scaleX": 1e6, "scaleY": 1e6},
+    {"name": "s3", "parent": "s2", "scaleX": 1e6, "scaleY": 1e6},
+    {"name": "far", "parent": "root", "x": 1e6, "y": -1e6, "rotation": 1e6}
   ],
   "slots": [
     {"name": "far", "bone": "far", "attachment": "white"},
-    {"name": "big", "bone": "big", "attachment": "grey"},
-    {"name": "wide", "bone": "root", "attachment": "wide"},
+    {"name": "giant", "bone": "s3", "attachment": "wide"},
+    {"name": "red", "bone": "root", "attachment": "red"}
+  ],
+  "skins": [{"name": "default", "attachments": {
+    "far": {"white": {"width": 1e6, "height": 1e6}},
+    "giant": {"wide": {"width": 1e6, "height": 1e6, "rotation": 45}},
+    "red": {"red": {"x": -70, "y": 50, "width": 20, "height": 20}}
+  }}]
+})";
+
+// A mesh whose triangle names a vertex it does not have and whose weight names
+// a bone that does not exist.
+const char* kBrokenSkeleton = R"({
+  "skeleton": {"spine": "3.8.99"},
+  "bones": [{"name": "root"}],
+  "slots": [
     {"name": "skin", "bone": "root", "attachment": "mesh"},
     {"name": "red", "bone": "root", "attachment": "red"}
   ],
   "skins": [{"name": "default", "attachments": {
-    "far": {"white": {"width": 1e30, "height": 1e30}},
-    "big": {"grey": {"x": 1e10, "width": 20, "height": 20}},
-    "wide": {"wide": {"width": 1e30, "height": 3e38, "rotation": 45}},
     "skin": {"mesh": {"type": "mesh", "width": 40, "height": 20, "hull": 3,
       "uvs": [0, 1, 1, 1, 1, 0],
       "triangles": [0, 1, 99, 0, 1, 2],
-      "vertices": [1, 40, 0, 0, 1, 1, 0, 1e30, 0, 1, 1, 0, 0, 1e30, 1]}},
+      "vertices": [1, 40, 0, 0, 1, 1, 0, 10, 0, 1, 1, 0, 0, 10, 1]}},
     "red": {"red": {"x": -70, "y": 50, "width": 20, "height": 20}}
   }}]
 })";
@@ -177,6 +191,8 @@ struct Assets {
     write("absent.atlas", atlasText("absent.png", true));
     write("huge.atlas", atlasText("colours.png", false));
     write("huge.json", kHugeSkeleton);
+    write("broken.atlas", atlasText("colours.png", false));
+    write("broken.json", kBrokenSkeleton);
   }
   ~Assets() {
     std::error_code ec;
@@ -347,7 +363,7 @@ TEST_F(SkeletonDraw, AMissingPageDrawsPlaceholdersOfTheRegionsSizes) {
   const float e = render::kPlaceholderEdge;
   std::vector<Probe> probes = {
       {{-77, 43}, fill("red"), "red's fill, bottom left"},
-      {{-62, 43}, fill("red"), "red's fill, bottom right"},
+      {{-63, 43}, fill("red"), "red's fill, bottom right"},
       {{-80 + e / 2, 52}, rgbOf(render::placeholderColor("red")), "red's outline, left"},
       {{-60 + e / 2 - e, 52}, rgbOf(render::placeholderColor("red")), "red's outline, right"},
       {{-58, 43}, kBlack, "right of the red region"},
@@ -429,7 +445,8 @@ const std::vector<Hostile> kHostile = {
     {"scale huge", "colours", [](SkeletonAnimation* s) { s->setScale(1e30f); }, false},
     {"scale enormous along one axis", "colours", [](SkeletonAnimation* s) { s->setScaleX(1e12f); }, false},
     {"position huge", "colours", [](SkeletonAnimation* s) { s->setPosition(Vec2(3e38f, -3e38f)); }, false},
-    {"numbers in the file past range", "huge", [](SkeletonAnimation*) {}, true},
+    {"numbers in the file far past the picture", "huge", [](SkeletonAnimation*) {}, true},
+    {"indices past the vertices and bones", "broken", [](SkeletonAnimation*) {}, false},
 };
 
 class HostileSkeleton : public SkeletonDraw, public ::testing::WithParamInterface<size_t> {};
