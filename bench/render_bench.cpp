@@ -279,13 +279,22 @@ size_t triangles(eng::SkeletonAnimation* s) {
   return count;
 }
 
-// The heart level's frame one second in, drawn whole, with its skeletons
-// (arg 0) and with them hidden (arg 1).
+// Every slot of a skeleton shown, and the skeleton at its full width (the
+// heart opens from none): what the level shows at its busiest.
+void showAll(eng::SkeletonAnimation* s) {
+  for (eng::SkeletonSlot& slot : s->getSlots()) slot.a = 1;
+  s->setScaleX(s->getScaleY());
+  s->update(0);
+}
+
+// The heart level's frame one second in, its skeletons opened with every slot
+// shown, drawn whole (arg 0) beside the same frame with them hidden (arg 1).
 void BM_HeartLevelDraw(benchmark::State& state) {
   Game game(kHeartLevel);
   std::vector<eng::SkeletonAnimation*> skeletons = skeletonsIn(game.scene());
   size_t pieces = 0, tris = 0;
   for (eng::SkeletonAnimation* s : skeletons) {
+    showAll(s);
     pieces += s->getPieces().size();
     tris += triangles(s);
     if (state.range(0) == 1) s->setVisible(false);
@@ -344,6 +353,7 @@ struct TexturedSkeleton {
     scene->addChild(skeleton);
     const std::vector<std::string>& names = skeleton->getAnimationNames();
     if (!names.empty()) skeleton->setAnimation(0, names.front(), true);
+    for (eng::SkeletonSlot& slot : skeleton->getSlots()) slot.a = 1;
     skeleton->update(0.3f);
   }
   ~TexturedSkeleton() {
@@ -364,8 +374,10 @@ double g_plainPieces = 0, g_ourPieces = 0;
 void BM_SkeletonPieces(benchmark::State& state) {
   Game game(kHeartLevel);
   eng::SkeletonAnimation* busiest = nullptr;
-  for (eng::SkeletonAnimation* s : skeletonsIn(game.scene()))
+  for (eng::SkeletonAnimation* s : skeletonsIn(game.scene())) {
+    showAll(s);
     if (!busiest || s->getVertices().size() > busiest->getVertices().size()) busiest = s;
+  }
   if (!busiest || busiest->getPieces().empty()) {
     state.SkipWithError("the heart level has no skeleton with pieces in this asset folder");
     return;

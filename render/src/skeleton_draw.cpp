@@ -335,7 +335,8 @@ void SkeletonDrawer::appendPiece(const Entry& e, const SkeletonPiece& p, SDL_Col
 void SkeletonDrawer::drawPlaceholder(const Entry& e, uint32_t piece, const Look& look, SDL_Color color,
                                      SDL_BlendMode mode, SkeletonHost& host) {
   const SkeletonPiece& p = e.node->getPieces()[piece];
-  eng::Color3B c = placeholderColor(p.region ? *p.region : std::string());
+  static const std::string kNoName;
+  eng::Color3B c = placeholderColor(p.region ? *p.region : kNoName);
   SDL_Color fill{uint8_t(c.r * color.r / 255), uint8_t(c.g * color.g / 255), uint8_t(c.b * color.b / 255),
                  uint8_t(kPlaceholderFillAlpha * color.a / 255)};
   const float w = look.box.width, h = look.box.height;
