@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "asset_guard.h"
+#include "draw_hash.h"
 #include "eng/log.h"
 #include "eng/skeleton.h"
 #include "render/scene_renderer.h"
@@ -33,20 +33,6 @@ uint8_t channel(float v, int byte) {
 const SDL_BlendMode kScreen =
     SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_COLOR, SDL_BLENDOPERATION_ADD,
                                SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
-
-struct Hash {
-  uint64_t h = 1469598103934665603ull;
-  void add(uint64_t v) {
-    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-    h *= 1099511628211ull;
-  }
-  void add(float f) {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &f, sizeof bits);
-    add(uint64_t(bits));
-  }
-  void add(const void* p) { add(uint64_t(reinterpret_cast<uintptr_t>(p))); }
-};
 
 // Which corner of its uv box each of a quad's four vertices shows (bit 0: the
 // right half of the page, bit 1: the lower half); false unless they are the
@@ -206,12 +192,12 @@ uint64_t SkeletonDrawer::shows(int handle) const {
   const std::vector<SkeletonPiece>& pieces = e.node->getPieces();
   const std::vector<float>& xy = e.node->getVertices();
   const std::vector<float>& uv = e.node->getUVs();
-  Hash h;
+  Hasher h;
   for (uint32_t i = 0; i < e.pieceCount; ++i) {
     const SkeletonPiece& p = pieces[i];
     const Look& look = looks_[e.firstPiece + i];
-    h.add(p.page);
-    h.add(p.region);
+    h.add(uint64_t(reinterpret_cast<uintptr_t>(p.page)));
+    h.add(uint64_t(reinterpret_cast<uintptr_t>(p.region)));
     h.add(uint64_t(p.blend) | uint64_t(look.placeholder) << 8);
     for (float f : {p.r, p.g, p.b, p.a}) h.add(f);
     h.add(uint64_t(p.vertexCount) | uint64_t(p.indexCount) << 32);

@@ -22,20 +22,13 @@
 
 #include "eng/eng.h"
 #include "render/scene_renderer.h"
+#include "render/snapshot_view.h"
 
 namespace fs = std::filesystem;
 using namespace eng;
+using namespace snapshot;
 
 namespace {
-
-constexpr int kFrameW = 400, kFrameH = 300;
-constexpr float kDesignW = 200, kDesignH = 150;
-
-struct Rgb {
-  int r, g, b;
-};
-const Rgb kBlack{0, 0, 0};
-Rgb rgbOf(Color3B c) { return {c.r, c.g, c.b}; }
 
 // The page's regions: name, place and size in pixels (the attachments are
 // drawn at the same size in units), colour.
@@ -212,18 +205,12 @@ constexpr Vec2 kOrigin(100, 75);
 class SkeletonDraw : public ::testing::Test {
  protected:
   void SetUp() override {
-    Director::reset();
-    TextureCache::getInstance()->setAssetDirectory(assets_.dir.string());
-    GLView::setDefaultFrameSize(kFrameW, kFrameH);
-    GLView* view = GLView::create("skeleton");
-    Director::getInstance()->setOpenGLView(view);
-    view->setDesignResolutionSize(kDesignW, kDesignH, ResolutionPolicy::EXACT_FIT);
+    setUpView(assets_.dir.string(), "skeleton");
     scene_ = Scene::create();
   }
   void TearDown() override {
     if (shot_) SDL_FreeSurface(shot_);
-    Director::reset();
-    TextureCache::getInstance()->setAssetDirectory(SURGERY_ASSET_DIR);
+    tearDownView();
   }
 
   SkeletonAnimation* skeleton(const char* name) {
@@ -238,32 +225,18 @@ class SkeletonDraw : public ::testing::Test {
   void shoot() {
     Director::getInstance()->runWithScene(scene_);
     Director::getInstance()->mainLoop(1.f / 60);
-    std::string path = (assets_.dir / "shot.png").string(), error;
-    // SNAPSHOT_KEEP=FILE.png keeps the picture, to be looked at.
-    if (const char* keep = std::getenv("SNAPSHOT_KEEP")) path = keep;
-    ASSERT_TRUE(render::writeSnapshot(path, kFrameW, kFrameH, error)) << error;
-    SDL_Surface* raw = IMG_Load(path.c_str());
-    ASSERT_NE(raw, nullptr);
-    shot_ = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(raw);
+    shot_ = snapshotOf((assets_.dir / "shot.png").string());
+    ASSERT_NE(shot_, nullptr);
   }
 
-  // The pixel at a point of the design.
-  Rgb pixel(Vec2 design) const {
-    Vec2 f = Director::getInstance()->getOpenGLView()->designToFrame(design);
-    int x = std::clamp(int(f.x), 0, shot_->w - 1), y = std::clamp(int(f.y), 0, shot_->h - 1);
-    const uint8_t* p = static_cast<const uint8_t*>(shot_->pixels) + y * shot_->pitch + x * 4;
-    return {p[0], p[1], p[2]};
-  }
+  Rgb pixel(Vec2 design) const { return snapshot::pixel(shot_, design); }
 
   // Each probe, at a point of the skeleton through `toDesign`.
   void check(const std::vector<Probe>& probes, const std::function<Vec2(Vec2)>& toDesign,
              int tolerance = 3) const {
     for (const Probe& p : probes) {
       Rgb got = pixel(toDesign(p.at));
-      bool close = std::abs(got.r - p.want.r) <= tolerance && std::abs(got.g - p.want.g) <= tolerance &&
-                   std::abs(got.b - p.want.b) <= tolerance;
-      EXPECT_TRUE(close) << p.what << " at (" << p.at.x << ", " << p.at.y << "): want " << p.want.r << ","
+      EXPECT_TRUE(near(got, p.want, tolerance)) << p.what << " at (" << p.at.x << ", " << p.at.y << "): want " << p.want.r << ","
                          << p.want.g << "," << p.want.b << " got " << got.r << "," << got.g << "," << got.b;
     }
   }
@@ -355,10 +328,8 @@ TEST_F(SkeletonDraw, AMissingPageDrawsPlaceholdersOfTheRegionsSizes) {
   LogCapture log;
   skeleton("absent");
   shoot();
-  auto fill = [](const char* name, Rgb under = kBlack) {
-    Rgb c = rgbOf(render::placeholderColor(name));
-    auto mix = [](int a, int b) { return (a * render::kPlaceholderFillAlpha + b * (255 - render::kPlaceholderFillAlpha)) / 255; };
-    return Rgb{mix(c.r, under.r), mix(c.g, under.g), mix(c.b, under.b)};
+  auto fill = [](const char* name) {
+    return over(rgbOf(render::placeholderColor(name)), render::kPlaceholderFillAlpha, kBlack);
   };
   const float e = render::kPlaceholderEdge;
   std::vector<Probe> probes = {
@@ -394,40 +365,14 @@ TEST_F(SkeletonDraw, AMissingPageDrawsPlaceholdersOfTheRegionsSizes) {
 TEST_F(SkeletonDraw, AMovingSkeletonRedrawsWhereItMoved) {
   SkeletonAnimation* s = skeleton("colours");
   Director::getInstance()->runWithScene(scene_);
-  auto canvas = [] { return SDL_CreateRGBSurfaceWithFormat(0, kFrameW, kFrameH, 32, SDL_PIXELFORMAT_RGBA32); };
-  SDL_Surface* kept = canvas();
-  SDL_Renderer* keptTarget = SDL_CreateSoftwareRenderer(kept);
-  int drawn = 0;
-  {
-    render::SceneRenderer renderer(keptTarget);
-    for (int frame = 0; frame < 12; ++frame) {
-      s->setPosition(kOrigin + Vec2(float(frame), float(frame) / 2));
-      if (frame == 6) s->findSlot("wide")->a = 0.5f;
-      Director::getInstance()->mainLoop(1.f / 60);
-      drawn += renderer.draw();
-    }
-    Director::getInstance()->mainLoop(1.f / 60);
-    EXPECT_FALSE(renderer.draw()) << "a still skeleton is not drawn again";
-  }
-  EXPECT_EQ(drawn, 12);
-  SDL_Surface* whole = canvas();
-  SDL_Renderer* wholeTarget = SDL_CreateSoftwareRenderer(whole);
-  {
-    render::SceneRenderer renderer(wholeTarget);
-    renderer.draw();
-  }
-  int differ = 0;
-  for (int y = 0; y < kFrameH; ++y)
-    for (int x = 0; x < kFrameW; ++x) {
-      const uint8_t* a = static_cast<const uint8_t*>(kept->pixels) + y * kept->pitch + x * 4;
-      const uint8_t* b = static_cast<const uint8_t*>(whole->pixels) + y * whole->pitch + x * 4;
-      differ += std::abs(a[0] - b[0]) > 8 || std::abs(a[1] - b[1]) > 8 || std::abs(a[2] - b[2]) > 8;
-    }
-  EXPECT_EQ(differ, 0) << "pixels where the partial draws and the whole draw disagree";
-  SDL_DestroyRenderer(keptTarget);
-  SDL_DestroyRenderer(wholeTarget);
-  SDL_FreeSurface(kept);
-  SDL_FreeSurface(whole);
+  // It moves for 12 frames, its wide region half faded from the 6th; the last
+  // two frames show nothing new.
+  FrameByFrame run = drawFrameByFrame(14, [&](int frame) {
+    if (frame < 12) s->setPosition(kOrigin + Vec2(float(frame), float(frame) / 2));
+    if (frame == 6) s->findSlot("wide")->a = 0.5f;
+  });
+  EXPECT_EQ(run.drawn, 12) << "draws of a skeleton that moved, and none once it stood still";
+  EXPECT_EQ(run.differ, 0) << "pixels where the partial draws and the whole draw disagree";
 }
 
 // Numbers out of range, in the node's transform or in the file, draw without a
