@@ -7,7 +7,7 @@
 // blending and modulation, so an upright image is a plain copy: unblended when
 // it is opaque or nothing but black lies under it, its tint and fade multiplied
 // into a kept copy of the texture once they hold for two draws. Turned images,
-// pies and particles are SDL geometry.
+// pies, particles and skeletons (render/src/skeleton_draw.h) are SDL geometry.
 //
 // Textures (images, placeholders, text) are made on first use and kept for the
 // renderer's life; text is re-rendered only when a label's text or look changes.
