@@ -43,7 +43,16 @@ struct Record {
 };
 
 bool isPageKey(const std::string& key) {
-  return key == "format" || key == "filter" || key == "repeat" || key == "pma";
+  return key == "format" || key == "filter" || key == "repeat" || key == "pma" || key == "scale";
+}
+
+// A page's picture; regions are named without an extension.
+bool isPicture(const std::string& name) {
+  for (const char* ext : {".png", ".jpg", ".jpeg", ".webp"}) {
+    const size_t n = std::char_traits<char>::length(ext);
+    if (name.size() > n && name.compare(name.size() - n, n, ext) == 0) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -97,7 +106,9 @@ bool readAtlas(const std::string& text, Atlas& out, std::string& why) {
     }
   }
   for (const Record& rec : records) {
-    bool page = out.pages.empty() || rec.afterBlank;
+    // A new page follows a blank line, or (4.x writes none between pages) shows
+    // by its picture's name and its settings.
+    bool page = out.pages.empty() || rec.afterBlank || isPicture(rec.name);
     for (const auto& [k, v] : rec.entries) page = page || isPageKey(k);
     if (page) {
       AtlasPage p;

@@ -447,7 +447,6 @@ bool Reader::linkMeshes() {
   return true;
 }
 
-
 struct KindName {
   const char* name;
   TimelineKind kind;
@@ -715,6 +714,8 @@ bool readSkeleton(const std::string& text, float scale, SkeletonData& data, Skel
       rd.note(std::string(c) + " constraints");
   if (auto anims = doc.find("animations"); anims != doc.end()) {
     if (!anims->is_object()) return rd.fail("animations is not a table");
+    if (anims->size() > kMaxAnimations)
+      return rd.fail("more than " + std::to_string(kMaxAnimations) + " animations");
     for (auto it = anims->begin(); it != anims->end(); ++it) {
       if (!it.value().is_object()) return rd.fail("animation \"" + it.key() + "\" is not a table");
       double last = 0;
