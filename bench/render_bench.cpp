@@ -136,10 +136,32 @@ struct Canvas {
   }
 };
 
-void report(benchmark::State& state, int level, size_t nodes, uint64_t allocs, uint64_t frames) {
+double perFrame(uint64_t count, uint64_t frames) { return double(count) / double(frames ? frames : 1); }
+
+void report(benchmark::State& state, int level, size_t nodes, double allocsPerFrame) {
   state.counters["level"] = level;
   state.counters["nodes"] = double(nodes);
-  state.counters["allocs_per_frame"] = double(allocs) / double(frames ? frames : 1);
+  state.counters["allocs_per_frame"] = allocsPerFrame;
+}
+
+// One unchanging moment drawn in full at every iteration, after a first draw
+// that makes the textures: the heap allocations and draw calls per draw.
+struct WholeDraws {
+  double allocs = 0, drawCalls = 0;
+};
+WholeDraws drawWhole(benchmark::State& state, Canvas& canvas) {
+  canvas.renderer->draw();
+  uint64_t allocs = 0, frames = 0;
+  int draws = 0;
+  for (auto _ : state) {
+    uint64_t before = g_allocations.load(std::memory_order_relaxed);
+    canvas.renderer->invalidate();
+    canvas.renderer->draw();
+    allocs += g_allocations.load(std::memory_order_relaxed) - before;
+    draws += canvas.renderer->lastDrawCount();
+    ++frames;
+  }
+  return {perFrame(allocs, frames), perFrame(uint64_t(draws), frames)};
 }
 
 void BM_BusiestLevelFrameHeadless(benchmark::State& state) {
@@ -153,7 +175,7 @@ void BM_BusiestLevelFrameHeadless(benchmark::State& state) {
     allocs += g_allocations.load(std::memory_order_relaxed) - before;
     ++frames;
   }
-  report(state, level, nodes, allocs, frames);
+  report(state, level, nodes, perFrame(allocs, frames));
 }
 BENCHMARK(BM_BusiestLevelFrameHeadless)->Unit(benchmark::kMicrosecond)->Iterations(kFrames);
 
@@ -175,7 +197,7 @@ void BM_BusiestLevelFrameDrawn(benchmark::State& state) {
     draws += canvas.renderer->lastDrawCount();
     ++frames;
   }
-  report(state, level, nodes, frameAllocs, frames);
+  report(state, level, nodes, perFrame(frameAllocs, frames));
   state.counters["draw_allocs_per_frame"] = double(drawAllocs) / double(frames ? frames : 1);
   state.counters["draw_calls"] = double(draws) / double(frames ? frames : 1);
 }
@@ -187,16 +209,8 @@ void BM_BusiestLevelDrawOnly(benchmark::State& state) {
   int level = busiestLevel(nodes);
   Game game(level);
   Canvas canvas;
-  canvas.renderer->draw();  // textures made
-  uint64_t allocs = 0, frames = 0;
-  for (auto _ : state) {
-    uint64_t before = g_allocations.load(std::memory_order_relaxed);
-    canvas.renderer->invalidate();
-    canvas.renderer->draw();
-    allocs += g_allocations.load(std::memory_order_relaxed) - before;
-    ++frames;
-  }
-  report(state, level, nodes, allocs, frames);
+  WholeDraws drawn = drawWhole(state, canvas);
+  report(state, level, nodes, drawn.allocs);
 }
 BENCHMARK(BM_BusiestLevelDrawOnly)->Unit(benchmark::kMicrosecond);
 
@@ -206,19 +220,9 @@ void drawOnly(benchmark::State& state, const std::string& script) {
   Game game(script);
   Canvas canvas;
   canvas.renderer->setGeometryOnly(state.range(0) == 1);
-  canvas.renderer->draw();  // textures made
-  int draws = 0;
-  uint64_t allocs = 0, frames = 0;
-  for (auto _ : state) {
-    uint64_t before = g_allocations.load(std::memory_order_relaxed);
-    canvas.renderer->invalidate();
-    canvas.renderer->draw();
-    allocs += g_allocations.load(std::memory_order_relaxed) - before;
-    draws += canvas.renderer->lastDrawCount();
-    ++frames;
-  }
-  state.counters["draw_calls"] = double(draws) / double(frames ? frames : 1);
-  state.counters["allocs_per_frame"] = double(allocs) / double(frames ? frames : 1);
+  WholeDraws drawn = drawWhole(state, canvas);
+  state.counters["draw_calls"] = drawn.drawCalls;
+  state.counters["allocs_per_frame"] = drawn.allocs;
   state.SetLabel(state.range(0) == 1 ? "baseline: blended geometry" : "default");
 }
 
@@ -279,31 +283,33 @@ size_t triangles(eng::SkeletonAnimation* s) {
   return count;
 }
 
-// The heart level's frame one second in, drawn whole, with its skeletons
-// (arg 0) and with them hidden (arg 1).
+// Every slot of a skeleton shown, and the skeleton at its full width (the
+// heart opens from none): what the level shows at its busiest.
+void showAll(eng::SkeletonAnimation* s) {
+  for (eng::SkeletonSlot& slot : s->getSlots()) slot.a = 1;
+  s->setScaleX(s->getScaleY());
+  s->update(0);
+}
+
+// The heart level's frame one second in, its skeletons opened with every slot
+// shown, drawn whole (arg 0) beside the same frame with them hidden (arg 1).
 void BM_HeartLevelDraw(benchmark::State& state) {
   Game game(kHeartLevel);
   std::vector<eng::SkeletonAnimation*> skeletons = skeletonsIn(game.scene());
   size_t pieces = 0, tris = 0;
   for (eng::SkeletonAnimation* s : skeletons) {
+    showAll(s);
     pieces += s->getPieces().size();
     tris += triangles(s);
     if (state.range(0) == 1) s->setVisible(false);
   }
   Canvas canvas;
-  canvas.renderer->draw();
-  uint64_t allocs = 0, frames = 0;
-  for (auto _ : state) {
-    uint64_t before = g_allocations.load(std::memory_order_relaxed);
-    canvas.renderer->invalidate();
-    canvas.renderer->draw();
-    allocs += g_allocations.load(std::memory_order_relaxed) - before;
-    ++frames;
-  }
+  WholeDraws drawn = drawWhole(state, canvas);
   state.counters["skeletons"] = double(skeletons.size());
   state.counters["pieces"] = double(pieces);
   state.counters["triangles"] = double(tris);
-  state.counters["allocs_per_frame"] = double(allocs) / double(frames ? frames : 1);
+  state.counters["allocs_per_frame"] = drawn.allocs;
+  state.counters["draw_calls"] = drawn.drawCalls;
   state.SetLabel(state.range(0) == 1 ? "skeletons hidden" : "skeletons shown");
 }
 BENCHMARK(BM_HeartLevelDraw)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
@@ -344,6 +350,7 @@ struct TexturedSkeleton {
     scene->addChild(skeleton);
     const std::vector<std::string>& names = skeleton->getAnimationNames();
     if (!names.empty()) skeleton->setAnimation(0, names.front(), true);
+    for (eng::SkeletonSlot& slot : skeleton->getSlots()) slot.a = 1;
     skeleton->update(0.3f);
   }
   ~TexturedSkeleton() {
@@ -364,8 +371,10 @@ double g_plainPieces = 0, g_ourPieces = 0;
 void BM_SkeletonPieces(benchmark::State& state) {
   Game game(kHeartLevel);
   eng::SkeletonAnimation* busiest = nullptr;
-  for (eng::SkeletonAnimation* s : skeletonsIn(game.scene()))
+  for (eng::SkeletonAnimation* s : skeletonsIn(game.scene())) {
+    showAll(s);
     if (!busiest || s->getVertices().size() > busiest->getVertices().size()) busiest = s;
+  }
   if (!busiest || busiest->getPieces().empty()) {
     state.SkipWithError("the heart level has no skeleton with pieces in this asset folder");
     return;

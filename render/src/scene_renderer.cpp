@@ -7,7 +7,7 @@
 // blending and modulation, so an upright image is a plain copy: unblended when
 // it is opaque or nothing but black lies under it, its tint and fade multiplied
 // into a kept copy of the texture once they hold for two draws. Turned images,
-// pies and particles are SDL geometry.
+// pies, particles and skeletons (render/src/skeleton_draw.h) are SDL geometry.
 //
 // Textures (images, placeholders, text) are made on first use and kept for the
 // renderer's life; text is re-rendered only when a label's text or look changes.
@@ -36,6 +36,7 @@
 #include "eng/ui.h"
 #include "asset_guard.h"
 #include "clip.h"
+#include "draw_hash.h"
 #include "font_lookup.h"
 #include "particles.h"
 #include "png_file.h"
@@ -62,15 +63,6 @@ int pixelInt(float v) { return v == v ? int(std::clamp(v, -1e8f, 1e8f)) : 0; }
 // particles each larger than the screen (every frame covering it thousands of
 // times over). Real effects cover a fraction of it.
 constexpr double kParticleCover = 8;
-
-uint64_t fnv1a(const std::string& s) {
-  uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : s) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  return h;
-}
 
 std::string baseName(const std::string& file) {
   size_t slash = file.find_last_of('/');
@@ -1570,31 +1562,6 @@ struct SceneRenderer::Impl : SkeletonHost {
   }
 
   // ---- what a draw would show ----
-
-  struct Hasher {
-    uint64_t h = 1469598103934665603ull;
-    void add(uint64_t v) {
-      h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-      h *= 1099511628211ull;
-    }
-    void add(float f) {
-      uint32_t bits = 0;
-      std::memcpy(&bits, &f, sizeof bits);
-      add(uint64_t(bits));
-    }
-    void add(int v) { add(uint64_t(uint32_t(v))); }
-    void add(bool v) { add(uint64_t(v)); }
-    void add(const std::string& s) { add(fnv1a(s)); }
-    void add(Color3B c) { add(uint64_t(c.r) | uint64_t(c.g) << 8 | uint64_t(c.b) << 16); }
-    void add(const eng::Color4B& c) {
-      add(uint64_t(c.r) | uint64_t(c.g) << 8 | uint64_t(c.b) << 16 | uint64_t(c.a) << 24);
-    }
-    void add(Vec2 v) { add(v.x); add(v.y); }
-    void add(eng::Size s) { add(s.width); add(s.height); }
-    void add(const Affine& m) {
-      for (float f : {m.a, m.b, m.c, m.d, m.tx, m.ty}) add(f);
-    }
-  };
 
   // Everything a command draws from, for telling whether a frame shows anything
   // new. A particle system that is emitting or has particles always does.

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "asset_guard.h"
+#include "draw_hash.h"
 #include "eng/log.h"
 #include "eng/skeleton.h"
 #include "render/scene_renderer.h"
@@ -34,24 +34,11 @@ const SDL_BlendMode kScreen =
     SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_COLOR, SDL_BLENDOPERATION_ADD,
                                SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
 
-struct Hash {
-  uint64_t h = 1469598103934665603ull;
-  void add(uint64_t v) {
-    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-    h *= 1099511628211ull;
-  }
-  void add(float f) {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &f, sizeof bits);
-    add(uint64_t(bits));
-  }
-  void add(const void* p) { add(uint64_t(reinterpret_cast<uintptr_t>(p))); }
-};
-
 // Which corner of its uv box each of a quad's four vertices shows (bit 0: the
 // right half of the page, bit 1: the lower half); false unless they are the
-// four corners, as a region's are.
-bool quadCorners(const float* uv, int corner[4]) {
+// four corners, as a region's are, and the quad is a parallelogram (a mesh of
+// four vertices that is one is drawn the same as a region).
+bool quadCorners(const float* xy, const float* uv, int corner[4]) {
   float u0 = uv[0], u1 = uv[0], v0 = uv[1], v1 = uv[1];
   for (int k = 1; k < 4; ++k) {
     u0 = std::min(u0, uv[2 * k]);
@@ -67,7 +54,11 @@ bool quadCorners(const float* uv, int corner[4]) {
     corner[c] = k;
     seen |= 1 << c;
   }
-  return seen == 15;
+  if (seen != 15) return false;
+  auto at = [xy, corner](int c) { return Vec2(xy[2 * corner[c]], xy[2 * corner[c] + 1]); };
+  Vec2 skew = at(0) + at(3) - at(1) - at(2);
+  float size = (at(1) - at(0)).length() + (at(2) - at(0)).length();
+  return skew.length() <= 1e-3f * size + 1e-4f;
 }
 
 }  // namespace
@@ -134,7 +125,7 @@ int SkeletonDrawer::add(SkeletonAnimation& skeleton, SkeletonHost& host, const A
     // region size centred on its triangles.
     eng::Size box(float(piece.regionWidth) * scale, float(piece.regionHeight) * scale);
     int corner[4];
-    if (count == 4 && quadCorners(uv.data() + 2 * first, corner)) {
+    if (count == 4 && quadCorners(v, uv.data() + 2 * first, corner)) {
       // Page corners: 0 top left, 1 top right, 2 bottom left, 3 bottom right.
       // A region stored turned in the page shows its sides swapped there.
       float pw = (uv[2 * (first + corner[1])] - uv[2 * (first + corner[0])]) * float(piece.pageWidth);
@@ -201,12 +192,12 @@ uint64_t SkeletonDrawer::shows(int handle) const {
   const std::vector<SkeletonPiece>& pieces = e.node->getPieces();
   const std::vector<float>& xy = e.node->getVertices();
   const std::vector<float>& uv = e.node->getUVs();
-  Hash h;
+  Hasher h;
   for (uint32_t i = 0; i < e.pieceCount; ++i) {
     const SkeletonPiece& p = pieces[i];
     const Look& look = looks_[e.firstPiece + i];
-    h.add(p.page);
-    h.add(p.region);
+    h.add(uint64_t(reinterpret_cast<uintptr_t>(p.page)));
+    h.add(uint64_t(reinterpret_cast<uintptr_t>(p.region)));
     h.add(uint64_t(p.blend) | uint64_t(look.placeholder) << 8);
     for (float f : {p.r, p.g, p.b, p.a}) h.add(f);
     h.add(uint64_t(p.vertexCount) | uint64_t(p.indexCount) << 32);
@@ -330,13 +321,15 @@ void SkeletonDrawer::appendPiece(const Entry& e, const SkeletonPiece& p, SDL_Col
 void SkeletonDrawer::drawPlaceholder(const Entry& e, uint32_t piece, const Look& look, SDL_Color color,
                                      SDL_BlendMode mode, SkeletonHost& host) {
   const SkeletonPiece& p = e.node->getPieces()[piece];
-  eng::Color3B c = placeholderColor(p.region ? *p.region : std::string());
+  static const std::string kNoName;
+  eng::Color3B c = placeholderColor(p.region ? *p.region : kNoName);
   SDL_Color fill{uint8_t(c.r * color.r / 255), uint8_t(c.g * color.g / 255), uint8_t(c.b * color.b / 255),
                  uint8_t(kPlaceholderFillAlpha * color.a / 255)};
   const float w = look.box.width, h = look.box.height;
   int corner[4];
-  const float* uv = e.node->getUVs().data() + 2 * size_t(p.firstVertex);
-  bool region = p.vertexCount == 4 && quadCorners(uv, corner) && w > 0 && h > 0;
+  const size_t first = 2 * size_t(p.firstVertex);
+  bool region = p.vertexCount == 4 && quadCorners(e.node->getVertices().data() + first,
+                                                  e.node->getUVs().data() + first, corner) && w > 0 && h > 0;
   if (region) {
     // The fill inside the outline, then the outline: four strips.
     std::vector<SDL_Vertex>& out = host.batchVertices();

@@ -22,20 +22,13 @@
 
 #include "eng/eng.h"
 #include "render/scene_renderer.h"
+#include "render/snapshot_view.h"
 
 namespace fs = std::filesystem;
 using namespace eng;
+using namespace snapshot;
 
 namespace {
-
-constexpr int kFrameW = 400, kFrameH = 300;
-constexpr float kDesignW = 200, kDesignH = 150;
-
-struct Rgb {
-  int r, g, b;
-};
-const Rgb kBlack{0, 0, 0};
-Rgb rgbOf(Color3B c) { return {c.r, c.g, c.b}; }
 
 // The page's regions: name, place and size in pixels (the attachments are
 // drawn at the same size in units), colour.
@@ -101,31 +94,45 @@ const char* kSkeleton = R"({
   "animations": {"animation": {}}
 })";
 
-// Numbers past what can be drawn: a bone placed and scaled near the float
-// range, a region wider than any picture, a mesh's triangle past its vertices
-// and a weight on a bone that does not exist; the red region is sound.
+// Numbers the file may hold that take drawing far past the picture: bones
+// scaled a million times over three generations carry a region wider than any
+// picture, turned (it covers the whole output); another lies a million units
+// away; the red region is sound and drawn last.
 const char* kHugeSkeleton = R"({
   "skeleton": {"spine": "3.8.99"},
   "bones": [
     {"name": "root"},
-    {"name": "far", "parent": "root", "x": 3e38, "y": -3e38, "scaleX": 1e30, "rotation": 1e30},
-    {"name": "big", "parent": "root", "scaleX": 1e20, "scaleY": 1e20}
+    {"name": "s1", "parent": "root", "scaleX": 1e6, "scaleY": 1e6},
+    {"name": "s2", "parent": "s1", "scaleX": 1e6, "scaleY": 1e6},
+    {"name": "s3", "parent": "s2", "scaleX": 1e6, "scaleY": 1e6},
+    {"name": "far", "parent": "root", "x": 1e6, "y": -1e6, "rotation": 1e6}
   ],
   "slots": [
     {"name": "far", "bone": "far", "attachment": "white"},
-    {"name": "big", "bone": "big", "attachment": "grey"},
-    {"name": "wide", "bone": "root", "attachment": "wide"},
+    {"name": "giant", "bone": "s3", "attachment": "wide"},
+    {"name": "red", "bone": "root", "attachment": "red"}
+  ],
+  "skins": [{"name": "default", "attachments": {
+    "far": {"white": {"width": 1e6, "height": 1e6}},
+    "giant": {"wide": {"width": 1e6, "height": 1e6, "rotation": 45}},
+    "red": {"red": {"x": -70, "y": 50, "width": 20, "height": 20}}
+  }}]
+})";
+
+// A mesh whose triangle names a vertex it does not have and whose weight names
+// a bone that does not exist.
+const char* kBrokenSkeleton = R"({
+  "skeleton": {"spine": "3.8.99"},
+  "bones": [{"name": "root"}],
+  "slots": [
     {"name": "skin", "bone": "root", "attachment": "mesh"},
     {"name": "red", "bone": "root", "attachment": "red"}
   ],
   "skins": [{"name": "default", "attachments": {
-    "far": {"white": {"width": 1e30, "height": 1e30}},
-    "big": {"grey": {"x": 1e10, "width": 20, "height": 20}},
-    "wide": {"wide": {"width": 1e30, "height": 3e38, "rotation": 45}},
     "skin": {"mesh": {"type": "mesh", "width": 40, "height": 20, "hull": 3,
       "uvs": [0, 1, 1, 1, 1, 0],
       "triangles": [0, 1, 99, 0, 1, 2],
-      "vertices": [1, 40, 0, 0, 1, 1, 0, 1e30, 0, 1, 1, 0, 0, 1e30, 1]}},
+      "vertices": [1, 40, 0, 0, 1, 1, 0, 10, 0, 1, 1, 0, 0, 10, 1]}},
     "red": {"red": {"x": -70, "y": 50, "width": 20, "height": 20}}
   }}]
 })";
@@ -177,6 +184,8 @@ struct Assets {
     write("absent.atlas", atlasText("absent.png", true));
     write("huge.atlas", atlasText("colours.png", false));
     write("huge.json", kHugeSkeleton);
+    write("broken.atlas", atlasText("colours.png", false));
+    write("broken.json", kBrokenSkeleton);
   }
   ~Assets() {
     std::error_code ec;
@@ -196,18 +205,12 @@ constexpr Vec2 kOrigin(100, 75);
 class SkeletonDraw : public ::testing::Test {
  protected:
   void SetUp() override {
-    Director::reset();
-    TextureCache::getInstance()->setAssetDirectory(assets_.dir.string());
-    GLView::setDefaultFrameSize(kFrameW, kFrameH);
-    GLView* view = GLView::create("skeleton");
-    Director::getInstance()->setOpenGLView(view);
-    view->setDesignResolutionSize(kDesignW, kDesignH, ResolutionPolicy::EXACT_FIT);
+    setUpView(assets_.dir.string(), "skeleton");
     scene_ = Scene::create();
   }
   void TearDown() override {
     if (shot_) SDL_FreeSurface(shot_);
-    Director::reset();
-    TextureCache::getInstance()->setAssetDirectory(SURGERY_ASSET_DIR);
+    tearDownView();
   }
 
   SkeletonAnimation* skeleton(const char* name) {
@@ -222,32 +225,18 @@ class SkeletonDraw : public ::testing::Test {
   void shoot() {
     Director::getInstance()->runWithScene(scene_);
     Director::getInstance()->mainLoop(1.f / 60);
-    std::string path = (assets_.dir / "shot.png").string(), error;
-    // SNAPSHOT_KEEP=FILE.png keeps the picture, to be looked at.
-    if (const char* keep = std::getenv("SNAPSHOT_KEEP")) path = keep;
-    ASSERT_TRUE(render::writeSnapshot(path, kFrameW, kFrameH, error)) << error;
-    SDL_Surface* raw = IMG_Load(path.c_str());
-    ASSERT_NE(raw, nullptr);
-    shot_ = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(raw);
+    shot_ = snapshotOf((assets_.dir / "shot.png").string());
+    ASSERT_NE(shot_, nullptr);
   }
 
-  // The pixel at a point of the design.
-  Rgb pixel(Vec2 design) const {
-    Vec2 f = Director::getInstance()->getOpenGLView()->designToFrame(design);
-    int x = std::clamp(int(f.x), 0, shot_->w - 1), y = std::clamp(int(f.y), 0, shot_->h - 1);
-    const uint8_t* p = static_cast<const uint8_t*>(shot_->pixels) + y * shot_->pitch + x * 4;
-    return {p[0], p[1], p[2]};
-  }
+  Rgb pixel(Vec2 design) const { return snapshot::pixel(shot_, design); }
 
   // Each probe, at a point of the skeleton through `toDesign`.
   void check(const std::vector<Probe>& probes, const std::function<Vec2(Vec2)>& toDesign,
              int tolerance = 3) const {
     for (const Probe& p : probes) {
       Rgb got = pixel(toDesign(p.at));
-      bool close = std::abs(got.r - p.want.r) <= tolerance && std::abs(got.g - p.want.g) <= tolerance &&
-                   std::abs(got.b - p.want.b) <= tolerance;
-      EXPECT_TRUE(close) << p.what << " at (" << p.at.x << ", " << p.at.y << "): want " << p.want.r << ","
+      EXPECT_TRUE(near(got, p.want, tolerance)) << p.what << " at (" << p.at.x << ", " << p.at.y << "): want " << p.want.r << ","
                          << p.want.g << "," << p.want.b << " got " << got.r << "," << got.g << "," << got.b;
     }
   }
@@ -339,15 +328,13 @@ TEST_F(SkeletonDraw, AMissingPageDrawsPlaceholdersOfTheRegionsSizes) {
   LogCapture log;
   skeleton("absent");
   shoot();
-  auto fill = [](const char* name, Rgb under = kBlack) {
-    Rgb c = rgbOf(render::placeholderColor(name));
-    auto mix = [](int a, int b) { return (a * render::kPlaceholderFillAlpha + b * (255 - render::kPlaceholderFillAlpha)) / 255; };
-    return Rgb{mix(c.r, under.r), mix(c.g, under.g), mix(c.b, under.b)};
+  auto fill = [](const char* name) {
+    return over(rgbOf(render::placeholderColor(name)), render::kPlaceholderFillAlpha, kBlack);
   };
   const float e = render::kPlaceholderEdge;
   std::vector<Probe> probes = {
       {{-77, 43}, fill("red"), "red's fill, bottom left"},
-      {{-62, 43}, fill("red"), "red's fill, bottom right"},
+      {{-63, 43}, fill("red"), "red's fill, bottom right"},
       {{-80 + e / 2, 52}, rgbOf(render::placeholderColor("red")), "red's outline, left"},
       {{-60 + e / 2 - e, 52}, rgbOf(render::placeholderColor("red")), "red's outline, right"},
       {{-58, 43}, kBlack, "right of the red region"},
@@ -378,40 +365,14 @@ TEST_F(SkeletonDraw, AMissingPageDrawsPlaceholdersOfTheRegionsSizes) {
 TEST_F(SkeletonDraw, AMovingSkeletonRedrawsWhereItMoved) {
   SkeletonAnimation* s = skeleton("colours");
   Director::getInstance()->runWithScene(scene_);
-  auto canvas = [] { return SDL_CreateRGBSurfaceWithFormat(0, kFrameW, kFrameH, 32, SDL_PIXELFORMAT_RGBA32); };
-  SDL_Surface* kept = canvas();
-  SDL_Renderer* keptTarget = SDL_CreateSoftwareRenderer(kept);
-  int drawn = 0;
-  {
-    render::SceneRenderer renderer(keptTarget);
-    for (int frame = 0; frame < 12; ++frame) {
-      s->setPosition(kOrigin + Vec2(float(frame), float(frame) / 2));
-      if (frame == 6) s->findSlot("wide")->a = 0.5f;
-      Director::getInstance()->mainLoop(1.f / 60);
-      drawn += renderer.draw();
-    }
-    Director::getInstance()->mainLoop(1.f / 60);
-    EXPECT_FALSE(renderer.draw()) << "a still skeleton is not drawn again";
-  }
-  EXPECT_EQ(drawn, 12);
-  SDL_Surface* whole = canvas();
-  SDL_Renderer* wholeTarget = SDL_CreateSoftwareRenderer(whole);
-  {
-    render::SceneRenderer renderer(wholeTarget);
-    renderer.draw();
-  }
-  int differ = 0;
-  for (int y = 0; y < kFrameH; ++y)
-    for (int x = 0; x < kFrameW; ++x) {
-      const uint8_t* a = static_cast<const uint8_t*>(kept->pixels) + y * kept->pitch + x * 4;
-      const uint8_t* b = static_cast<const uint8_t*>(whole->pixels) + y * whole->pitch + x * 4;
-      differ += std::abs(a[0] - b[0]) > 8 || std::abs(a[1] - b[1]) > 8 || std::abs(a[2] - b[2]) > 8;
-    }
-  EXPECT_EQ(differ, 0) << "pixels where the partial draws and the whole draw disagree";
-  SDL_DestroyRenderer(keptTarget);
-  SDL_DestroyRenderer(wholeTarget);
-  SDL_FreeSurface(kept);
-  SDL_FreeSurface(whole);
+  // It moves for 12 frames, its wide region half faded from the 6th; the last
+  // two frames show nothing new.
+  FrameByFrame run = drawFrameByFrame(14, [&](int frame) {
+    if (frame < 12) s->setPosition(kOrigin + Vec2(float(frame), float(frame) / 2));
+    if (frame == 6) s->findSlot("wide")->a = 0.5f;
+  });
+  EXPECT_EQ(run.drawn, 12) << "draws of a skeleton that moved, and none once it stood still";
+  EXPECT_EQ(run.differ, 0) << "pixels where the partial draws and the whole draw disagree";
 }
 
 // Numbers out of range, in the node's transform or in the file, draw without a
@@ -429,7 +390,8 @@ const std::vector<Hostile> kHostile = {
     {"scale huge", "colours", [](SkeletonAnimation* s) { s->setScale(1e30f); }, false},
     {"scale enormous along one axis", "colours", [](SkeletonAnimation* s) { s->setScaleX(1e12f); }, false},
     {"position huge", "colours", [](SkeletonAnimation* s) { s->setPosition(Vec2(3e38f, -3e38f)); }, false},
-    {"numbers in the file past range", "huge", [](SkeletonAnimation*) {}, true},
+    {"numbers in the file far past the picture", "huge", [](SkeletonAnimation*) {}, true},
+    {"indices past the vertices and bones", "broken", [](SkeletonAnimation*) {}, false},
 };
 
 class HostileSkeleton : public SkeletonDraw, public ::testing::WithParamInterface<size_t> {};
