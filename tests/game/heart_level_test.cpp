@@ -1,5 +1,6 @@
 // Level 15 played through the real input path: the heart's slots logged in the
-// file's order and shown and hidden by the steps that change them; buying the locked tools with
+// file's order, shown and hidden by the steps that change them and lying where
+// those steps happen, the open heart beating; buying the locked tools with
 // exactly enough coins and one short, releases off target for a tray tool, a
 // part and a looped tool, touches while a sequence runs, and the faults the
 // scene must not have (another finger moving the tool, a purchase touch acting as
@@ -526,7 +527,8 @@ TEST_F(HeartTest, TheSceneLogsEachSlotOfTheHeartFileInTheFilesOrder) {
   eng::LogCapture log;
   open();
   std::vector<std::string> expected;
-  for (const std::string& name : heartFileSlots()) expected.push_back(" heartSpine->findSlot(\"" + name + "\")->color.a=0;");
+  for (const std::string& name : heartFileSlots())
+    expected.push_back(" heartSpine->findSlot(\"" + name + "\")->color.a=0;");
   // The body and the fourteen slots the operation shows and hides.
   ASSERT_GE(expected.size(), 15u);
   std::vector<std::string> logged;

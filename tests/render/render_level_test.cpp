@@ -429,11 +429,11 @@ TEST(LevelSnapshot, EachNewVesselShowsOnTheHeartAsItGoesIn) {
     for (int i = 1; i < 3; ++i) {
       const uint8_t* was = pixelAt(picture[i - 1], v.x, v.y);
       const uint8_t* now = pixelAt(picture[i], v.x, v.y);
-      const bool comes = i == v.shownIn;
-      const double want[3] = {comes ? c.r * a + was[0] * (1 - a) : was[0], comes ? c.g * a + was[1] * (1 - a) : was[1],
-                              comes ? c.b * a + was[2] * (1 - a) : was[2]};
-      for (int k = 0; k < 3; ++k)
-        EXPECT_NEAR(now[k], want[k], 4) << v.region << " in snapshot " << i << ", channel " << k;
+      const double fill[3] = {double(c.r), double(c.g), double(c.b)};
+      for (int k = 0; k < 3; ++k) {
+        const double want = i == v.shownIn ? fill[k] * a + was[k] * (1 - a) : was[k];
+        EXPECT_NEAR(now[k], want, 4) << v.region << " in snapshot " << i << ", channel " << k;
+      }
     }
   }
   for (SDL_Surface* s : picture) SDL_FreeSurface(s);
