@@ -159,7 +159,7 @@ struct SkeletonFile {
   std::vector<std::string> boneNames;
   std::vector<std::string> animationNames;
   std::vector<float> durations;
-  std::string leftOut;  // the parts of the file this runtime leaves out, "" when none
+  std::string leftOut;  // what this runtime leaves out or could not find (atlas regions), "" when none
 };
 
 // The skeleton text, its atlas already in `data.atlas`, into `data` and
