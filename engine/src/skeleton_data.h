@@ -23,6 +23,7 @@ constexpr size_t kMaxSkeletonIndices = 3u << 20;     // over all attachments of 
 constexpr size_t kMaxSkeletonWeights = 4u << 20;     // bone groups over all weighted meshes
 constexpr size_t kMaxAnimationKeys = 1u << 20;       // over all timelines of a file
 constexpr size_t kMaxAnimations = 10000;
+constexpr size_t kMaxSkeletonAttachments = 65536;
 constexpr size_t kMaxAtlasRegions = 100000;
 constexpr double kMaxSkeletonNumber = 1e6;           // positions, angles, scales, seconds
 constexpr int kMaxAtlasPageSide = 1 << 16;           // pixels
