@@ -14,6 +14,7 @@
 #include "eng/log.h"
 #include "eng/scene.h"
 #include "eng/skeleton.h"
+#include "skeleton_fixture.h"
 
 namespace fs = std::filesystem;
 using eng::SkeletonAnimation;
@@ -180,26 +181,17 @@ json fixture(Form form) {
 constexpr float kTol = 1e-4f;
 const float kDeg = float(M_PI / 180);
 
-struct Files {
-  fs::path dir;
-  std::string json, atlas;
-};
-
-class SkeletonPose : public ::testing::TestWithParam<Form> {
+class SkeletonPose : public skeletontest::RunningScene<::testing::TestWithParam<Form>> {
  protected:
   void SetUp() override {
-    eng::Director::reset();
-    director_ = eng::Director::getInstance();
-    scene_ = eng::Scene::create();
-    director_->runWithScene(scene_);
-    frame();  // the scene starts running
+    RunningScene::SetUp();
     dir_ = fs::temp_directory_path() / ("skeleton-pose-" + std::to_string(::getpid()));
     fs::create_directories(dir_);
     std::ofstream(dir_ / "fixture.json") << fixture(GetParam()).dump(1);
     std::ofstream(dir_ / "fixture.atlas") << (GetParam() == Form::V4 ? kAtlas4 : kAtlas3);
   }
   void TearDown() override {
-    eng::Director::reset();
+    RunningScene::TearDown();
     fs::remove_all(dir_);
   }
   SkeletonAnimation* load(float scale = 1.f) {
@@ -215,10 +207,6 @@ class SkeletonPose : public ::testing::TestWithParam<Form> {
     sk->update(seconds);
     return sk;
   }
-  void frame() { director_->mainLoop(1.f / 60); }
-
-  eng::Director* director_ = nullptr;
-  eng::Scene* scene_ = nullptr;
   fs::path dir_;
 };
 
@@ -596,6 +584,36 @@ TEST_F(HostileSkeletons, AreRefusedWithAReason) {
     EXPECT_TRUE(sk->getBoneWorlds().empty());
     sk->update(0.1f);
   }
+}
+
+TEST_F(HostileSkeletons, LinkedMeshChainsResolveOnceAndCyclesDrawNothing) {
+  // 5000 linked meshes in one slot, each the child of the next, the last a
+  // mesh: every one draws the mesh's square. Then two that name each other.
+  std::string links;
+  const int n = 5000;
+  for (int i = 0; i < n; ++i)
+    links += R"("l)" + std::to_string(i) + R"(": {"type": "linkedmesh", "path": "square", "parent": "l)" +
+             std::to_string(i + 1) + R"("}, )";
+  const std::string json = R"({"bones": [{"name": "root"}],
+    "slots": [{"name": "s", "bone": "root", "attachment": "l0"}, {"name": "t", "bone": "root", "attachment": "a"}],
+    "skins": {"default": {"s": {)" + links + R"("l)" + std::to_string(n) + R"(": {"type": "mesh", "path": "square",
+        "uvs": [0, 0, 1, 0, 1, 1], "triangles": [0, 1, 2], "vertices": [0, 0, 1, 0, 1, 1]}},
+      "t": {"a": {"type": "linkedmesh", "path": "square", "parent": "b"},
+            "b": {"type": "linkedmesh", "path": "square", "parent": "a"}}}}})";
+  eng::LogCapture cap;
+  auto* sk = SkeletonAnimation::createWithJsonFile(write("links.json", json), (dir_ / "good.atlas").string());
+  ASSERT_TRUE(sk->isLoaded());
+  EXPECT_EQ(cap.count("linked meshes without a parent mesh"), 1);
+  ASSERT_EQ(sk->getPieces().size(), 1u);  // s; t's cycle draws nothing
+  EXPECT_EQ(sk->getPieces()[0].vertexCount, 3u);
+
+  std::string many = R"({"bones": [{"name": "root"}], "slots": [{"name": "s", "bone": "root"}],
+                         "skins": {"default": {"s": {)";
+  for (int i = 0; i < 70000; ++i) many += (i ? R"(, "a)" : R"("a)") + std::to_string(i) + R"(": {})";
+  eng::LogCapture cap2;
+  auto* big = SkeletonAnimation::createWithJsonFile(write("many.json", many + "}}}}"), (dir_ / "good.atlas").string());
+  EXPECT_FALSE(big->isLoaded());
+  EXPECT_EQ(cap2.count("more than 65536 attachments"), 1);
 }
 
 TEST_F(HostileSkeletons, AtlasesOutOfShapeAreRefused) {
