@@ -80,6 +80,7 @@ struct Reader {
   bool v4 = false;  // 4.x curves: absolute units, several per key
   size_t keys = 0, vertices = 0, indices = 0, weights = 0;
   std::unordered_map<std::string, int> boneIndex, slotIndex;
+  std::vector<std::unordered_map<std::string, int>> slotAttachments;  // per slot: name -> attachment
   std::vector<std::string> notes, missingRegions;
 
   Reader(SkeletonData& d, SkeletonFile& f, float s, std::string& w) : data(d), file(f), scale(s), why(w) {}
@@ -90,6 +91,13 @@ struct Reader {
   }
   void note(const std::string& n) {
     if (std::find(notes.begin(), notes.end(), n) == notes.end()) notes.push_back(n);
+  }
+
+  // The attachment named `name` in the skin's slot `slot`, -1 when none.
+  int findAttachment(int slot, const std::string& name) const {
+    const auto& names = slotAttachments[size_t(slot)];
+    auto it = names.find(name);
+    return it == names.end() ? -1 : it->second;
   }
 
   // `out` := the number at `key` of `o`, or `def` when absent. False when it is
@@ -219,6 +227,7 @@ bool Reader::slots(const json& doc) {
 }
 
 bool Reader::skin(const json& doc) {
+  slotAttachments.resize(data.slots.size());
   auto it = doc.find("skins");
   if (it == doc.end()) return true;
   const json* slotsOfSkin = nullptr;
@@ -244,13 +253,8 @@ bool Reader::skin(const json& doc) {
   }
   if (!linkMeshes()) return false;
   // The setup attachment of each slot.
-  for (size_t i = 0; i < data.slots.size(); ++i) {
-    for (int a : data.slots[i].attachments)
-      if (data.attachments[size_t(a)].name == file.slots[i].attachment) {
-        data.slots[i].attachment = a;
-        break;
-      }
-  }
+  for (size_t i = 0; i < data.slots.size(); ++i)
+    data.slots[i].attachment = findAttachment(int(i), file.slots[i].attachment);
   return true;
 }
 
@@ -327,6 +331,9 @@ bool Reader::attachment(int slot, const std::string& key, const json& a) {
     att.kind = AttachmentKind::Mesh;
     if (!mesh(att, a, what)) return false;
   }
+  if (data.attachments.size() >= kMaxSkeletonAttachments)
+    return fail("more than " + std::to_string(kMaxSkeletonAttachments) + " attachments");
+  slotAttachments[size_t(slot)].emplace(att.name, int(data.attachments.size()));
   data.slots[size_t(slot)].attachments.push_back(int(data.attachments.size()));
   data.attachments.push_back(std::move(att));
   return true;
@@ -403,32 +410,37 @@ bool Reader::mesh(AttachmentData& att, const json& a, const std::string& what) {
 }
 
 // A linked mesh draws its parent's geometry (a parent may itself be linked)
-// through its own region's uvs.
+// through its own region's uvs. Chains are followed once each: a walk stops at
+// a mesh already resolved, and one that meets itself is a cycle.
 bool Reader::linkMeshes() {
-  for (size_t i = 0; i < data.attachments.size(); ++i) {
-    AttachmentData& att = data.attachments[i];
-    if (att.kind != AttachmentKind::Mesh) continue;
-    int at = int(i);
-    // A chain of parents is at most as long as the attachments; a longer walk
-    // is a cycle.
-    for (size_t steps = 0; data.attachments[size_t(at)].geometry < 0; ++steps) {
-      const AttachmentData& cur = data.attachments[size_t(at)];
-      int parent = -1;
-      for (int a : data.slots[size_t(cur.slot)].attachments)
-        if (data.attachments[size_t(a)].name == cur.parentName) parent = a;
-      if (parent < 0 || data.attachments[size_t(parent)].kind != AttachmentKind::Mesh ||
-          steps > data.attachments.size()) {
-        note("linked meshes without a parent mesh (not drawn)");
-        at = -1;
+  const size_t n = data.attachments.size();
+  std::vector<uint8_t> state(n, 0);  // 0 not met, 1 on the walk now, 2 done
+  std::vector<size_t> walk;
+  for (size_t i = 0; i < n; ++i) {
+    if (data.attachments[i].kind != AttachmentKind::Mesh || state[i] == 2) continue;
+    walk.clear();
+    int geometry = -1;
+    for (size_t at = i;;) {
+      const AttachmentData& cur = data.attachments[at];
+      if (cur.kind != AttachmentKind::Mesh || state[at] == 1) break;  // not a mesh, or a cycle
+      if (cur.geometry >= 0) {  // a mesh of its own, or one resolved before
+        geometry = cur.geometry;
         break;
       }
-      at = parent;
+      state[at] = 1;
+      walk.push_back(at);
+      const int parent = findAttachment(cur.slot, cur.parentName);
+      if (parent < 0) break;
+      at = size_t(parent);
     }
-    if (at < 0) {
-      att.kind = AttachmentKind::None;
-      continue;
+    for (size_t at : walk) {
+      state[at] = 2;
+      data.attachments[at].geometry = geometry;
+      if (geometry < 0) {
+        data.attachments[at].kind = AttachmentKind::None;
+        note("linked meshes without a parent mesh (not drawn)");
+      }
     }
-    att.geometry = data.attachments[size_t(at)].geometry;
   }
   // Page uvs, each attachment through its own region.
   for (AttachmentData& att : data.attachments) {
@@ -508,8 +520,7 @@ bool Reader::animation(const std::string& name, const json& anim) {
             if (!at.times.empty() && time < at.times.back()) return fail(tw + " has keys out of order");
             int shown = -1;
             if (auto n = key.find("name"); n != key.end() && n->is_string())
-              for (int a : data.slots[size_t(at.slot)].attachments)
-                if (data.attachments[size_t(a)].name == n->get_ref<const std::string&>()) shown = a;
+              shown = findAttachment(at.slot, n->get_ref<const std::string&>());
             at.times.push_back(time);
             at.attachments.push_back(shown);
           }
@@ -536,7 +547,7 @@ bool Reader::animation(const std::string& name, const json& anim) {
   for (const char* d : {"drawOrder", "draworder"})
     if (auto it = anim.find(d); it != anim.end())
       if (!drawOrder(out.drawOrder, *it, what + " draw order")) return false;
-  if (anim.contains("deform") || anim.contains("attachments")) note("deform timelines");
+  if (anim.contains("deform") || anim.contains("ffd") || anim.contains("attachments")) note("deform timelines");
   if (anim.contains("events")) note("events");
   for (const char* c : {"ik", "transform", "path", "physics"})
     if (anim.contains(c)) note("constraint timelines");

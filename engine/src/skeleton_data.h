@@ -23,6 +23,7 @@ constexpr size_t kMaxSkeletonIndices = 3u << 20;     // over all attachments of 
 constexpr size_t kMaxSkeletonWeights = 4u << 20;     // bone groups over all weighted meshes
 constexpr size_t kMaxAnimationKeys = 1u << 20;       // over all timelines of a file
 constexpr size_t kMaxAnimations = 10000;
+constexpr size_t kMaxSkeletonAttachments = 65536;
 constexpr size_t kMaxAtlasRegions = 100000;
 constexpr double kMaxSkeletonNumber = 1e6;           // positions, angles, scales, seconds
 constexpr int kMaxAtlasPageSide = 1 << 16;           // pixels
@@ -159,7 +160,7 @@ struct SkeletonFile {
   std::vector<std::string> boneNames;
   std::vector<std::string> animationNames;
   std::vector<float> durations;
-  std::string leftOut;  // the parts of the file this runtime leaves out, "" when none
+  std::string leftOut;  // what this runtime leaves out or could not find (atlas regions), "" when none
 };
 
 // The skeleton text, its atlas already in `data.atlas`, into `data` and

@@ -469,7 +469,7 @@ TEST_P(SkeletonPose, ALaterTrackWritesOverAnEarlierOne) {
   expectWorld(sk, "free", turned(90 + 180, 1, -25, 0));
 }
 
-TEST_P(SkeletonPose, TheGamesSlotColourHoldsUntilATimelineWritesIt) {
+TEST_P(SkeletonPose, TheGamesSlotColourAndAttachmentHoldUntilATimelineWritesThem) {
   SkeletonAnimation* sk = load();
   scene_->addChild(sk);
   sk->setAnimation(0, "move", true);
@@ -483,6 +483,13 @@ TEST_P(SkeletonPose, TheGamesSlotColourHoldsUntilATimelineWritesIt) {
   frame();
   ASSERT_NE(pieceOf(sk, "c"), nullptr);
   EXPECT_NEAR(pieceOf(sk, "c")->a, 128 / 255.f, kTol);
+  // An attachment the game names holds the same way.
+  sk->findSlot("c")->attachment = "";
+  frame();
+  EXPECT_EQ(pieceOf(sk, "c"), nullptr);
+  sk->findSlot("c")->attachment = "stripped";
+  frame();
+  EXPECT_NE(pieceOf(sk, "c"), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, SkeletonPose, ::testing::Values(Form::V37, Form::V38, Form::V4),
@@ -589,6 +596,36 @@ TEST_F(HostileSkeletons, AreRefusedWithAReason) {
     EXPECT_TRUE(sk->getBoneWorlds().empty());
     sk->update(0.1f);
   }
+}
+
+TEST_F(HostileSkeletons, LinkedMeshChainsResolveOnceAndCyclesDrawNothing) {
+  // 5000 linked meshes in one slot, each the child of the next, the last a
+  // mesh: every one draws the mesh's square. Then two that name each other.
+  std::string links;
+  const int n = 5000;
+  for (int i = 0; i < n; ++i)
+    links += R"("l)" + std::to_string(i) + R"(": {"type": "linkedmesh", "path": "square", "parent": "l)" +
+             std::to_string(i + 1) + R"("}, )";
+  const std::string json = R"({"bones": [{"name": "root"}],
+    "slots": [{"name": "s", "bone": "root", "attachment": "l0"}, {"name": "t", "bone": "root", "attachment": "a"}],
+    "skins": {"default": {"s": {)" + links + R"("l)" + std::to_string(n) + R"(": {"type": "mesh", "path": "square",
+        "uvs": [0, 0, 1, 0, 1, 1], "triangles": [0, 1, 2], "vertices": [0, 0, 1, 0, 1, 1]}},
+      "t": {"a": {"type": "linkedmesh", "path": "square", "parent": "b"},
+            "b": {"type": "linkedmesh", "path": "square", "parent": "a"}}}}})";
+  eng::LogCapture cap;
+  auto* sk = SkeletonAnimation::createWithJsonFile(write("links.json", json), (dir_ / "good.atlas").string());
+  ASSERT_TRUE(sk->isLoaded());
+  EXPECT_EQ(cap.count("linked meshes without a parent mesh"), 1);
+  ASSERT_EQ(sk->getPieces().size(), 1u);  // s; t's cycle draws nothing
+  EXPECT_EQ(sk->getPieces()[0].vertexCount, 3u);
+
+  std::string many = R"({"bones": [{"name": "root"}], "slots": [{"name": "s", "bone": "root"}],
+                         "skins": {"default": {"s": {)";
+  for (int i = 0; i < 70000; ++i) many += (i ? R"(, "a)" : R"("a)") + std::to_string(i) + R"(": {})";
+  eng::LogCapture cap2;
+  auto* big = SkeletonAnimation::createWithJsonFile(write("many.json", many + "}}}}"), (dir_ / "good.atlas").string());
+  EXPECT_FALSE(big->isLoaded());
+  EXPECT_EQ(cap2.count("more than 65536 attachments"), 1);
 }
 
 TEST_F(HostileSkeletons, AtlasesOutOfShapeAreRefused) {
