@@ -20,7 +20,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <cstdlib>
@@ -40,6 +39,7 @@
 #include "trace.h"
 
 #include "alloc_count.h"
+#include "pair_timing.h"
 
 
 namespace {
@@ -361,13 +361,11 @@ struct TexturedSkeleton {
   }
 };
 
-// Seconds per draw of each way, for the ratio.
-double g_plainPieces = 0, g_ourPieces = 0;
-
-// The busiest skeleton's pieces drawn the plain way (arg 1): for each piece
-// its vertices transformed into arrays allocated for it and one
-// SDL_RenderGeometry call with its page; or by the renderer (arg 0), which
-// draws the same pieces in batches from storage it keeps.
+// The busiest skeleton's pieces drawn by the renderer, which batches them from
+// storage it keeps, beside the plain way: for each piece its vertices
+// transformed into arrays allocated for it and one SDL_RenderGeometry call with
+// its page. Blocks of draws of each, side by side (bench/pair_timing.h):
+// "ratio" is ours over the plain way's.
 void BM_SkeletonPieces(benchmark::State& state) {
   Game game(kHeartLevel);
   eng::SkeletonAnimation* busiest = nullptr;
@@ -382,7 +380,6 @@ void BM_SkeletonPieces(benchmark::State& state) {
   TexturedSkeleton fixture(busiest);
   eng::SkeletonAnimation* s = fixture.skeleton;
   Canvas canvas;
-  const bool plain = state.range(0) == 1;
   // The plain way's pages, loaded once.
   std::vector<std::pair<const std::string*, SDL_Texture*>> pages;
   fs::path atlasDir = fixture.dir / fs::path(s->getAtlasFile()).parent_path();
@@ -418,32 +415,30 @@ void BM_SkeletonPieces(benchmark::State& state) {
                          int(indices.size()));
     }
   };
-  if (plain) drawPlain();
-  else canvas.renderer->drawTree(fixture.scene);  // textures made
-  uint64_t allocs = 0, frames = 0;
-  auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    uint64_t before = g_allocations.load(std::memory_order_relaxed);
-    if (plain) drawPlain();
-    else canvas.renderer->drawTree(fixture.scene);
-    allocs += g_allocations.load(std::memory_order_relaxed) - before;
-    ++frames;
-  }
-  double each = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                double(frames ? frames : 1);
-  (plain ? g_plainPieces : g_ourPieces) = each;
+  constexpr int kBlock = 4;
+  canvas.renderer->drawTree(fixture.scene);  // textures made
+  uint64_t allocs = 0, draws = 0;
+  pairUp(
+      state,
+      [&] {
+        uint64_t before = g_allocations.load(std::memory_order_relaxed);
+        for (int k = 0; k < kBlock; ++k) canvas.renderer->drawTree(fixture.scene);
+        allocs += g_allocations.load(std::memory_order_relaxed) - before;
+        draws += kBlock;
+      },
+      [&] {
+        for (int k = 0; k < kBlock; ++k) drawPlain();
+      },
+      kBlock);
   for (auto& page : pages)
     if (page.second) SDL_DestroyTexture(page.second);
   state.counters["pieces"] = double(s->getPieces().size());
   state.counters["triangles"] = double(triangles(s));
-  state.counters["allocs_per_frame"] = double(allocs) / double(frames ? frames : 1);
-  if (!plain) {
-    state.counters["draw_calls"] = canvas.renderer->lastDrawCount();
-    if (g_plainPieces > 0 && each > 0) state.counters["plain_over_ours"] = g_plainPieces / each;
-  }
-  state.SetLabel(plain ? "baseline: one geometry call per piece, arrays allocated" : "default");
+  state.counters["draw_calls"] = canvas.renderer->lastDrawCount();
+  state.counters["allocs_per_draw"] = perFrame(allocs, draws);
+  state.SetLabel("ours beside one geometry call per piece, arrays allocated");
 }
-BENCHMARK(BM_SkeletonPieces)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SkeletonPieces)->Unit(benchmark::kMicrosecond)->Iterations(60);
 
 }  // namespace
 

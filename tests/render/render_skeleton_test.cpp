@@ -360,6 +360,35 @@ TEST_F(SkeletonDraw, AMissingPageDrawsPlaceholdersOfTheRegionsSizes) {
   EXPECT_TRUE(told) << "a log line names the missing page";
 }
 
+// A long region name on a missing page, in the same draw at two load scales:
+// it fits the full-size box on one line, while the half-size box, as tall as a
+// line but narrower than it, has no way to fit it and shows none (a name set
+// for the other box would run out past its side).
+TEST_F(SkeletonDraw, PlaceholderNamesFitEachLoadScalesBoxes) {
+  assets_.write("names.atlas", "missing.png\nsize: 256,64\nleft-arm-of-the-doctor\nbounds: 0,0,180,60\n");
+  assets_.write("names.json", R"({"skeleton": {"spine": "4.1.24"}, "bones": [{"name": "root"}],
+    "slots": [{"name": "arm", "bone": "root", "attachment": "left-arm-of-the-doctor"}],
+    "skins": [{"name": "default", "attachments": {"arm": {"left-arm-of-the-doctor": {"width": 180, "height": 60}}}}]})");
+  SkeletonAnimation* full = SkeletonAnimation::createWithJsonFile("names.json", "names.atlas", 1.f);
+  full->setPosition(100, 110);  // its box: 10..190 x 80..140
+  scene_->addChild(full);
+  SkeletonAnimation* half = SkeletonAnimation::createWithJsonFile("names.json", "names.atlas", 0.5f);
+  half->setPosition(55, 35);  // its box: 10..100 x 20..50
+  scene_->addChild(half);
+  shoot();
+  auto whiteIn = [this](float x0, float y0, float x1, float y1) {
+    int white = 0;
+    for (float y = y0; y < y1; y += 0.5f)
+      for (float x = x0; x < x1; x += 0.5f) {
+        Rgb p = pixel(Vec2(x, y));
+        white += p.r > 230 && p.g > 230 && p.b > 230;
+      }
+    return white;
+  };
+  EXPECT_GT(whiteIn(10, 80, 190, 140), 100) << "the name in the full-size box";
+  EXPECT_EQ(whiteIn(10, 20, 200, 50), 0) << "a name in or beside the half-size box";
+}
+
 // A skeleton moving frame after frame is drawn at each, and the partial draws
 // (only where it moved) add up to a whole draw of the last frame.
 TEST_F(SkeletonDraw, AMovingSkeletonRedrawsWhereItMoved) {
