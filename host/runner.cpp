@@ -1,17 +1,17 @@
 #include "runner.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <sstream>
 #include <thread>
 
 #include "dump.h"
 #include "eng/audio.h"
 #include "eng/director.h"
+#include "eng/file.h"
 #include "eng/java.h"
 #include "eng/log.h"
 #include "eng/node.h"
@@ -331,15 +331,13 @@ void Runner::dump(const Command& c) {
       fail(c.line, "dump could not write to standard output", {false, "a written dump", "an error"});
     return;
   }
-  errno = 0;
-  std::ofstream out(c.name(), std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();  // a full disk may only show when the last block is written
-  // The stream keeps no error of its own; the failed call's is in errno.
-  const int err = errno;
-  if (!out)
-    fail(c.line, "dump could not write " + c.name(),
-         {false, "a written file", err ? std::strerror(err) : std::string("an error")});
+  // The earlier file, if any, is replaced only by a dump written whole.
+  std::error_code ec;
+  const bool earlier = std::filesystem::is_regular_file(c.name(), ec);
+  eng::FileWriteError failure;
+  if (!eng::replaceFile(c.name(), text, failure))
+    fail(c.line, "dump could not write " + c.name() + (earlier ? "; the earlier file is kept whole" : ""),
+         {false, "a written file", failure.why});
 }
 
 void Runner::snapshot(const Command& c) {

@@ -2,10 +2,13 @@
 // cannot write: a clear line, a non-zero exit, and nothing lost silently.
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -244,6 +247,89 @@ TEST(HostFailures, ALongRunHoldsNoMoreThanItsConditionsRead) {
     const long grown = long(g_heapSamples[1]) - long(g_heapSamples[0]);
     EXPECT_LT(grown, 256 * 1024) << grown << " bytes more after 6000 Java calls";
   }
+}
+
+}  // namespace
+
+namespace {
+
+struct Ran {
+  int status;       // the exit status, or 128 + the signal that ended it
+  std::string err;  // what it said on its standard error
+};
+
+// Runs the program with `args`; a `fileLimit` in bytes caps the size of every
+// file it writes, with the limit's signal ignored so that a write past it fails
+// (EFBIG) as a full disk's would.
+Ran runProgram(const std::vector<std::string>& args, long fileLimit = 0) {
+  // Made before the fork: the child calls nothing that allocates.
+  std::vector<char*> argv = {const_cast<char*>(SURGERY_BIN)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return {-1, "no pipe"};
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(pipeFds[1], 2);
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    if (fileLimit > 0) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit {rlim_t(fileLimit), rlim_t(fileLimit)};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ::execv(SURGERY_BIN, argv.data());
+    ::_exit(127);
+  }
+  ::close(pipeFds[1]);
+  Ran r{-1, {}};
+  char buf[512];
+  for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    r.err.append(buf, size_t(n));
+  }
+  ::close(pipeFds[0]);
+  int raw = 0;
+  ::waitpid(pid, &raw, 0);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  return r;
+}
+
+// A dump that cannot be written whole (here: past a 4 KiB file-size limit, as a
+// full disk) fails the run and leaves the earlier dump of that name as it was,
+// and no temporary file beside it.
+TEST(HostFailures, ADumpThatCannotBeWrittenKeepsTheEarlierFileWhole) {
+  if (!fs::exists(SURGERY_BIN)) GTEST_SKIP() << SURGERY_BIN << " not built";
+  const std::string dir = fake::tempDir("dumpkept");
+  const fs::path out = fs::path(dir) / "out";
+  fs::create_directories(out);
+  const std::string dump = (out / "d.json").string();
+  // The main menu's dump is some 20 KiB: past the limit.
+  const std::string script = fake::writeFile(dir, "s.txt", "until scene main_screen\ndump " + dump + "\n");
+  const std::vector<std::string> args = {"--fresh", "--quiet", "--store", "volatile", "--data", dir + "/data",
+                                         "--script", script};
+  constexpr long kLimit = 4096;
+  Ran first = runProgram(args);
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string earlier = fake::readFile(dump);
+  ASSERT_GT(earlier.size(), size_t(kLimit));
+  // The same dump again, at a later moment, so that a torn file would differ.
+  fake::writeFile(dir, "s.txt", "until scene main_screen\nwait 1\ndump " + dump + "\n");
+
+  Ran limited = runProgram(args, kLimit);
+  EXPECT_EQ(limited.status, 1) << limited.err;
+  EXPECT_NE(limited.err.find("line 3: dump could not write " + dump + "; the earlier file is kept whole\n"),
+            std::string::npos)
+      << limited.err;
+  EXPECT_NE(limited.err.find("found:    File too large"), std::string::npos) << limited.err;
+  EXPECT_EQ(fake::readFile(dump), earlier) << "the earlier dump was changed";
+  for (const auto& e : fs::directory_iterator(out)) EXPECT_EQ(e.path(), fs::path(dump)) << "left: " << e.path();
+
+  // With room, the later dump replaces it.
+  Ran again = runProgram(args);
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(fake::readFile(dump), earlier);
 }
 
 }  // namespace
