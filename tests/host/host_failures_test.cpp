@@ -17,6 +17,7 @@
 #include "eng/scene.h"
 #include "host.h"
 #include "host_fake_app.h"
+#include "script.h"
 
 namespace fs = std::filesystem;
 
@@ -64,9 +65,9 @@ TEST(HostFailures, BadCommandLinesAndUnreadableScriptsStopBeforeTheFirstFrame) {
       {{"--data", "--script", script}, "--data needs a value, not the option '--script'", true},
       {{"--trace", "--quiet"}, "--trace needs a value, not the option '--quiet'", true},
       {{"--script", "-h"}, "--script needs a value, not the option '-h'", true},
-      {{"--assets", dir + "/no-such-folder"}, "--assets folder " + dir + "/no-such-folder does not exist"},
-      {{"--data", aFile}, "--data folder " + aFile + " cannot be created"},
-      {{"--data", aFile + "/under"}, "--data folder " + aFile + "/under cannot be created"},
+      {{"--assets", dir + "/no-such-folder"}, "--assets folder " + shownToken(dir + "/no-such-folder") + " does not exist"},
+      {{"--data", aFile}, "--data folder " + shownToken(aFile) + " cannot be created"},
+      {{"--data", aFile + "/under"}, "--data folder " + shownToken(aFile + "/under") + " cannot be created"},
       {{"--script", dir}, "cannot read script " + dir + ": it is a folder"},
       {{"--script", dir + "/missing.txt"}, "cannot read script " + dir + "/missing.txt"},
       {{"--script", "/dev/zero"}, "script /dev/zero is longer than 16 MiB"},
@@ -330,6 +331,56 @@ TEST(HostFailures, ADumpThatCannotBeWrittenKeepsTheEarlierFileWhole) {
   Ran again = runProgram(args);
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_NE(fake::readFile(dump), earlier);
+}
+
+}  // namespace
+
+namespace {
+
+// Lines and options refused before the first frame (exit 2) with one line that
+// names what is wrong with them: a time-out that is no finite number, numbers
+// too near 0 for a double, an asset "folder" that is a file, and a long path
+// cut as every token of a message is.
+TEST(HostFailures, RefusedInputsSayWhatIsWrongInOneLine) {
+  if (!fs::exists(SURGERY_BIN)) GTEST_SKIP() << SURGERY_BIN << " not built";
+  const std::string dir = fake::tempDir("words");
+  const std::string aFile = fake::writeFile(dir, "plain.txt", "x");
+  const std::string longPath = dir + "/" + std::string(5000, 'd');
+  struct Case {
+    std::string script;  // "" runs the default script
+    std::vector<std::string> args;
+    std::string line;  // all it says, "S" standing for the script's path
+  };
+  const std::vector<Case> cases = {
+      {"until scene main_screen inf", {}, "S: line 1: time-out 'inf' is not a finite number"},
+      {"until scene main_screen -Infinity", {}, "S: line 1: time-out '-Infinity' is not a finite number"},
+      {"until scene main_screen soon", {}, "S: line 1: time-out 'soon' is not a number"},
+      {"wait inf", {}, "S: line 1: seconds 'inf' is not a finite number"},
+      {"wait 1e-320", {}, "S: line 1: seconds '1e-320' is out of range (too near 0 to be held)"},
+      {"wait 1e-400", {}, "S: line 1: seconds '1e-400' is out of range (too near 0 to be held)"},
+      {"tap 5e-324 5", {}, "S: line 1: x '5e-324' is out of range (too near 0 to be held)"},
+      {"expect node Sprite position 1 1e999", {}, "S: line 1: y '1e999' is out of range (too large)"},
+      {"", {"--assets", aFile}, "surgery: --assets folder " + shownToken(aFile) + " is not a folder"},
+      {"", {"--assets", dir + "/none"}, "surgery: --assets folder " + shownToken(dir + "/none") + " does not exist"},
+      {"", {"--data", longPath},
+       "surgery: --data folder " + shownToken(longPath) + " cannot be created: File name too long"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script + " " + (c.args.empty() ? "" : c.args[0]));
+    std::vector<std::string> args = {"--quiet", "--data", dir + "/data"};
+    std::string script;
+    if (!c.script.empty()) {
+      script = fake::writeFile(dir, "s.txt", c.script + "\n");
+      args.insert(args.end(), {"--script", script});
+    }
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Ran r = runProgram(args);
+    std::string want = c.line;
+    if (want.rfind("S: ", 0) == 0) want = script + want.substr(1);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.err, want + "\n");
+  }
+  EXPECT_LT(shownToken(longPath).size(), 90u);
 }
 
 }  // namespace

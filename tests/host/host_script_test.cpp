@@ -173,7 +173,7 @@ TEST(HostScript, BadLinesSayWhatIsWrong) {
       {"monkey 5 1 2", "unexpected '2'"},
       // Only plain decimal numbers.
       {"wait 0x10", "seconds '0x10' is not a number"},
-      {"wait inf", "seconds 'inf' is not a number"},
+      {"wait inf", "seconds 'inf' is not a finite number"},
       {"wait nan", "seconds 'nan' is not a number"},
       {"tap +5 5", "x '+5' is not a number"},
       {"frames +3", "frame count '+3' is not a whole number"},
