@@ -324,7 +324,9 @@ TEST(HostFailures, ADumpThatCannotBeWrittenKeepsTheEarlierFileWhole) {
             std::string::npos)
       << limited.err;
   EXPECT_NE(limited.err.find("found:    File too large"), std::string::npos) << limited.err;
-  EXPECT_EQ(fake::readFile(dump), earlier) << "the earlier dump was changed";
+  const std::string after = fake::readFile(dump);
+  EXPECT_TRUE(after == earlier) << "the earlier dump of " << earlier.size() << " bytes was changed, to "
+                                << after.size() << " bytes";
   for (const auto& e : fs::directory_iterator(out)) EXPECT_EQ(e.path(), fs::path(dump)) << "left: " << e.path();
 
   // With room, the later dump replaces it.
