@@ -1,5 +1,6 @@
 // What the host does with a bad command line, an unreadable script and files it
-// cannot write: a clear line, a non-zero exit, and nothing lost silently.
+// cannot write: a clear line, a non-zero exit, and nothing lost silently; and a
+// long run that stays within the memory of a short one.
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -257,6 +258,7 @@ namespace {
 struct Ran {
   int status;       // the exit status, or 128 + the signal that ended it
   std::string err;  // what it said on its standard error
+  long peakKiB;     // its peak memory (resident set)
 };
 
 // Runs the program with `args`; a `fileLimit` in bytes caps the size of every
@@ -268,7 +270,7 @@ Ran runProgram(const std::vector<std::string>& args, long fileLimit = 0) {
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   int pipeFds[2];
-  if (::pipe(pipeFds) != 0) return {-1, "no pipe"};
+  if (::pipe(pipeFds) != 0) return {-1, "no pipe", 0};
   pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(pipeFds[1], 2);
@@ -283,7 +285,7 @@ Ran runProgram(const std::vector<std::string>& args, long fileLimit = 0) {
     ::_exit(127);
   }
   ::close(pipeFds[1]);
-  Ran r{-1, {}};
+  Ran r{-1, {}, 0};
   char buf[512];
   for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) != 0;) {
     if (n < 0 && errno == EINTR) continue;
@@ -292,8 +294,10 @@ Ran runProgram(const std::vector<std::string>& args, long fileLimit = 0) {
   }
   ::close(pipeFds[0]);
   int raw = 0;
-  ::waitpid(pid, &raw, 0);
+  struct rusage use {};
+  ::wait4(pid, &raw, 0, &use);
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  r.peakKiB = use.ru_maxrss;
   return r;
 }
 
@@ -338,6 +342,30 @@ TEST(HostFailures, ADumpThatCannotBeWrittenKeepsTheEarlierFileWhole) {
 }  // namespace
 
 namespace {
+
+// A long play stays bounded: thousands of starts of the foot level (whose start
+// preloads eleven effects) peak where one start does, with a script as long (the
+// script's commands are held for the whole run). The sanitizers keep freed
+// memory aside, so there a peak says nothing.
+TEST(HostFailures, ThousandsOfLevelStartsPeakWhereOneStartDoes) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "peak memory under the address sanitizer";
+#endif
+  if (!fs::exists(SURGERY_BIN)) GTEST_SKIP() << SURGERY_BIN << " not built";
+  const std::string dir = fake::tempDir("starts");
+  constexpr int kStarts = 3000;
+  std::string many, one = "level 13\nwait 0.1\n";
+  for (int i = 0; i < kStarts; ++i) many += "level 13\nwait 0.1\n";
+  for (int i = 1; i < 2 * kStarts - 1; ++i) one += "frames 0\n";
+  auto run = [&](const std::string& text) {
+    const std::string script = fake::writeFile(dir, "s.txt", text);
+    return runProgram({"--fresh", "--quiet", "--store", "volatile", "--data", dir + "/data", "--script", script});
+  };
+  Ran short_ = run(one), long_ = run(many);
+  ASSERT_EQ(short_.status, 0) << short_.err;
+  ASSERT_EQ(long_.status, 0) << long_.err;
+  EXPECT_LT(long_.peakKiB, short_.peakKiB + 1024) << "one start: " << short_.peakKiB << " KiB";
+}
 
 // Lines and options refused before the first frame (exit 2) with one line that
 // names what is wrong with them: a time-out that is no finite number, numbers
