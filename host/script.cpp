@@ -57,12 +57,25 @@ bool parseLong(const std::string& s, long& out) {
 
 namespace {
 
-// "inf", "-Infinity", ...: what strtod would take for an endless number.
-bool spellsInfinity(const std::string& s) {
+// `s` without a leading sign, in lower case.
+std::string unsignedLower(const std::string& s) {
   size_t i = !s.empty() && (s[0] == '-' || s[0] == '+') ? 1 : 0;
   std::string word;
   for (; i < s.size(); ++i) word += char(std::tolower(static_cast<unsigned char>(s[i])));
+  return word;
+}
+
+// "inf", "-Infinity", ...: what strtod would take for an endless number.
+bool spellsInfinity(const std::string& s) {
+  const std::string word = unsignedLower(s);
   return word == "inf" || word == "infinity";
+}
+
+// A token written as a number of some kind ("1e-400", "0x10", "+5", "inf",
+// "nan"), taken or not: a word is no attempt at one.
+bool meantAsNumber(const std::string& s) {
+  const std::string word = unsignedLower(s);
+  return spellsInfinity(s) || word == "nan" || (!word.empty() && (isDigit(word[0]) || word[0] == '.'));
 }
 
 }  // namespace
@@ -436,7 +449,7 @@ struct Parser {
               return fail("time-out " + shownToken(t[end - 1]) + " is too long a time");
             c.texts().timeout = timeout;
             --end;
-          } else if (Parser full{t, {}}; !full.condition(1, end, tmp)) {
+          } else if (Parser full{t, {}}; meantAsNumber(t[end - 1]) && !full.condition(1, end, tmp)) {
             return fail("time-out " + shownToken(t[end - 1]) + " " + notANumberBecause(t[end - 1]));
           }
         }

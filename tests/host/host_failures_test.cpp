@@ -384,7 +384,8 @@ TEST(HostFailures, RefusedInputsSayWhatIsWrongInOneLine) {
   const std::vector<Case> cases = {
       {"until scene main_screen inf", {}, "S: line 1: time-out 'inf' is not a finite number"},
       {"until scene main_screen -Infinity", {}, "S: line 1: time-out '-Infinity' is not a finite number"},
-      {"until scene main_screen soon", {}, "S: line 1: time-out 'soon' is not a number"},
+      {"until scene main_screen 0x10", {}, "S: line 1: time-out '0x10' is not a number"},
+      {"until scene main_screen 1e-400", {}, "S: line 1: time-out '1e-400' is out of range (too near 0 to be held)"},
       {"wait inf", {}, "S: line 1: seconds 'inf' is not a finite number"},
       {"wait 1e-320", {}, "S: line 1: seconds '1e-320' is out of range (too near 0 to be held)"},
       {"wait 1e-400", {}, "S: line 1: seconds '1e-400' is out of range (too near 0 to be held)"},

@@ -151,6 +151,8 @@ TEST(HostScript, BadLinesSayWhatIsWrong) {
       {"java-callback lost", "usage: java-callback loaded|failed|earned"},
       {"until", "missing condition"},
       {"until scene main_screen 0", "time-out must be positive"},
+      // A word after a whole condition is the condition's, not a time-out.
+      {"until trace scene replace", "usage: trace TEXT (quote text with blanks)"},
       {"expect weather sunny", "unknown condition 'weather'"},
       {"expect scene", "usage: scene CLASS"},
       {"expect setting TotalGameCoin lots", "setting value 'lots' is not a whole number"},
