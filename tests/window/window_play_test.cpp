@@ -357,11 +357,11 @@ TEST_F(Window, DestroyingTheWindowAfterResizesClosesIt) {
     std::string window = r.window();
     ASSERT_FALSE(window.empty());
     std::this_thread::sleep_for(300ms);
-    for (const char* size : {"700 500", "900 650", "600 450"}) {
-      ASSERT_EQ(std::system(("xdotool windowsize " + window + " " + size).c_str()), 0);
-      std::this_thread::sleep_for(100ms);
-    }
-    ASSERT_EQ(std::system(("xdotool windowclose " + window).c_str()), 0);
+    // The last resize is still being read when the window goes.
+    ASSERT_EQ(std::system(("xdotool windowsize " + window + " 700 500; sleep 0.1; xdotool windowsize " + window +
+                           " 900 650; sleep 0.1; xdotool windowsize " + window + " 600 450 windowclose " + window)
+                              .c_str()),
+              0);
     ASSERT_EQ(r.finish(20s), 0) << r.err();
     EXPECT_TRUE(storeFlushed(r)) << r.store();
   }
