@@ -77,7 +77,11 @@ struct GameWindow::Impl {
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
     settleX11Window();
-    if (videoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // Once a window was made, SDL's video stays up to the end of the process,
+    // which closes the display anyway: quitting it would unload the GL driver
+    // SDL tried, and the leak checker would then take what the driver keeps
+    // for the process's life for leaks it cannot name (its code is gone).
+    if (videoUp && !window) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
   // Window pixels to frame pixels (they differ only on a scaled desktop).

@@ -300,7 +300,7 @@ TEST_F(Window, ALevelOptionOpensTheWindowAtThatLevel) {
 // level 9 with its burn effect replaced by tests/data/render/flood.plist, whose
 // emission rate of 1e10 a second once made a single frame endless.
 TEST_F(Window, AQuitRequestEndsARunWithinAFrame) {
-  const fs::path source = fs::path(__FILE__).parent_path().parent_path().parent_path();
+  const fs::path source = SURGERY_SOURCE_DIR;
   const fs::path assets = fs::temp_directory_path() / ("window-quit-assets-" + std::to_string(::getpid()));
   fs::remove_all(assets);
   fs::copy(source / "assets", assets, fs::copy_options::recursive);
@@ -497,7 +497,7 @@ TEST_F(Window, TheWheelScrollsTheLevelSelectAsADragWould) {
 // bounded, and a termination request cuts the frame short: the run ends within
 // a second.
 TEST_F(Window, ATerminationRequestIsObeyedWithinASecondOfAHeavyFrame) {
-  const fs::path source = fs::path(__FILE__).parent_path().parent_path().parent_path();
+  const fs::path source = SURGERY_SOURCE_DIR;
   const fs::path assets = fs::temp_directory_path() / ("window-heavy-assets-" + std::to_string(::getpid()));
   fs::remove_all(assets);
   fs::copy(source / "assets", assets, fs::copy_options::recursive);
@@ -515,8 +515,11 @@ TEST_F(Window, ATerminationRequestIsObeyedWithinASecondOfAHeavyFrame) {
   std::this_thread::sleep_for(500ms);
   r.signal(SIGTERM);
   auto asked = std::chrono::steady_clock::now();
-  EXPECT_EQ(r.finish(5s), 0);
+  // The frame that sees the request ends the run; what the process does after
+  // its last flush (a sanitizer's leak check) is not the run's.
+  EXPECT_TRUE(r.waitForTrace("SIGTERM: the game leaves as on a close", 5s));
   EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s) << "the run did not end a second after it was asked to";
+  EXPECT_EQ(r.finish(5s), 0);
   std::error_code ec;
   fs::remove_all(assets, ec);
 }
