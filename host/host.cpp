@@ -246,6 +246,12 @@ int runHost(const std::vector<std::string>& args, const GameHooks& hooks, uint64
                    runner.failures() == 1 ? "" : "s");
   }
 
+  if (output) {
+    if (std::string why = output->failure(); !why.empty()) {
+      std::fprintf(stderr, "surgery: %s\n", why.c_str());
+      status = std::max(status, 1);
+    }
+  }
   output.reset();
   // A clean exit: the store keeps every write, then the scenes go (the second
   // close keeps what their teardown may still store).

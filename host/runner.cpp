@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "dump.h"
+#include "end_request.h"
 #include "eng/audio.h"
 #include "eng/director.h"
 #include "eng/file.h"
@@ -101,6 +102,13 @@ void Runner::frame() {
   ++frames_;
   if (output_) output_->afterFrame();
   if (storeWatch_) storeWatch_->check();
+  if (int sig = endRequest(); sig != 0 && !endRequested_) {
+    endRequested_ = true;
+    // Asked from outside (a kill, the terminal closed): the run ends as on a
+    // window's close, through the host's normal end, which flushes the store.
+    eng::trace("host", std::string(endRequestName(sig)) + ": the game leaves as on a close");
+    d->end();
+  }
   if (paced_) {
     // The host's only wall-clock read: the game itself sees nothing but dt.
     auto due = paceStart_ +
