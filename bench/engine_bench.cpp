@@ -19,6 +19,7 @@
 #include "eng/eng.h"
 
 #include "alloc_count.h"
+#include "pair_timing.h"
 
 
 namespace {
@@ -138,47 +139,6 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
 }
 
 // ---------------------------------------------------------------- side by side
-
-double secondsOf(const std::function<void()>& fn) {
-  auto t0 = std::chrono::steady_clock::now();
-  fn();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  size_t m = v.size() / 2;
-  return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
-}
-
-// Each iteration times one block of `ours` and one of `theirs`, the order
-// swapped every other pair; counters give the median ratio and both sides' mean
-// cost per block divided by `perBlock` (frames or steps).
-void pairUp(benchmark::State& state, const std::function<void()>& ours,
-            const std::function<void()>& theirs, double perBlock) {
-  std::vector<double> ratios;
-  double oursTotal = 0, theirsTotal = 0;
-  bool oursFirst = true;
-  for (auto _ : state) {
-    double a, b;
-    if (oursFirst) {
-      a = secondsOf(ours);
-      b = secondsOf(theirs);
-    } else {
-      b = secondsOf(theirs);
-      a = secondsOf(ours);
-    }
-    oursFirst = !oursFirst;
-    ratios.push_back(a / b);
-    oursTotal += a;
-    theirsTotal += b;
-  }
-  double n = double(ratios.size()) * perBlock;
-  state.counters["ratio"] = median(ratios);
-  state.counters["ours_ns"] = oursTotal / n * 1e9;
-  state.counters["theirs_ns"] = theirsTotal / n * 1e9;
-}
 
 // The busy scene again, as a plain, competent scene graph without caches would
 // hold it: a recursive tree with children owned in vectors of unique_ptr,

@@ -7,7 +7,7 @@
 // blending and modulation, so an upright image is a plain copy: unblended when
 // it is opaque or nothing but black lies under it, its tint and fade multiplied
 // into a kept copy of the texture once they hold for two draws. Turned images,
-// pies and particles are SDL geometry.
+// pies, particles and skeletons (render/src/skeleton_draw.h) are SDL geometry.
 //
 // Textures (images, placeholders, text) are made on first use and kept for the
 // renderer's life; text is re-rendered only when a label's text or look changes.
@@ -31,14 +31,17 @@
 #include "eng/node.h"
 #include "eng/particle.h"
 #include "eng/scene.h"
+#include "eng/skeleton.h"
 #include "eng/sprite.h"
 #include "eng/ui.h"
 #include "asset_guard.h"
 #include "clip.h"
+#include "draw_hash.h"
 #include "font_lookup.h"
 #include "particles.h"
 #include "png_file.h"
 #include "sdl_libs.h"
+#include "skeleton_draw.h"
 #include "stop_request.h"
 
 namespace render {
@@ -55,23 +58,11 @@ namespace {
 // or not a number (a degenerate transform), it still converts without overflow.
 int pixelInt(float v) { return v == v ? int(std::clamp(v, -1e8f, 1e8f)) : 0; }
 
-// A placeholder's outline, in units.
-constexpr float kPlaceholderEdge = 2;
-
 // The most the particles of one draw may cover, in pictures: SDL's software
 // renderer pays per covered pixel, and a particle file may ask for ten thousand
 // particles each larger than the screen (every frame covering it thousands of
 // times over). Real effects cover a fraction of it.
 constexpr double kParticleCover = 8;
-
-uint64_t fnv1a(const std::string& s) {
-  uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : s) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  return h;
-}
 
 std::string baseName(const std::string& file) {
   size_t slash = file.find_last_of('/');
@@ -182,10 +173,11 @@ struct NameFit {
 // an octave, so that a pulsing button keeps its set), best first.
 struct NameSet {
   int step = 0;
+  eng::Size size;  // the box, in units
   std::vector<NameFit> fits;
 };
 
-enum class Kind { Image, Fill, Text, Glyph, Progress, Particles };
+enum class Kind { Image, Fill, Text, Glyph, Progress, Particles, Skeleton };
 
 struct Command {
   Kind kind;
@@ -193,13 +185,12 @@ struct Command {
   Affine world;
   int clip;       // index into clips, -1: none
   float globalZ;
-  int index;      // glyph number
+  int index;      // glyph number; a skeleton's handle in the skeleton drawer
   uint32_t order; // place in the walk, which global z only overrides
   uint64_t shows = 0;    // hash of everything it draws from
   SDL_Rect bounds{};     // output pixels it may touch
-  // A placeholder's name: which of its name sets and fits, and how many lines
-  // down it moved (clear of names drawn before it); nameSet -1: none drawn.
-  int nameSet = -1, nameFit = 0, nameLine = 0;
+  // A placeholder's name, moved down clear of names drawn before it.
+  NamePlace name{};
 };
 
 // What a command showed in the last draw, for finding what changed.
@@ -305,7 +296,7 @@ const char* fallbackFontPath(bool bold) { return bold ? RENDER_FALLBACK_BOLD_FON
 
 // ---------------------------------------------------------------- state
 
-struct SceneRenderer::Impl {
+struct SceneRenderer::Impl : SkeletonHost {
   SDL_Renderer* target;
   LibraryUse libs;
   std::unordered_map<std::string, Image> images;
@@ -317,6 +308,7 @@ struct SceneRenderer::Impl {
   std::vector<FontChoice> fontChoices;
   std::unordered_map<const Node*, LabelText> labels;
   ParticleStore particles;
+  SkeletonDrawer skeletons;
   std::vector<Command> commands;
   std::vector<SDL_Rect> clips;
   std::vector<SDL_Vertex> vertices;
@@ -652,14 +644,15 @@ struct SceneRenderer::Impl {
     }
   }
 
-  // The name set of `file` at `scale`, made on first use; -1 when its box is empty.
+  // The name set of `file` in a box of `size` at `scale`, made on first use.
   int nameSetFor(const std::string& file, eng::Size size, float scale, std::vector<NameSet>*& sets) {
     int step = int(std::lround(std::log2(scale) * 4));
     sets = &names[file];
     for (size_t i = 0; i < sets->size(); ++i)
-      if ((*sets)[i].step == step) return int(i);
+      if ((*sets)[i].step == step && (*sets)[i].size == size) return int(i);
     NameSet set;
     set.step = step;
+    set.size = size;
     fitName(file, size, std::exp2(float(step) / 4), set);
     sets->push_back(std::move(set));
     return int(sets->size() - 1);
@@ -716,55 +709,70 @@ struct SceneRenderer::Impl {
       namesFor = pixelsPerUnit;
     }
     placedNames.clear();
-    const SDL_Rect out{0, 0, outW, outH};
     for (Command& c : commands) {
-      c.nameSet = -1;
+      c.name = NamePlace{};
+      if (c.kind == Kind::Skeleton) {
+        skeletons.placeNames(c.index, *this, c.clip);
+        continue;
+      }
       const std::string* file = nullptr;
       eng::Size size;
       if (!namedImage(c, file, size) || !image(*file).placeholder) continue;
-      float scale = std::sqrt(std::fabs(c.world.a * c.world.d - c.world.b * c.world.c));
-      if (!(scale > 1e-3f && scale < 1e3f)) continue;
-      std::vector<NameSet>* sets = nullptr;
-      int set = nameSetFor(*file, size, scale, sets);
-      const NameSet& ns = (*sets)[size_t(set)];
-      const float ppu = pixelsPerUnit * std::exp2(float(ns.step) / 4);
-      for (size_t k = 0; k < ns.fits.size() && c.nameSet < 0; ++k) {
-        const NameFit& fit = ns.fits[k];
-        int room = int(size.height * ppu) - 2 * fit.margin - fit.height;
-        for (int line = 0; line * fit.skip <= room; ++line) {
-          SDL_Rect r = outputBox(c.world, nameRect(fit, size, ppu, line * fit.skip));
-          bool seen = SDL_IntersectRect(&r, &out, &r) &&
-                      (c.clip < 0 || SDL_IntersectRect(&r, &clips[size_t(c.clip)], &r));
-          bool clear = std::none_of(placedNames.begin(), placedNames.end(),
-                                    [&r](const SDL_Rect& o) { return SDL_HasIntersection(&r, &o); });
-          if (seen && !clear) continue;
-          c.nameSet = set;
-          c.nameFit = int(k);
-          c.nameLine = line;
-          if (seen) placedNames.push_back(r);
-          break;
-        }
+      c.name = placeName(*file, size, c.world, c.clip);
+    }
+  }
+
+  // Where `file`'s name goes in a box of `size` units through `world`: its
+  // first fit that is clear of the names placed so far, as far up as it can.
+  NamePlace placeName(const std::string& file, eng::Size size, const Affine& world, int clip) override {
+    NamePlace place;
+    const SDL_Rect out{0, 0, outW, outH};
+    float scale = std::sqrt(std::fabs(world.a * world.d - world.b * world.c));
+    if (!(scale > 1e-3f && scale < 1e3f)) return place;
+    std::vector<NameSet>* sets = nullptr;
+    int set = nameSetFor(file, size, scale, sets);
+    const NameSet& ns = (*sets)[size_t(set)];
+    const float ppu = pixelsPerUnit * std::exp2(float(ns.step) / 4);
+    for (size_t k = 0; k < ns.fits.size() && place.set < 0; ++k) {
+      const NameFit& fit = ns.fits[k];
+      int room = int(size.height * ppu) - 2 * fit.margin - fit.height;
+      for (int line = 0; line * fit.skip <= room; ++line) {
+        SDL_Rect r = outputBox(world, nameRect(fit, size, ppu, line * fit.skip));
+        bool seen = SDL_IntersectRect(&r, &out, &r) &&
+                    (clip < 0 || SDL_IntersectRect(&r, &clips[size_t(clip)], &r));
+        bool clear = std::none_of(placedNames.begin(), placedNames.end(),
+                                  [&r](const SDL_Rect& o) { return SDL_HasIntersection(&r, &o); });
+        if (seen && !clear) continue;
+        place = NamePlace{set, int(k), line};
+        if (seen) placedNames.push_back(r);
+        break;
       }
     }
+    return place;
   }
 
   // The name of a placeholder over it, tinted and faded as its image.
   void drawName(const Command& c, SDL_Color color) {
     const std::string* file = nullptr;
     eng::Size size;
-    if (c.nameSet < 0 || !namedImage(c, file, size)) return;
-    auto it = names.find(*file);
-    if (it == names.end() || size_t(c.nameSet) >= it->second.size()) return;
-    NameSet& set = it->second[size_t(c.nameSet)];
-    if (size_t(c.nameFit) >= set.fits.size()) return;
-    NameFit& fit = set.fits[size_t(c.nameFit)];
+    if (c.name.set < 0 || !namedImage(c, file, size)) return;
+    drawName(*file, size, c.world, c.name, color);
+  }
+
+  void drawName(const std::string& file, eng::Size size, const Affine& world, NamePlace place,
+                SDL_Color color) override {
+    auto it = names.find(file);
+    if (place.set < 0 || it == names.end() || size_t(place.set) >= it->second.size()) return;
+    NameSet& set = it->second[size_t(place.set)];
+    if (size_t(place.fit) >= set.fits.size()) return;
+    NameFit& fit = set.fits[size_t(place.fit)];
     if (!fit.made) {
       fit.made = true;
       fit.text = nameText(fit);
     }
     if (!fit.text.texture) return;
     const float ppu = pixelsPerUnit * std::exp2(float(set.step) / 4);
-    drawQuad(fit.text, c.world, nameRect(fit, size, ppu, c.nameLine * fit.skip), 0, 0, 1, 1, color);
+    drawQuad(fit.text, world, nameRect(fit, size, ppu, place.line * fit.skip), 0, 0, 1, 1, color);
   }
 
   // The lines of a fit in white ringed in black, on a clear picture.
@@ -845,6 +853,31 @@ struct SceneRenderer::Impl {
     SDL_SetTextureColorMod(t, 255, 255, 255);
     SDL_SetTextureAlphaMod(t, 255);
   }
+
+  // ---- for the skeleton drawer ----
+
+  SDL_Texture* picture(const std::string& file, int& width, int& height) override {
+    Image& img = image(file);
+    if (!img.texture || img.placeholder) return nullptr;
+    width = img.width;
+    height = img.height;
+    return img.texture;
+  }
+  std::vector<SDL_Vertex>& batchVertices() override { return vertices; }
+  std::vector<int>& batchIndices() override { return indices; }
+  // Untextured geometry blends as the target draws, which is put back after.
+  bool drawBatch(SDL_Texture* texture, SDL_BlendMode mode) override {
+    plainGeometryTexture(texture);
+    SDL_BlendMode drawMode = SDL_BLENDMODE_NONE;
+    SDL_GetRenderDrawBlendMode(target, &drawMode);
+    if ((texture ? SDL_SetTextureBlendMode(texture, mode) : SDL_SetRenderDrawBlendMode(target, mode)) != 0)
+      return false;
+    flush(texture);
+    if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    else SDL_SetRenderDrawBlendMode(target, drawMode);
+    return true;
+  }
+  const Affine& outputView() const override { return view; }
 
   // Clears the target before the first pixels of a draw, unless they are opaque
   // and cover the whole output anyway (a full-screen background).
@@ -1440,6 +1473,9 @@ struct SceneRenderer::Impl {
       emit(Kind::Progress, n, world, clip);
     } else if (auto* ps = dynamic_cast<eng::ParticleSystem*>(n)) {
       if (ps->isLoaded()) emit(Kind::Particles, n, world, clip);
+    } else if (auto* sk = dynamic_cast<eng::SkeletonAnimation*>(n)) {
+      int handle = sk->isLoaded() ? skeletons.add(*sk, *this, world) : -1;
+      if (handle >= 0) emit(Kind::Skeleton, n, world, clip, handle);
     }
   }
 
@@ -1500,6 +1536,7 @@ struct SceneRenderer::Impl {
         case Kind::Glyph: drawGlyph(c); break;
         case Kind::Progress: drawProgress(c); break;
         case Kind::Particles: drawParticles(c); break;
+        case Kind::Skeleton: skeletons.draw(c.index, *this, c.node->getColor(), c.node->getOpacity()); break;
       }
     }
     SDL_RenderSetClipRect(target, nullptr);
@@ -1525,31 +1562,6 @@ struct SceneRenderer::Impl {
   }
 
   // ---- what a draw would show ----
-
-  struct Hasher {
-    uint64_t h = 1469598103934665603ull;
-    void add(uint64_t v) {
-      h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-      h *= 1099511628211ull;
-    }
-    void add(float f) {
-      uint32_t bits = 0;
-      std::memcpy(&bits, &f, sizeof bits);
-      add(uint64_t(bits));
-    }
-    void add(int v) { add(uint64_t(uint32_t(v))); }
-    void add(bool v) { add(uint64_t(v)); }
-    void add(const std::string& s) { add(fnv1a(s)); }
-    void add(Color3B c) { add(uint64_t(c.r) | uint64_t(c.g) << 8 | uint64_t(c.b) << 16); }
-    void add(const eng::Color4B& c) {
-      add(uint64_t(c.r) | uint64_t(c.g) << 8 | uint64_t(c.b) << 16 | uint64_t(c.a) << 24);
-    }
-    void add(Vec2 v) { add(v.x); add(v.y); }
-    void add(eng::Size s) { add(s.width); add(s.height); }
-    void add(const Affine& m) {
-      for (float f : {m.a, m.b, m.c, m.d, m.tx, m.ty}) add(f);
-    }
-  };
 
   // Everything a command draws from, for telling whether a frame shows anything
   // new. A particle system that is emitting or has particles always does.
@@ -1619,6 +1631,7 @@ struct SceneRenderer::Impl {
         if (ps->isActive() || particles.hasLive(ps)) h.add(++moving);
         break;
       }
+      case Kind::Skeleton: h.add(skeletons.shows(c.index)); break;
     }
   }
 
@@ -1626,6 +1639,7 @@ struct SceneRenderer::Impl {
   bool collect(Node* root) {
     commands.clear();
     clips.clear();
+    skeletons.clear();
     setView();
     if (root) visit(root, Affine{}, -1);
     sortCommands();
@@ -1642,9 +1656,9 @@ struct SceneRenderer::Impl {
       Hasher one;
       fingerprint(one, c);
       one.add(c.node->getLocalZOrder());
-      one.add(c.nameSet);
-      one.add(c.nameFit);
-      one.add(c.nameLine);
+      one.add(c.name.set);
+      one.add(c.name.fit);
+      one.add(c.name.line);
       c.shows = one.h;
       c.bounds = boundsOf(c);
       hash.add(c.shows);
@@ -1740,6 +1754,11 @@ struct SceneRenderer::Impl {
         break;
       }
       case Kind::Particles: return SDL_Rect{0, 0, outW, outH};
+      case Kind::Skeleton: {
+        SDL_Rect r = skeletons.bounds(c.index);
+        if (c.clip >= 0 && !SDL_IntersectRect(&r, &clips[size_t(c.clip)], &r)) r = SDL_Rect{0, 0, 0, 0};
+        return r;
+      }
       default: break;
     }
     SDL_FPoint p[4] = {toPixels(c.world, {local.getMinX(), local.getMinY()}),

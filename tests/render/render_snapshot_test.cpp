@@ -17,27 +17,13 @@
 
 #include "eng/eng.h"
 #include "render/scene_renderer.h"
+#include "render/snapshot_view.h"
 
 namespace fs = std::filesystem;
 using namespace eng;
+using namespace snapshot;
 
 namespace {
-
-constexpr int kFrameW = 400, kFrameH = 300;
-constexpr float kDesignW = 200, kDesignH = 150;
-
-struct Rgb {
-  int r, g, b;
-};
-
-Rgb rgbOf(Color3B c) { return {c.r, c.g, c.b}; }
-const Rgb kBlack{0, 0, 0};
-
-// `c` at alpha (0..255) over `under`.
-Rgb over(Rgb c, int alpha, Rgb under) {
-  auto mix = [alpha](int a, int b) { return (a * alpha + b * (255 - alpha)) / 255; };
-  return {mix(c.r, under.r), mix(c.g, under.g), mix(c.b, under.b)};
-}
 
 // What the inside of `file`'s placeholder shows, drawn at `opacity` over `under`.
 Rgb placeholderOver(const char* file, Rgb under = kBlack, int opacity = 255) {
@@ -228,42 +214,19 @@ const std::vector<Case> kCases = {
 class Snapshot : public ::testing::TestWithParam<size_t> {
  protected:
   void SetUp() override {
-    Director::reset();
-    TextureCache::getInstance()->setAssetDirectory(assets_.dir.string());
-    GLView::setDefaultFrameSize(kFrameW, kFrameH);
-    GLView* view = GLView::create("snapshot");
-    Director::getInstance()->setOpenGLView(view);
-    view->setDesignResolutionSize(kDesignW, kDesignH, ResolutionPolicy::EXACT_FIT);
+    setUpView(assets_.dir.string(), "snapshot");
     scene_ = Scene::create();
     layer_ = Layer::create();
     scene_->addChild(layer_);
   }
-  void TearDown() override {
-    Director::reset();
-    TextureCache::getInstance()->setAssetDirectory(SURGERY_ASSET_DIR);
-  }
+  void TearDown() override { tearDownView(); }
 
   // Runs a few frames so the scene is on (and emitters have emitted), snapshots
   // it and reads the PNG back.
   SDL_Surface* shoot() {
     Director::getInstance()->runWithScene(scene_);
     for (int i = 0; i < 3; ++i) Director::getInstance()->mainLoop(1.f / 60);
-    std::string path = (assets_.dir / "shot.png").string(), error;
-    // SNAPSHOT_KEEP=FILE.png keeps the picture, to be looked at.
-    if (const char* keep = std::getenv("SNAPSHOT_KEEP")) path = keep;
-    EXPECT_TRUE(render::writeSnapshot(path, kFrameW, kFrameH, error)) << error;
-    SDL_Surface* raw = IMG_Load(path.c_str());
-    if (!raw) return nullptr;
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(raw);
-    return rgba;
-  }
-
-  static Rgb pixel(SDL_Surface* s, Vec2 design) {
-    Vec2 f = Director::getInstance()->getOpenGLView()->designToFrame(design);
-    int x = std::clamp(int(f.x), 0, s->w - 1), y = std::clamp(int(f.y), 0, s->h - 1);
-    const uint8_t* p = static_cast<const uint8_t*>(s->pixels) + y * s->pitch + x * 4;
-    return {p[0], p[1], p[2]};
+    return snapshotOf((assets_.dir / "shot.png").string());
   }
 
   static Assets assets_;
@@ -337,18 +300,6 @@ PixelBox pixelsOf(Rect r) {
   GLView* view = Director::getInstance()->getOpenGLView();
   Vec2 a = view->designToFrame({r.getMinX(), r.getMaxY()}), b = view->designToFrame({r.getMaxX(), r.getMinY()});
   return {int(std::floor(a.x)), int(std::floor(a.y)), int(std::ceil(b.x)), int(std::ceil(b.y))};
-}
-
-Rgb at(SDL_Surface* s, int x, int y) {
-  x = std::clamp(x, 0, s->w - 1);
-  y = std::clamp(y, 0, s->h - 1);
-  const uint8_t* p = static_cast<const uint8_t*>(s->pixels) + y * s->pitch + x * 4;
-  return {p[0], p[1], p[2]};
-}
-
-bool near(Rgb a, Rgb b, int tolerance) {
-  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
-         std::abs(a.b - b.b) <= tolerance;
 }
 
 // The bounding box of the pixels of `box` for which `pick` holds; empty (x1 <=
@@ -611,34 +562,12 @@ TEST_F(Snapshot, PartialDrawsAddUpToAWholeDraw) {
   layer_->addChild(count);
   Director::getInstance()->runWithScene(scene_);
 
-  auto canvas = [] { return SDL_CreateRGBSurfaceWithFormat(0, kFrameW, kFrameH, 32, SDL_PIXELFORMAT_RGBA32); };
-  SDL_Surface* kept = canvas();
-  SDL_Renderer* keptTarget = SDL_CreateSoftwareRenderer(kept);
-  int drawn = 0;
-  {
-    render::SceneRenderer renderer(keptTarget);
-    for (int frame = 0; frame < 40; ++frame) {
-      Director::getInstance()->mainLoop(1.f / 60);
-      count->setString(std::to_string(frame / 4));
-      if (frame == 20) gone->setVisible(false);
-      drawn += renderer.draw();
-    }
-  }
-  EXPECT_LT(drawn, 40) << "frames after the actions ended show nothing new";
-  SDL_Surface* whole = canvas();
-  SDL_Renderer* wholeTarget = SDL_CreateSoftwareRenderer(whole);
-  {
-    render::SceneRenderer renderer(wholeTarget);
-    renderer.draw();
-  }
-  int differ = 0;
-  for (int y = 0; y < kFrameH; ++y)
-    for (int x = 0; x < kFrameW; ++x) differ += !near(at(kept, x, y), at(whole, x, y), 8);
-  EXPECT_LE(differ, 0) << "pixels where the partial draws and the whole draw disagree";
-  SDL_DestroyRenderer(keptTarget);
-  SDL_DestroyRenderer(wholeTarget);
-  SDL_FreeSurface(kept);
-  SDL_FreeSurface(whole);
+  FrameByFrame run = drawFrameByFrame(40, [&](int frame) {
+    count->setString(std::to_string(frame / 4));
+    if (frame == 20) gone->setVisible(false);
+  });
+  EXPECT_LT(run.drawn, 40) << "frames after the actions ended show nothing new";
+  EXPECT_LE(run.differ, 0) << "pixels where the partial draws and the whole draw disagree";
 }
 
 }  // namespace

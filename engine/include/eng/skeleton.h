@@ -17,7 +17,7 @@
 
 namespace eng {
 
-struct SkeletonData;  // what a file describes; shared by nothing, owned by its node
+struct SkeletonData;  // what a file describes and its pose's working state; owned by its node
 
 enum class SkeletonBlend : uint8_t { Normal, Additive, Multiply, Screen };
 
@@ -52,7 +52,8 @@ struct SkeletonPiece {
   SkeletonBlend blend = SkeletonBlend::Normal;
   float r = 1, g = 1, b = 1, a = 1;  // slot colour times attachment colour
   uint32_t firstVertex = 0, vertexCount = 0;      // into getVertices()/getUVs(), in pairs
-  uint32_t firstIndex = 0, indexCount = 0;        // into getIndices(), three per triangle
+  uint32_t firstIndex = 0, indexCount = 0;        // into getIndices(), three per triangle,
+                                                  // each counted from firstVertex
 };
 
 struct SkeletonTrack {
@@ -109,7 +110,8 @@ class SkeletonAnimation : public Node {
   SkeletonAnimation();
 
  private:
-  void pose();
+  void applyTracks();  // bones, draw order, slot attachments and colours from the tracks
+  void pose();         // the pieces of the current pose
 
   std::string jsonFile_, atlasFile_;
   bool loaded_ = false;

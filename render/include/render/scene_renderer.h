@@ -7,9 +7,10 @@
 // their image, colour layers, labels (TrueType text, outline, bold; the named
 // font from the asset folder, else the installed face of its family, else
 // DejaVu), bar and radial progress timers,
-// particle systems (simulated here from their settings), and scroll views clip
+// particle systems (simulated here from their settings), skeletons (their
+// posed attachments, render/src/skeleton_draw.h), and scroll views clip
 // their content to their rectangle. Each node draws at its own opacity and
-// colour (the engine keeps no cascading). Skeletons and web views draw nothing.
+// colour (the engine keeps no cascading). Web views draw nothing.
 //
 // An image found in the asset folder is drawn from its PNG; one that is not, or
 // whose header declares more than an image may cost (render/src/asset_guard.h),
@@ -41,8 +42,10 @@ namespace render {
 eng::Color3B placeholderColor(const std::string& file);
 
 // A placeholder's fill is this translucent (0..255), so that what it covers
-// shows; its outline is opaque and its name is written along its top edge.
+// shows; its outline is opaque, kPlaceholderEdge units wide, and its name is
+// written along its top edge.
 constexpr int kPlaceholderFillAlpha = 128;
+constexpr float kPlaceholderEdge = 2;
 
 // The fallback text faces (regular, bold).
 const char* fallbackFontPath(bool bold);
