@@ -89,7 +89,8 @@ namespace {
 
 // libpng's messages go to the log, not to standard error: an error ends the
 // decoding (libpng jumps back to its setjmp) and is said by the caller, each
-// warning is said once per file and text.
+// warning is said once per file and text. What comes before the image's rows
+// (the header, side chunks) the engine's header read has already said.
 struct PngContext {
   const std::string* path;
   char error[200];
@@ -106,6 +107,7 @@ void pngError(png_structp png, png_const_charp message) {
 
 void pngWarning(png_structp png, png_const_charp message) {
   auto* c = static_cast<PngContext*>(png_get_error_ptr(png));
+  if (!c->surface) return;
   std::string text = message ? message : "";
   if (firstMention("pngwarning:" + *c->path + ":" + text))
     eng::logLine(eng::LogLevel::Warn, "render", "image " + *c->path + ": " + text);

@@ -572,8 +572,11 @@ struct SceneRenderer::Impl {
       return it->second;
     }
     Image img;
+    // Only a file whose header the engine read is decoded: one it refused (and
+    // said why) is drawn as the placeholder of the size the image has without it.
     std::string path = assetFile(file, "render");
-    if (!path.empty()) img = fromSurface(loadPng(path));
+    if (!path.empty() && eng::TextureCache::getInstance()->sizeFile(file) == path)
+      img = fromSurface(loadPng(path));
     if (!img.texture) img = placeholder(file);
     return images.emplace(file, img).first->second;
   }
