@@ -19,8 +19,9 @@ namespace render {
 constexpr size_t kPictureBudget = size_t(16) << 20;
 
 // The bytes of decoded PNGs kept that no renderer holds, for the next renderer
-// to ask for (a snapshot's, made and ended each time).
-constexpr size_t kIdleDecodedBudget = size_t(32) << 20;
+// to ask for (a snapshot's, made and ended each time); a window holds what its
+// scene shows itself.
+constexpr size_t kIdleDecodedBudget = size_t(8) << 20;
 
 // The bytes of a picture of w x h pixels, 4 a pixel.
 inline size_t pictureBytes(int w, int h) { return w > 0 && h > 0 ? size_t(w) * size_t(h) * 4 : 0; }
