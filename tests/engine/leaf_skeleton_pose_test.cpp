@@ -14,6 +14,7 @@
 #include "eng/log.h"
 #include "eng/scene.h"
 #include "eng/skeleton.h"
+#include "skeleton_fixture.h"
 
 namespace fs = std::filesystem;
 using eng::SkeletonAnimation;
@@ -180,26 +181,17 @@ json fixture(Form form) {
 constexpr float kTol = 1e-4f;
 const float kDeg = float(M_PI / 180);
 
-struct Files {
-  fs::path dir;
-  std::string json, atlas;
-};
-
-class SkeletonPose : public ::testing::TestWithParam<Form> {
+class SkeletonPose : public skeletontest::RunningScene<::testing::TestWithParam<Form>> {
  protected:
   void SetUp() override {
-    eng::Director::reset();
-    director_ = eng::Director::getInstance();
-    scene_ = eng::Scene::create();
-    director_->runWithScene(scene_);
-    frame();  // the scene starts running
+    RunningScene::SetUp();
     dir_ = fs::temp_directory_path() / ("skeleton-pose-" + std::to_string(::getpid()));
     fs::create_directories(dir_);
     std::ofstream(dir_ / "fixture.json") << fixture(GetParam()).dump(1);
     std::ofstream(dir_ / "fixture.atlas") << (GetParam() == Form::V4 ? kAtlas4 : kAtlas3);
   }
   void TearDown() override {
-    eng::Director::reset();
+    RunningScene::TearDown();
     fs::remove_all(dir_);
   }
   SkeletonAnimation* load(float scale = 1.f) {
@@ -215,10 +207,6 @@ class SkeletonPose : public ::testing::TestWithParam<Form> {
     sk->update(seconds);
     return sk;
   }
-  void frame() { director_->mainLoop(1.f / 60); }
-
-  eng::Director* director_ = nullptr;
-  eng::Scene* scene_ = nullptr;
   fs::path dir_;
 };
 

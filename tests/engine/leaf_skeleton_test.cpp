@@ -11,6 +11,7 @@
 #include "eng/log.h"
 #include "eng/scene.h"
 #include "eng/skeleton.h"
+#include "skeleton_fixture.h"
 
 namespace fs = std::filesystem;
 using eng::SkeletonAnimation;
@@ -27,21 +28,7 @@ int skeletonLines(const eng::LogCapture& cap) {
   return n;
 }
 
-class Skeletons : public ::testing::Test {
- protected:
-  void SetUp() override {
-    eng::Director::reset();
-    director_ = eng::Director::getInstance();
-    scene_ = eng::Scene::create();
-    director_->runWithScene(scene_);
-    frame();
-  }
-  void TearDown() override { eng::Director::reset(); }
-  void frame() { director_->mainLoop(1.f / 60); }
-
-  eng::Director* director_ = nullptr;
-  eng::Scene* scene_ = nullptr;
-};
+using Skeletons = skeletontest::RunningScene<>;
 
 TEST_F(Skeletons, SlotsComeInFileOrderWithBonesAttachmentsAndColours) {
   auto* sk = SkeletonAnimation::createWithJsonFile(kJson, kAtlas, 0.5f);
