@@ -78,14 +78,14 @@ bool checkDataDir(const std::string& dir, std::string& error) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec || !fs::is_directory(dir, ec)) {
-    error = "--data folder " + dir + " cannot be created" + (ec ? ": " + ec.message() : "");
+    error = "--data folder " + shownToken(dir) + " cannot be created" + (ec ? ": " + ec.message() : "");
     return false;
   }
   // A probe file is the only sure test (permissions, read-only mounts, ACLs).
   std::string probe = (fs::path(dir) / (".write-test-" + std::to_string(::getpid()))).string();
   int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
-    error = "--data folder " + dir + " is not writable: " + std::strerror(errno);
+    error = "--data folder " + shownToken(dir) + " is not writable: " + std::strerror(errno);
     return false;
   }
   ::close(fd);
@@ -165,7 +165,9 @@ int runHost(const std::vector<std::string>& args, const GameHooks& hooks, uint64
   {
     std::error_code ec;
     if (!std::filesystem::is_directory(options.assetDir, ec)) {
-      std::fprintf(stderr, "surgery: --assets folder %s does not exist\n", options.assetDir.c_str());
+      const bool there = std::filesystem::exists(options.assetDir, ec);
+      std::fprintf(stderr, "surgery: --assets folder %s %s\n", shownToken(options.assetDir).c_str(),
+                   there ? "is not a folder" : "does not exist");
       return 2;
     }
   }
@@ -244,6 +246,12 @@ int runHost(const std::vector<std::string>& args, const GameHooks& hooks, uint64
                    runner.failures() == 1 ? "" : "s");
   }
 
+  if (output) {
+    if (std::string why = output->failure(); !why.empty()) {
+      std::fprintf(stderr, "surgery: %s\n", why.c_str());
+      status = std::max(status, 1);
+    }
+  }
   output.reset();
   // A clean exit: the store keeps every write, then the scenes go (the second
   // close keeps what their teardown may still store).

@@ -26,6 +26,9 @@ class Output {
   // True when there is a window to play in: the run goes on after its script
   // until the window is closed or the game ends the program.
   virtual bool interactive() const { return false; }
+  // What ended the run though no check failed (the display lost), in one line;
+  // empty when nothing did. Such a run exits 1.
+  virtual std::string failure() const { return {}; }
 };
 
 // Makes the output for a run's options; nullptr (or no factory) means headless.

@@ -1,17 +1,18 @@
 #include "runner.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <sstream>
 #include <thread>
 
 #include "dump.h"
+#include "end_request.h"
 #include "eng/audio.h"
 #include "eng/director.h"
+#include "eng/file.h"
 #include "eng/java.h"
 #include "eng/log.h"
 #include "eng/node.h"
@@ -101,6 +102,13 @@ void Runner::frame() {
   ++frames_;
   if (output_) output_->afterFrame();
   if (storeWatch_) storeWatch_->check();
+  if (int sig = endRequest(); sig != 0 && !endRequested_) {
+    endRequested_ = true;
+    // Asked from outside (a kill, the terminal closed): the run ends as on a
+    // window's close, through the host's normal end, which flushes the store.
+    eng::trace("host", std::string(endRequestName(sig)) + ": the game leaves as on a close");
+    d->end();
+  }
   if (paced_) {
     // The host's only wall-clock read: the game itself sees nothing but dt.
     auto due = paceStart_ +
@@ -331,15 +339,13 @@ void Runner::dump(const Command& c) {
       fail(c.line, "dump could not write to standard output", {false, "a written dump", "an error"});
     return;
   }
-  errno = 0;
-  std::ofstream out(c.name(), std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();  // a full disk may only show when the last block is written
-  // The stream keeps no error of its own; the failed call's is in errno.
-  const int err = errno;
-  if (!out)
-    fail(c.line, "dump could not write " + c.name(),
-         {false, "a written file", err ? std::strerror(err) : std::string("an error")});
+  // The earlier file, if any, is replaced only by a dump written whole.
+  std::error_code ec;
+  const bool earlier = std::filesystem::is_regular_file(c.name(), ec);
+  eng::FileWriteError failure;
+  if (!eng::replaceFile(c.name(), text, failure))
+    fail(c.line, "dump could not write " + c.name() + (earlier ? "; the earlier file is kept whole" : ""),
+         {false, "a written file", failure.why});
 }
 
 void Runner::snapshot(const Command& c) {

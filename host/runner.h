@@ -113,6 +113,8 @@ class Runner {
   std::map<std::string, JavaSeen> javaSeen_;
   int failures_ = 0;
   bool stop_ = false;
+  // A termination request has ended the run.
+  bool endRequested_ = false;
   StoreWatch* storeWatch_ = nullptr;
   bool paced_ = false;
   // When pacing began, and the frames run before it.

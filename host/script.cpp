@@ -1,6 +1,7 @@
 #include "script.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -54,13 +55,45 @@ bool parseLong(const std::string& s, long& out) {
   return true;
 }
 
-bool parseDouble(const std::string& s, double& out) {
-  if (!plainDecimal(s, false)) return false;
+namespace {
+
+// `s` without a leading sign, in lower case.
+std::string unsignedLower(const std::string& s) {
+  size_t i = !s.empty() && (s[0] == '-' || s[0] == '+') ? 1 : 0;
+  std::string word;
+  for (; i < s.size(); ++i) word += char(std::tolower(static_cast<unsigned char>(s[i])));
+  return word;
+}
+
+// "inf", "-Infinity", ...: what strtod would take for an endless number.
+bool spellsInfinity(const std::string& s) {
+  const std::string word = unsignedLower(s);
+  return word == "inf" || word == "infinity";
+}
+
+// A token written as a number of some kind ("1e-400", "0x10", "+5", "inf",
+// "nan"), taken or not: a word is no attempt at one.
+bool meantAsNumber(const std::string& s) {
+  const std::string word = unsignedLower(s);
+  return spellsInfinity(s) || word == "nan" || (!word.empty() && (isDigit(word[0]) || word[0] == '.'));
+}
+
+}  // namespace
+
+const char* notANumberBecause(const std::string& s) {
+  if (!plainDecimal(s, false)) return spellsInfinity(s) ? "is not a finite number" : "is not a number";
   errno = 0;
-  char* end = nullptr;
-  double v = std::strtod(s.c_str(), &end);
-  if (errno != 0 || end != s.c_str() + s.size() || !std::isfinite(v)) return false;
-  out = v;
+  double v = std::strtod(s.c_str(), nullptr);
+  // A decimal past what a double holds: beyond its largest value, or so near 0
+  // that it would be held inexactly (denormal) or as 0 itself.
+  if (errno == ERANGE || !std::isfinite(v))
+    return std::isfinite(v) ? "is out of range (too near 0 to be held)" : "is out of range (too large)";
+  return nullptr;
+}
+
+bool parseDouble(const std::string& s, double& out) {
+  if (notANumberBecause(s)) return false;
+  out = std::strtod(s.c_str(), nullptr);
   return true;
 }
 
@@ -144,8 +177,9 @@ struct Parser {
 
   bool number(size_t i, const char* what, double& out) {
     if (i >= t.size()) return fail("missing " + std::string(what));
-    if (!parseDouble(t[i], out)) return fail(std::string(what) + " " + shownToken(t[i]) + " is not a number");
-    return true;
+    if (const char* why = notANumberBecause(t[i]))
+      return fail(std::string(what) + " " + shownToken(t[i]) + " " + why);
+    return parseDouble(t[i], out);
   }
 
   bool whole(size_t i, const char* what, long& out, long min) {
@@ -402,18 +436,21 @@ struct Parser {
       c.op = w == "until" ? Op::Until : Op::Expect;
       size_t end = t.size();
       if (c.op == Op::Until && end > 2) {
-        double timeout = 0;
-        if (parseDouble(t[end - 1], timeout)) {
-          // A trailing number is the time-out when what precedes it is a whole
-          // condition; otherwise it belongs to the condition.
-          Parser probe{t, {}};
-          Condition tmp;
-          if (probe.condition(1, end - 1, tmp)) {
+        // A trailing number is the time-out when what precedes it is a whole
+        // condition; otherwise it belongs to the condition. A trailing token
+        // that no condition takes after a whole one was meant as the time-out.
+        Parser probe{t, {}};
+        Condition tmp;
+        if (probe.condition(1, end - 1, tmp)) {
+          double timeout = 0;
+          if (parseDouble(t[end - 1], timeout)) {
             if (timeout <= 0) return fail("time-out must be positive");
             if (!fitsFrameCounter(timeout))
               return fail("time-out " + shownToken(t[end - 1]) + " is too long a time");
             c.texts().timeout = timeout;
             --end;
+          } else if (Parser full{t, {}}; meantAsNumber(t[end - 1]) && !full.condition(1, end, tmp)) {
+            return fail("time-out " + shownToken(t[end - 1]) + " " + notANumberBecause(t[end - 1]));
           }
         }
       }

@@ -169,6 +169,9 @@ std::string parseScript(const std::string& text, Script& out);
 // signs other than '-', hexadecimal, infinities or NaN).
 bool parseLong(const std::string& s, long& out);
 bool parseDouble(const std::string& s, double& out);
+// Why parseDouble refuses `s`, to follow the token in a message ("is not a
+// number", "is not a finite number", "is out of range (...)"); null when it takes it.
+const char* notANumberBecause(const std::string& s);
 // True when that many seconds of game time can be counted in frames.
 bool fitsFrameCounter(double seconds);
 // A token as messages show it: in single quotes, at most 80 characters,

@@ -48,6 +48,8 @@ class SdlOutput : public Output {
 
   bool interactive() const override { return window_ != nullptr; }
 
+  std::string failure() const override { return window_ ? window_->displayLost() : std::string(); }
+
  private:
   int width_, height_;
   std::unique_ptr<render::GameWindow> window_;

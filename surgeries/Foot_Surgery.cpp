@@ -127,7 +127,7 @@ bool Foot_Surgery::init() {
   stepNo = Arriving;
   for (const char* effect : {"tool_aayu.mp3", "tool_comesin-1.mp3", "cotton_rubbing_sd.mp3", "drop2.mp3",
                              "taka_levena.mp3", "jump_once.mp3", "welding.mp3", "particalssound2_FINAL.mp3",
-                             "oh_no.mp3", "Pen.mp3"}) {
+                             "oh_no.mp3", "Pen.mp3", "Pen.mp3"}) {
     eng::AudioEngine::getInstance()->preloadEffect(effect);
   }
   return true;

@@ -32,6 +32,9 @@ struct AudioState {
   std::vector<Effect> effects;  // effects[i] has id idBase + i
   unsigned idBase = 1;          // id of effects[0]
   std::vector<unsigned> live;   // playing or paused, in play order
+  // One entry per name, in the order of its first preload: a name preloaded
+  // again is the same effect. A game names a few dozen, so a look along the
+  // list costs less than a set beside it.
   std::vector<std::string> preloaded;
   std::string musicFile;
   bool musicLoaded = false;  // a track is set (playing or paused)
@@ -81,7 +84,8 @@ void AudioEngine::reset() {
 }
 
 void AudioEngine::preloadEffect(const std::string& file) {
-  state().preloaded.push_back(file);
+  auto& p = state().preloaded;
+  if (std::find(p.begin(), p.end(), file) == p.end()) p.push_back(file);
   trace("audio", "preload " + file);
 }
 

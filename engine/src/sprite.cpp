@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -36,11 +37,13 @@ namespace {
 enum class PngResult { Ok, NotPng, Broken };
 
 // What libpng says while reading a header goes to the log, not to standard
-// error: an error ends the read (libpng jumps back to its setjmp) and is kept
-// for the caller's line, a warning is a line of its own.
+// error, and is kept for the caller: an error ends the read (libpng jumps back
+// to its setjmp) and is the reason of the file's one line; the warnings before
+// it (a bad bit depth, a side past the limit) are the details of that line, or
+// lines of their own when the header is read.
 struct PngSays {
-  const char* path;
   char error[200];
+  char warnings[400];  // "; "-separated
 };
 
 void pngError(png_structp png, png_const_charp message) {
@@ -51,7 +54,9 @@ void pngError(png_structp png, png_const_charp message) {
 
 void pngWarning(png_structp png, png_const_charp message) {
   auto* says = static_cast<PngSays*>(png_get_error_ptr(png));
-  logLine(LogLevel::Warn, "texture", std::string("image ") + says->path + ": " + (message ? message : ""));
+  size_t used = std::strlen(says->warnings);
+  std::snprintf(says->warnings + used, sizeof says->warnings - used, "%s%s", used ? "; " : "",
+                message ? message : "");
 }
 
 // Reads only the header chunk. Kept free of C++ objects with destructors:
@@ -82,6 +87,9 @@ PngResult readPngSize(const char* path, unsigned& width, unsigned& height, PngSa
   }
   png_init_io(png, fp);
   png_set_sig_bytes(png, sizeof sig);
+  // Every side a PNG can declare is read, so that the size check below says
+  // the size, whatever it is.
+  png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
   png_read_info(png, info);
   width = png_get_image_width(png, info);
   height = png_get_image_height(png, info);
@@ -115,6 +123,7 @@ bool parseSize(std::string_view field, float& out) {
 struct CacheEntry {
   Size size;
   bool known = false;
+  std::string file;  // the file whose header gave the size, else ""
 };
 
 struct TextureState {
@@ -152,23 +161,35 @@ CacheEntry lookUp(const std::string& file) {
   std::string path = findAssetFile(file);
   if (!path.empty()) {
     unsigned w = 0, h = 0;
-    PngSays says{path.c_str(), {}};
+    PngSays says{};
     PngResult r = readPngSize(path.c_str(), w, h, says);
-    if (r == PngResult::Ok) return {Size(float(w), float(h)), true};
-    logLine(LogLevel::Warn, "texture",
-            "unreadable image " + path + (r == PngResult::NotPng ? " (not a PNG)" : "") +
-                (says.error[0] ? std::string(": ") + says.error : std::string()));
+    if (r == PngResult::Ok) {
+      if (says.warnings[0]) logLine(LogLevel::Warn, "texture", "image " + path + ": " + says.warnings);
+      // As large as the size tables allow; a larger header is a broken or hostile
+      // file, and the image keeps the size it has without it.
+      if (float(w) <= TextureCache::kLargestTableSide && float(h) <= TextureCache::kLargestTableSide)
+        return {Size(float(w), float(h)), true, path};
+      logLine(LogLevel::Warn, "texture",
+              "refused image " + path + ": its header says " + std::to_string(w) + " x " + std::to_string(h) +
+                  " pixels, more than " + std::to_string(int(TextureCache::kLargestTableSide)) + " a side");
+    } else {
+      std::string why = says.error;
+      if (says.warnings[0]) why += why.empty() ? says.warnings : std::string(" (") + says.warnings + ")";
+      logLine(LogLevel::Warn, "texture",
+              "unreadable image " + path + (r == PngResult::NotPng ? " (not a PNG)" : "") +
+                  (why.empty() ? std::string() : ": " + why));
+    }
   }
   ensureTablesLoaded();
   auto it = st.table.find(file);
-  if (it != st.table.end()) return {it->second, true};
+  if (it != st.table.end()) return {it->second, true, {}};
   // Once per name: the answer is cached with the entry, so the line comes again
   // only after the cache is emptied.
   logLine(LogLevel::Warn, "texture",
           "no size for image " + file + " (no file, no line in a size table): drawn at " +
               std::to_string(int(TextureCache::kDefaultSize.width)) + " x " +
               std::to_string(int(TextureCache::kDefaultSize.height)));
-  return {TextureCache::kDefaultSize, false};
+  return {TextureCache::kDefaultSize, false, {}};
 }
 
 const CacheEntry& entryFor(const std::string& file) {
@@ -251,6 +272,8 @@ bool TextureCache::loadSizeTable(const std::string& path) {
 Size TextureCache::imageSize(const std::string& file) { return entryFor(file).size; }
 
 bool TextureCache::isKnown(const std::string& file) { return entryFor(file).known; }
+
+const std::string& TextureCache::sizeFile(const std::string& file) { return entryFor(file).file; }
 
 std::string TextureCache::fullPathForFile(const std::string& name) const {
   return findAssetFile(name);

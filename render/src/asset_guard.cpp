@@ -14,6 +14,7 @@
 
 #include "eng/log.h"
 #include "eng/sprite.h"
+#include "picture_budget.h"
 
 namespace render {
 
@@ -89,7 +90,8 @@ namespace {
 
 // libpng's messages go to the log, not to standard error: an error ends the
 // decoding (libpng jumps back to its setjmp) and is said by the caller, each
-// warning is said once per file and text.
+// warning is said once per file and text. What comes before the image's rows
+// (the header, side chunks) the engine's header read has already said.
 struct PngContext {
   const std::string* path;
   char error[200];
@@ -106,6 +108,7 @@ void pngError(png_structp png, png_const_charp message) {
 
 void pngWarning(png_structp png, png_const_charp message) {
   auto* c = static_cast<PngContext*>(png_get_error_ptr(png));
+  if (!c->surface) return;
   std::string text = message ? message : "";
   if (firstMention("pngwarning:" + *c->path + ":" + text))
     eng::logLine(eng::LogLevel::Warn, "render", "image " + *c->path + ": " + text);
@@ -173,26 +176,57 @@ SDL_Surface* decodeRows(std::FILE* f, PngContext& context) {
   return context.surface;
 }
 
-// Each file is decoded once per run, whatever renderers (a window, each
-// snapshot) ask for it; a file that could not be decoded is not tried again.
-// The surfaces are shared by their reference count and kept for the run.
-std::unordered_map<std::string, SDL_Surface*>& decoded() {
-  static auto* files = new std::unordered_map<std::string, SDL_Surface*>();
-  return *files;
+// A file is decoded once while some renderer (a window, a snapshot) holds its
+// surface, and kept a while after, within kIdleDecodedBudget, for the next to
+// ask; a file that could not be decoded is not tried again. The surfaces are
+// shared by their reference count, this store holding one.
+struct Decoded {
+  SDL_Surface* surface = nullptr;  // nullptr: could not be decoded
+  uint64_t lastAsked = 0;
+};
+
+struct DecodedFiles {
+  std::unordered_map<std::string, Decoded> files;
+  uint64_t asks = 0;
+};
+
+DecodedFiles& decoded() {
+  static auto* store = new DecodedFiles();
+  return *store;
 }
+
+// Held by the store alone.
+bool idle(const Decoded& d) { return d.surface && d.surface->refcount == 1; }
 
 }  // namespace
 
 SDL_Surface* loadPng(const std::string& path) {
-  auto& files = decoded();
-  if (auto it = files.find(path); it != files.end()) {
-    if (it->second) ++it->second->refcount;
-    return it->second;
+  DecodedFiles& store = decoded();
+  ++store.asks;
+  if (auto it = store.files.find(path); it != store.files.end()) {
+    it->second.lastAsked = store.asks;
+    if (it->second.surface) ++it->second.surface->refcount;
+    return it->second.surface;
   }
   SDL_Surface* s = decodePng(path);
-  files.emplace(path, s);
+  store.files.emplace(path, Decoded{s, store.asks});
   if (s) ++s->refcount;
+  releaseIdlePngs();
   return s;
+}
+
+void releaseIdlePngs() {
+  DecodedFiles& store = decoded();
+  size_t idleBytes = 0;
+  for (const auto& [path, d] : store.files)
+    if (idle(d)) idleBytes += pictureBytes(d.surface->w, d.surface->h);
+  dropLeastRecent(
+      store.files, kIdleDecodedBudget, idleBytes, idle, [](const Decoded& d) { return d.lastAsked; },
+      [](const std::string&, Decoded& d) {
+        size_t bytes = pictureBytes(d.surface->w, d.surface->h);
+        SDL_FreeSurface(d.surface);
+        return bytes;
+      });
 }
 
 SDL_Surface* decodePng(const std::string& path) {

@@ -40,9 +40,13 @@ bool affordableImage(long width, long height);
 // inflated, and libpng's warnings go to the log.
 SDL_Surface* decodePng(const std::string& path);
 
-// decodePng's answer for `path`, decoded once per run: the surface is shared
-// (freeing it releases the caller's reference), nullptr again for a file that
-// could not be decoded.
+// decodePng's answer for `path`, decoded once while it is held and kept a
+// while after: the surface is shared (freeing it releases the caller's
+// reference), nullptr again for a file that could not be decoded.
 SDL_Surface* loadPng(const std::string& path);
+
+// Frees the decoded files no caller holds any more past kIdleDecodedBudget,
+// those asked for least recently first (after a renderer let go of pictures).
+void releaseIdlePngs();
 
 }  // namespace render

@@ -1,9 +1,6 @@
 // Writes a picture as a PNG file so that a failure is reported and leaves no
-// broken file. The PNG is made in memory, written to a temporary file beside the
-// destination, flushed to the disk and then renamed into place: a full disk, a
-// size limit or a write error leaves the destination as it was. A destination
-// that is no regular file (a device such as /dev/full, or a FIFO, also through a
-// link) cannot be renamed over and is written in place, its errors reported.
+// broken file: the PNG is made in memory and replaces the destination as a whole
+// (eng/file.h), so a full disk, a size limit or a write error leaves it as it was.
 #pragma once
 
 #include <string>

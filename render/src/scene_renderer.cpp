@@ -9,9 +9,11 @@
 // into a kept copy of the texture once they hold for two draws. Turned images,
 // pies, particles and skeletons (render/src/skeleton_draw.h) are SDL geometry.
 //
-// Textures (images, placeholders, text) are made on first use and kept for the
-// renderer's life; text is re-rendered only when a label's text or look changes.
-// A steady frame of an unchanged scene allocates nothing here.
+// Textures (images, placeholders, text) are made on first use and kept while
+// they are used: a label's text while the label is drawn (re-rendered only when
+// its text or look changes), the pictures within a budget of bytes, those
+// least recently in a draw list let go first (picture_budget.h). A steady frame
+// of an unchanged scene allocates nothing here.
 #include "render/scene_renderer.h"
 
 #include <SDL.h>
@@ -39,6 +41,7 @@
 #include "draw_hash.h"
 #include "font_lookup.h"
 #include "particles.h"
+#include "picture_budget.h"
 #include "png_file.h"
 #include "sdl_libs.h"
 #include "skeleton_draw.h"
@@ -112,7 +115,16 @@ struct Image {
   SDL_Surface* pixels = nullptr;
   SDL_Surface* blackPixels = nullptr;
   std::vector<Variant> variants;
+  uint64_t lastUsed = 0;  // the last draw list that showed it (SceneRenderer::Impl::useNo)
 };
+
+// The bytes of an image's textures and pixels.
+size_t bytesOf(const Image& img) {
+  size_t pictures = (img.texture != nullptr) + (img.overBlack != nullptr) + (img.pixels != nullptr) +
+                    (img.blackPixels != nullptr);
+  for (const Variant& v : img.variants) pictures += v.texture != nullptr;
+  return pictures * pictureBytes(img.width, img.height);
+}
 
 struct Font {
   std::string path;
@@ -318,6 +330,9 @@ struct SceneRenderer::Impl : SkeletonHost {
   Affine view;       // design units -> output pixels
   float pixelsPerUnit = 1;
   uint64_t drawNo = 0;
+  uint64_t useNo = 0;          // draw lists collected, each stamping the images it shows
+  uint64_t roomMadeFor = 0;    // the draw list that last made room for its new images
+  bool picturesMade = false;   // an image or variant was made since the budget was kept
   int drawCalls = 0;
   // Every quad as blended geometry, as this renderer first drew (benchmarks).
   bool geometryOnly = false;
@@ -368,6 +383,7 @@ struct SceneRenderer::Impl : SkeletonHost {
 
   ~Impl() {
     for (auto& [name, img] : images) destroy(img);
+    releaseIdlePngs();
     forgetNames();
     for (auto& [node, t] : labels) destroyText(t);
     for (Font& f : fonts)
@@ -427,6 +443,7 @@ struct SceneRenderer::Impl : SkeletonHost {
         if (SDL_Surface* t = tinted(source, color)) {
           v.texture = makeTexture(t, black || (img.opaque && color.a == 255));
           SDL_FreeSurface(t);
+          picturesMade = true;
         }
       }
       v.lastUsed = drawNo;
@@ -557,17 +574,80 @@ struct SceneRenderer::Impl : SkeletonHost {
   Image& image(const std::string& file) {
     auto it = images.find(file);
     if (it != images.end()) {
+      it->second.lastUsed = useNo;
       // Placeholders follow the output's scale (a window resized).
       if (!it->second.placeholder || it->second.madeFor == pixelsPerUnit) return it->second;
       destroy(it->second);
       it->second = placeholder(file);
+      it->second.lastUsed = useNo;
+      picturesMade = true;
       return it->second;
     }
+    makeRoom();
     Image img;
+    // Only a file whose header the engine read is decoded: one it refused (and
+    // said why) is drawn as the placeholder of the size the image has without it.
     std::string path = assetFile(file, "render");
-    if (!path.empty()) img = fromSurface(loadPng(path));
+    if (!path.empty() && eng::TextureCache::getInstance()->sizeFile(file) == path)
+      img = fromSurface(loadPng(path));
     if (!img.texture) img = placeholder(file);
+    img.lastUsed = useNo;
+    picturesMade = true;
     return images.emplace(file, img).first->second;
+  }
+
+  // The image file a command shows, or nullptr.
+  static const std::string* shownFile(const Command& c) {
+    if (c.kind == Kind::Image) {
+      if (auto* s = dynamic_cast<const eng::Sprite*>(c.node)) return &s->getTextureFile();
+      if (auto* b = dynamic_cast<const eng::ui::Button*>(c.node)) return &b->getCurrentImage();
+    } else if (c.kind == Kind::Progress) {
+      if (const eng::Sprite* s = static_cast<const eng::ProgressTimer*>(c.node)->getSprite())
+        return &s->getTextureFile();
+    }
+    return nullptr;
+  }
+
+  // Before the first image a draw list makes, the images the list shows are
+  // marked used and those it does not let go past the budget, so that a new
+  // scene's pictures replace the last one's rather than join them.
+  void makeRoom() {
+    if (roomMadeFor == useNo) return;
+    roomMadeFor = useNo;
+    for (const Command& c : commands)
+      if (const std::string* file = shownFile(c))
+        if (auto it = images.find(*file); it != images.end()) it->second.lastUsed = useNo;
+    keepWithinBudget();
+  }
+
+  // Lets go of the images (and their names) that the current draw list does
+  // not show, least recently shown first, while all kept take more than
+  // kPictureBudget; then of decoded files nothing holds any more.
+  void keepWithinBudget() {
+    picturesMade = false;
+    size_t total = 0;
+    for (const auto& [file, img] : images) total += bytesOf(img);
+    for (const auto& [file, sets] : names)
+      for (const NameSet& set : sets)
+        for (const NameFit& fit : set.fits) total += bytesOf(fit.text);
+    if (total <= kPictureBudget) return;
+    dropLeastRecent(
+        images, kPictureBudget, total, [this](const Image& img) { return img.lastUsed < useNo; },
+        [](const Image& img) { return img.lastUsed; },
+        [this](const std::string& file, Image& img) {
+          size_t bytes = bytesOf(img);
+          destroy(img);
+          if (auto it = names.find(file); it != names.end()) {
+            for (NameSet& set : it->second)
+              for (NameFit& fit : set.fits) {
+                bytes += bytesOf(fit.text);
+                destroy(fit.text);
+              }
+            names.erase(it);
+          }
+          return bytes;
+        });
+    releaseIdlePngs();
   }
 
   // ---- placeholders' names ----
@@ -769,6 +849,7 @@ struct SceneRenderer::Impl : SkeletonHost {
     if (!fit.made) {
       fit.made = true;
       fit.text = nameText(fit);
+      picturesMade = true;
     }
     if (!fit.text.texture) return;
     const float ppu = pixelsPerUnit * std::exp2(float(set.step) / 4);
@@ -1637,6 +1718,7 @@ struct SceneRenderer::Impl : SkeletonHost {
 
   // Builds the draw list of `root`; true when it differs from the last one drawn.
   bool collect(Node* root) {
+    ++useNo;
     commands.clear();
     clips.clear();
     skeletons.clear();
@@ -1815,6 +1897,7 @@ struct SceneRenderer::Impl : SkeletonHost {
       }
     }
     particles.forgetUnseen(drawNo);
+    if (picturesMade) keepWithinBudget();
   }
 };
 

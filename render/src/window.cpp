@@ -5,7 +5,7 @@
 // background, as leaving the app does on the device, and resizing it stretches
 // the canvas, as the exact-fit design resolution stretches it to any screen.
 // Its mouse wheel scrolls a list as a finger's drag would, and destroying it
-// from outside is a close.
+// from outside is a close; so is the display's loss, which fails the run.
 #include "render/window.h"
 
 #include <SDL.h>
@@ -61,17 +61,27 @@ struct GameWindow::Impl {
   // When the last drawing started and ended (SDL's milliseconds).
   bool drawnOnce = false;
   Uint64 drawStarted = 0, drawEnded = 0;
-  // Destroyed from outside, and the game told to leave.
+  // Destroyed from outside (or the display lost), and the game told to leave.
   bool left = false;
   // Wheel notches not yet turned into a drag (a touchpad's come in fractions).
   float wheelRest = 0;
 
   ~Impl() {
     scene.reset();
+    if (!render::displayLost().empty()) {
+      // SDL's teardown waits for the server's answers, which never come: the
+      // window and the video are left to the process's end.
+      settleX11Window();
+      return;
+    }
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
     settleX11Window();
-    if (videoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // Once a window was made, SDL's video stays up to the end of the process,
+    // which closes the display anyway: quitting it would unload the GL driver
+    // SDL tried, and the leak checker would then take what the driver keeps
+    // for the process's life for leaks it cannot name (its code is gone).
+    if (videoUp && !window) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
   // Window pixels to frame pixels (they differ only on a scaled desktop).
@@ -221,7 +231,7 @@ bool GameWindow::open(int width, int height, const std::string& title, std::stri
 }
 
 void GameWindow::present() {
-  if (!impl_->scene || impl_->away || watchedWindowGone()) return;
+  if (!impl_->scene || impl_->away || watchedWindowGone() || !displayLost().empty()) return;
   // A screen shows at most its refresh rate: frames run faster than the
   // device's pace (a script at full speed) are drawn about 60 times a second,
   // paced frames (1/60 s apart) every one; and drawing takes at most half of
@@ -279,11 +289,14 @@ void GameWindow::pollInput() {
       default: break;
     }
   }
-  if (watchedWindowGone()) {
-    // Gone from outside: the game leaves as when the window is closed.
+  settleX11Errors();
+  if (watchedWindowGone() || !displayLost().empty()) {
+    // Gone from outside, or the display with it: the game leaves as when the
+    // window is closed.
     if (!impl_->left) {
       impl_->left = true;
-      eng::trace("host", "window destroyed: the game leaves as on a close");
+      eng::trace("host", watchedWindowGone() ? "window destroyed: the game leaves as on a close"
+                                             : "display lost: the game leaves as on a close");
       director->end();
     }
     return;
@@ -291,5 +304,7 @@ void GameWindow::pollInput() {
   impl_->checkAway();
   if (stopRequested()) director->end();
 }
+
+const std::string& GameWindow::displayLost() const { return render::displayLost(); }
 
 }  // namespace render

@@ -158,3 +158,27 @@ TEST_F(Audio, CallsAreTracedInShortStableLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// A level start preloads its effects again each time it runs: a name preloaded
+// again is the same effect, so the list stays as long as the names are many,
+// however often they come, while every call still shows in the trace.
+TEST_F(Audio, APreloadedNameIsOneEntryHoweverOftenItIsPreloaded) {
+  int traced = 0;
+  eng::setTraceSink([&](double, const std::string& cat, const std::string& text) {
+    if (cat == "audio" && text.rfind("preload ", 0) == 0) ++traced;
+  });
+  for (int start = 0; start < 1000; ++start)
+    for (const char* file : {"Pen.mp3", "drop2.mp3", "Pen.mp3", "oh_no.mp3"}) audio_->preloadEffect(file);
+  EXPECT_EQ(traced, 4000);
+  EXPECT_EQ(audio_->getPreloaded(), (std::vector<std::string>{"Pen.mp3", "drop2.mp3", "oh_no.mp3"}));
+  // Unloaded, a name goes; preloaded again it comes back at the end, once.
+  audio_->unloadEffect("Pen.mp3");
+  audio_->preloadEffect("Pen.mp3");
+  audio_->preloadEffect("Pen.mp3");
+  eng::setTraceSink(nullptr);
+  EXPECT_EQ(audio_->getPreloaded(), (std::vector<std::string>{"drop2.mp3", "oh_no.mp3", "Pen.mp3"}));
+}
+
+}  // namespace

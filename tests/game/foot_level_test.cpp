@@ -4,10 +4,16 @@
 // have (a stale call-back storing an old step under a tool in hand, one move
 // taking the bone and dropping it on the tray at once, another finger moving the
 // tool, the loop left playing when the scene goes).
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "eng/audio.h"
+#include "host.h"
+#include "real_game.h"
 #include "services/coin_panal.h"
 #include "surgeries/Foot_Surgery.h"
 #include "surgery_support.h"
@@ -425,6 +431,49 @@ TEST_P(FootToolEndTest, TheToolsEndStopsOnlyItsLoop) {
 
 INSTANTIATE_TEST_SUITE_P(Tools, FootToolEndTest, ::testing::Values("marker", "scalpel", "gel"),
                          [](const auto& info) { return std::string(info.param); });
+
+}  // namespace
+namespace {
+
+// The program starting the level again and again, as a long play does: each
+// start makes the scene's eleven preload calls ("Pen.mp3" twice), each traced,
+// and the engine's list of preloaded effects keeps its length.
+std::vector<size_t> g_preloadedAtStart;  // the list's length as each start begins
+
+eng::Scene* startCountingPreloads(int level) {
+  g_preloadedAtStart.push_back(eng::AudioEngine::getInstance()->getPreloaded().size());
+  return startLevelDirectly(level);
+}
+
+TEST(FootStarts, RepeatedStartsPreloadElevenTimesEachAndKeepTheListsLength) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("foot-starts-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  constexpr int kStarts = 40;
+  std::string text;
+  for (int i = 0; i < kStarts; ++i) text += "level 13\nwait 0.2\n";
+  std::ofstream(dir / "starts.txt") << text;
+  GameHooks hooks = gameHooks();
+  hooks.sceneForLevel = &startCountingPreloads;
+  g_preloadedAtStart.clear();
+  ASSERT_EQ(runHost({"--fresh", "--store", "volatile", "--data", (dir / "data").string(), "--script",
+                     (dir / "starts.txt").string(), "--trace", (dir / "trace.txt").string()},
+                    hooks),
+            0);
+  std::ifstream trace(dir / "trace.txt");
+  int preloads = 0, pens = 0;
+  for (std::string line; std::getline(trace, line);) {
+    preloads += line.find(" audio preload ") != std::string::npos;
+    pens += line.find(" audio preload Pen.mp3") != std::string::npos;
+  }
+  fs::remove_all(dir);
+  // The start-up's 58 calls, then the level's 11 at each start.
+  EXPECT_EQ(preloads, 58 + 11 * kStarts);
+  EXPECT_EQ(pens, 2 + 2 * kStarts);
+  ASSERT_EQ(g_preloadedAtStart.size(), size_t(kStarts));
+  // From the second start on, every name has been preloaded before.
+  for (int i = 2; i < kStarts; ++i) EXPECT_EQ(g_preloadedAtStart[i], g_preloadedAtStart[1]) << "start " << i;
+}
 
 }  // namespace
 }  // namespace foot_test

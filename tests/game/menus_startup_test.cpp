@@ -43,8 +43,12 @@ TEST_F(MenusStartupTest, ConfiguresTheEngineAndRunsTheSplash) {
 }
 
 TEST_F(MenusStartupTest, PreloadsFiftyEightEffectsInOrder) {
+  std::vector<std::string> loaded;  // the preload calls, as the trace has them
+  eng::setTraceSink([&](double, const std::string& cat, const std::string& text) {
+    if (cat == "audio" && text.rfind("preload ", 0) == 0) loaded.push_back(text.substr(8));
+  });
   startApp();
-  const std::vector<std::string>& loaded = eng::AudioEngine::getInstance()->getPreloaded();
+  eng::setTraceSink(nullptr);
   ASSERT_EQ(loaded.size(), 58u);
   EXPECT_EQ(loaded.front(), "bgm_final1.mp3");
   EXPECT_EQ(loaded[46], "drill 2.mp3");
@@ -69,10 +73,9 @@ TEST_F(MenusStartupTest, PreloadsFiftyEightEffectsInOrder) {
       "Pen.mp3",          "Pen.mp3",
   };
   for (size_t i = 0; i < loaded.size(); ++i) EXPECT_EQ(loaded[i], expected[i]) << i;
-  std::vector<std::string> distinct(loaded);
-  std::sort(distinct.begin(), distinct.end());
-  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-  EXPECT_EQ(distinct.size(), 57u);
+  // The engine holds the 57 files once each, in the order of their first preload.
+  EXPECT_EQ(eng::AudioEngine::getInstance()->getPreloaded(),
+            std::vector<std::string>(std::begin(expected), std::end(expected) - 1));
 }
 
 struct StoreCase {

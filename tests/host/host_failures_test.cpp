@@ -1,11 +1,15 @@
 // What the host does with a bad command line, an unreadable script and files it
-// cannot write: a clear line, a non-zero exit, and nothing lost silently.
+// cannot write: a clear line, a non-zero exit, and nothing lost silently; and a
+// long run that stays within the memory of a short one.
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +18,7 @@
 #include "eng/scene.h"
 #include "host.h"
 #include "host_fake_app.h"
+#include "script.h"
 
 namespace fs = std::filesystem;
 
@@ -61,9 +66,9 @@ TEST(HostFailures, BadCommandLinesAndUnreadableScriptsStopBeforeTheFirstFrame) {
       {{"--data", "--script", script}, "--data needs a value, not the option '--script'", true},
       {{"--trace", "--quiet"}, "--trace needs a value, not the option '--quiet'", true},
       {{"--script", "-h"}, "--script needs a value, not the option '-h'", true},
-      {{"--assets", dir + "/no-such-folder"}, "--assets folder " + dir + "/no-such-folder does not exist"},
-      {{"--data", aFile}, "--data folder " + aFile + " cannot be created"},
-      {{"--data", aFile + "/under"}, "--data folder " + aFile + "/under cannot be created"},
+      {{"--assets", dir + "/no-such-folder"}, "--assets folder " + shownToken(dir + "/no-such-folder") + " does not exist"},
+      {{"--data", aFile}, "--data folder " + shownToken(aFile) + " cannot be created"},
+      {{"--data", aFile + "/under"}, "--data folder " + shownToken(aFile + "/under") + " cannot be created"},
       {{"--script", dir}, "cannot read script " + dir + ": it is a folder"},
       {{"--script", dir + "/missing.txt"}, "cannot read script " + dir + "/missing.txt"},
       {{"--script", "/dev/zero"}, "script /dev/zero is longer than 16 MiB"},
@@ -244,6 +249,169 @@ TEST(HostFailures, ALongRunHoldsNoMoreThanItsConditionsRead) {
     const long grown = long(g_heapSamples[1]) - long(g_heapSamples[0]);
     EXPECT_LT(grown, 256 * 1024) << grown << " bytes more after 6000 Java calls";
   }
+}
+
+}  // namespace
+
+namespace {
+
+struct Ran {
+  int status;       // the exit status, or 128 + the signal that ended it
+  std::string err;  // what it said on its standard error
+  long peakKiB;     // its peak memory (resident set)
+};
+
+// Runs the program with `args`; a `fileLimit` in bytes caps the size of every
+// file it writes, with the limit's signal ignored so that a write past it fails
+// (EFBIG) as a full disk's would.
+Ran runProgram(const std::vector<std::string>& args, long fileLimit = 0) {
+  // Made before the fork: the child calls nothing that allocates.
+  std::vector<char*> argv = {const_cast<char*>(SURGERY_BIN)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return {-1, "no pipe", 0};
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(pipeFds[1], 2);
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    if (fileLimit > 0) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit {rlim_t(fileLimit), rlim_t(fileLimit)};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ::execv(SURGERY_BIN, argv.data());
+    ::_exit(127);
+  }
+  ::close(pipeFds[1]);
+  Ran r{-1, {}, 0};
+  char buf[512];
+  for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    r.err.append(buf, size_t(n));
+  }
+  ::close(pipeFds[0]);
+  int raw = 0;
+  struct rusage use {};
+  ::wait4(pid, &raw, 0, &use);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  r.peakKiB = use.ru_maxrss;
+  return r;
+}
+
+// A dump that cannot be written whole (here: past a 4 KiB file-size limit, as a
+// full disk) fails the run and leaves the earlier dump of that name as it was,
+// and no temporary file beside it.
+TEST(HostFailures, ADumpThatCannotBeWrittenKeepsTheEarlierFileWhole) {
+  if (!fs::exists(SURGERY_BIN)) GTEST_SKIP() << SURGERY_BIN << " not built";
+  const std::string dir = fake::tempDir("dumpkept");
+  const fs::path out = fs::path(dir) / "out";
+  fs::create_directories(out);
+  const std::string dump = (out / "d.json").string();
+  // The main menu's dump is some 20 KiB: past the limit.
+  const std::string script = fake::writeFile(dir, "s.txt", "until scene main_screen\ndump " + dump + "\n");
+  const std::vector<std::string> args = {"--fresh", "--quiet", "--store", "volatile", "--data", dir + "/data",
+                                         "--script", script};
+  constexpr long kLimit = 4096;
+  Ran first = runProgram(args);
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string earlier = fake::readFile(dump);
+  ASSERT_GT(earlier.size(), size_t(kLimit));
+  // The same dump again, at a later moment, so that a torn file would differ.
+  fake::writeFile(dir, "s.txt", "until scene main_screen\nwait 1\ndump " + dump + "\n");
+
+  Ran limited = runProgram(args, kLimit);
+  EXPECT_EQ(limited.status, 1) << limited.err;
+  EXPECT_NE(limited.err.find("line 3: dump could not write " + dump + "; the earlier file is kept whole\n"),
+            std::string::npos)
+      << limited.err;
+  EXPECT_NE(limited.err.find("found:    File too large"), std::string::npos) << limited.err;
+  const std::string after = fake::readFile(dump);
+  EXPECT_TRUE(after == earlier) << "the earlier dump of " << earlier.size() << " bytes was changed, to "
+                                << after.size() << " bytes";
+  for (const auto& e : fs::directory_iterator(out)) EXPECT_EQ(e.path(), fs::path(dump)) << "left: " << e.path();
+
+  // With room, the later dump replaces it.
+  Ran again = runProgram(args);
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(fake::readFile(dump), earlier);
+}
+
+}  // namespace
+
+namespace {
+
+// A long play stays bounded: thousands of starts of the foot level (whose start
+// preloads eleven effects) peak where one start does, with a script as long (the
+// script's commands are held for the whole run). The sanitizers keep freed
+// memory aside, so there a peak says nothing.
+TEST(HostFailures, ThousandsOfLevelStartsPeakWhereOneStartDoes) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "peak memory under the address sanitizer";
+#endif
+  if (!fs::exists(SURGERY_BIN)) GTEST_SKIP() << SURGERY_BIN << " not built";
+  const std::string dir = fake::tempDir("starts");
+  constexpr int kStarts = 3000;
+  std::string many, one = "level 13\nwait 0.1\n";
+  for (int i = 0; i < kStarts; ++i) many += "level 13\nwait 0.1\n";
+  for (int i = 1; i < 2 * kStarts - 1; ++i) one += "frames 0\n";
+  auto run = [&](const std::string& text) {
+    const std::string script = fake::writeFile(dir, "s.txt", text);
+    return runProgram({"--fresh", "--quiet", "--store", "volatile", "--data", dir + "/data", "--script", script});
+  };
+  Ran short_ = run(one), long_ = run(many);
+  ASSERT_EQ(short_.status, 0) << short_.err;
+  ASSERT_EQ(long_.status, 0) << long_.err;
+  EXPECT_LT(long_.peakKiB, short_.peakKiB + 1024) << "one start: " << short_.peakKiB << " KiB";
+}
+
+// Lines and options refused before the first frame (exit 2) with one line that
+// names what is wrong with them: a time-out that is no finite number, numbers
+// too near 0 for a double, an asset "folder" that is a file, and a long path
+// cut as every token of a message is.
+TEST(HostFailures, RefusedInputsSayWhatIsWrongInOneLine) {
+  if (!fs::exists(SURGERY_BIN)) GTEST_SKIP() << SURGERY_BIN << " not built";
+  const std::string dir = fake::tempDir("words");
+  const std::string aFile = fake::writeFile(dir, "plain.txt", "x");
+  const std::string longPath = dir + "/" + std::string(5000, 'd');
+  struct Case {
+    std::string script;  // "" runs the default script
+    std::vector<std::string> args;
+    std::string line;  // all it says, "S" standing for the script's path
+  };
+  const std::vector<Case> cases = {
+      {"until scene main_screen inf", {}, "S: line 1: time-out 'inf' is not a finite number"},
+      {"until scene main_screen -Infinity", {}, "S: line 1: time-out '-Infinity' is not a finite number"},
+      {"until scene main_screen 0x10", {}, "S: line 1: time-out '0x10' is not a number"},
+      {"until scene main_screen 1e-400", {}, "S: line 1: time-out '1e-400' is out of range (too near 0 to be held)"},
+      {"wait inf", {}, "S: line 1: seconds 'inf' is not a finite number"},
+      {"wait 1e-320", {}, "S: line 1: seconds '1e-320' is out of range (too near 0 to be held)"},
+      {"wait 1e-400", {}, "S: line 1: seconds '1e-400' is out of range (too near 0 to be held)"},
+      {"tap 5e-324 5", {}, "S: line 1: x '5e-324' is out of range (too near 0 to be held)"},
+      {"expect node Sprite position 1 1e999", {}, "S: line 1: y '1e999' is out of range (too large)"},
+      {"", {"--assets", aFile}, "surgery: --assets folder " + shownToken(aFile) + " is not a folder"},
+      {"", {"--assets", dir + "/none"}, "surgery: --assets folder " + shownToken(dir + "/none") + " does not exist"},
+      {"", {"--data", longPath},
+       "surgery: --data folder " + shownToken(longPath) + " cannot be created: File name too long"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script + " " + (c.args.empty() ? "" : c.args[0]));
+    std::vector<std::string> args = {"--quiet", "--data", dir + "/data"};
+    std::string script;
+    if (!c.script.empty()) {
+      script = fake::writeFile(dir, "s.txt", c.script + "\n");
+      args.insert(args.end(), {"--script", script});
+    }
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Ran r = runProgram(args);
+    std::string want = c.line;
+    if (want.rfind("S: ", 0) == 0) want = script + want.substr(1);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.err, want + "\n");
+  }
+  EXPECT_LT(shownToken(longPath).size(), 90u);
 }
 
 }  // namespace

@@ -63,8 +63,18 @@ class Program {
     posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&files, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&files, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    spawned_ = posix_spawn(&pid_, binary.c_str(), &files, nullptr, argv.data(), envp.data()) == 0;
+    // The termination requests' default actions, whatever this process was
+    // started with (a shell's background job ignores SIGINT).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int sig : {SIGHUP, SIGINT, SIGTERM}) sigaddset(&defaults, sig);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    spawned_ = posix_spawn(&pid_, binary.c_str(), &files, &attributes, argv.data(), envp.data()) == 0;
     posix_spawn_file_actions_destroy(&files);
+    posix_spawnattr_destroy(&attributes);
   }
   ~Program() {
     if (running()) {
@@ -371,6 +381,37 @@ TEST_F(SurgeryProgram, ASoundRunEndsOnATerminationRequest) {
   ASSERT_TRUE(fs::exists(dir_ + "/started.json")) << p.err();
   p.signal(SIGTERM);
   EXPECT_NE(p.finish(1s), -1) << "still running a second after SIGTERM";
+}
+
+// SIGHUP (the terminal closed), SIGTERM and SIGINT end a headless run, paced
+// to the clock or not, as a window's close ends a window run: exit 0 and the
+// store flushed, which keeps "LevelPlay2", written unflushed when level 2
+// starts.
+TEST_F(SurgeryProgram, AHeadlessRunEndsOnATerminationRequestWithTheLastFlush) {
+  struct Case {
+    int signal;
+    const char* name;
+    bool paced;
+  };
+  for (Case c : {Case{SIGHUP, "SIGHUP", true}, Case{SIGTERM, "SIGTERM", true}, Case{SIGINT, "SIGINT", true},
+                 Case{SIGTERM, "SIGTERM", false}}) {
+    SCOPED_TRACE(std::string(c.name) + (c.paced ? ", paced" : ", at full speed"));
+    const std::string started = dir_ + "/started.json", trace = dir_ + "/trace.txt";
+    fs::remove(started);
+    std::vector<std::string> extra = {"--trace", trace};
+    if (c.paced) extra.push_back("--realtime");
+    Program p(dir_, scripted("level 2\nwait 0.2\ndump " + started + "\nwait 1000000\n", extra));
+    auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!fs::exists(started) && p.running() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(fs::exists(started)) << p.err();
+    p.signal(c.signal);
+    EXPECT_EQ(p.finish(5s), 0) << p.err();
+    EXPECT_NE(fake::readFile(dir_ + "/data/settings.json").find("\"LevelPlay2\""), std::string::npos)
+        << "the store was not flushed";
+    EXPECT_NE(fake::readFile(trace).find(std::string(c.name) + ": the game leaves as on a close"),
+              std::string::npos);
+  }
 }
 
 // --window where there is no display: one line, exit 2, nothing left running.

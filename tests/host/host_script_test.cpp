@@ -151,6 +151,8 @@ TEST(HostScript, BadLinesSayWhatIsWrong) {
       {"java-callback lost", "usage: java-callback loaded|failed|earned"},
       {"until", "missing condition"},
       {"until scene main_screen 0", "time-out must be positive"},
+      // A word after a whole condition is the condition's, not a time-out.
+      {"until trace scene replace", "usage: trace TEXT (quote text with blanks)"},
       {"expect weather sunny", "unknown condition 'weather'"},
       {"expect scene", "usage: scene CLASS"},
       {"expect setting TotalGameCoin lots", "setting value 'lots' is not a whole number"},
@@ -173,7 +175,7 @@ TEST(HostScript, BadLinesSayWhatIsWrong) {
       {"monkey 5 1 2", "unexpected '2'"},
       // Only plain decimal numbers.
       {"wait 0x10", "seconds '0x10' is not a number"},
-      {"wait inf", "seconds 'inf' is not a number"},
+      {"wait inf", "seconds 'inf' is not a finite number"},
       {"wait nan", "seconds 'nan' is not a number"},
       {"tap +5 5", "x '+5' is not a number"},
       {"frames +3", "frame count '+3' is not a whole number"},

@@ -3,14 +3,18 @@
 // guards accept are drawn, a particle file that would cover the screen
 // thousands of times a frame is drawn at a bounded cost, a PNG whose data
 // inflates far past its header's size costs no more than its rows, asset files
-// of any size are refused past their cap with one line, and what libpng says
-// goes to the log, never to standard error past --quiet.
+// of any size are refused past their cap with one line, what libpng says
+// goes to the log, never to standard error past --quiet, a header past the
+// size tables' limit is refused, and a broken file is said once.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
+
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cstdio>
@@ -18,6 +22,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +38,7 @@ struct Outcome {
   int status = -1;     // exit status; -1 when ended by a signal
   std::string said;    // standard output and error
   double seconds = 0;  // wall clock
+  long peakKb = 0;     // the program's peak resident memory (maxrss)
 };
 
 // An --assets folder, a --data folder and a script in a folder of this test's own.
@@ -57,13 +64,28 @@ class AssetRun {
                       " --assets " + assets().string() + " --script " + file("script.txt").string() + " 2>&1";
     Outcome r;
     auto start = std::chrono::steady_clock::now();
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
+    // The shell and timeout wait for the program, so the usage wait4 gives for
+    // the shell holds the program's peak.
+    int out[2];
+    if (::pipe(out) != 0) return r;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::dup2(out[1], 1);
+      ::close(out[0]);
+      ::close(out[1]);
+      ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
     char buf[4096];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) r.said.append(buf, n);
-    int raw = pclose(p);
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) r.said.append(buf, size_t(n));
+    ::close(out[0]);
+    int raw = 0;
+    struct rusage usage {};
+    if (pid < 0 || ::wait4(pid, &raw, 0, &usage) != pid) return r;
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.status = WIFEXITED(raw) && WEXITSTATUS(raw) != 128 + SIGKILL ? WEXITSTATUS(raw) : -1;
+    r.peakKb = usage.ru_maxrss;
     return r;
   }
 
@@ -283,6 +305,98 @@ TEST(PngData, LibpngsWordsGoToTheLog) {
     std::ifstream in(r.file("trace.txt"));
     std::string trace((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(trace.find("Thumb1vek.png: tEXt: CRC error"), std::string::npos) << trace.substr(0, 3000);
+  }
+}
+
+// ---------------------------------------------------------------- PNG headers
+
+// The size and box the first node showing `resource` has in a dump.
+nlohmann::json dumpedNode(const fs::path& dump, const std::string& resource) {
+  std::ifstream in(dump);
+  nlohmann::json d = nlohmann::json::parse(in, nullptr, false);
+  std::function<nlohmann::json(const nlohmann::json&)> find = [&](const nlohmann::json& n) -> nlohmann::json {
+    if (n.is_object() && n.value("resource", "") == resource) return {{"size", n["size"]}, {"box", n["box"]}};
+    if (n.is_object() && n.contains("children"))
+      for (const auto& c : n["children"])
+        if (auto got = find(c); !got.is_null()) return got;
+    return nullptr;
+  };
+  if (d.is_object() && d.contains("scenes"))
+    for (const auto& sc : d["scenes"])
+      if (auto got = find(sc); !got.is_null()) return got;
+  return nullptr;
+}
+
+// Lines of `said` holding `text`.
+std::vector<std::string> linesWith(const std::string& said, const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(said);
+  for (std::string line; std::getline(in, line);)
+    if (line.find(text) != std::string::npos) lines.push_back(line);
+  return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& l : lines) all += l + "\n";
+  return all;
+}
+
+// The main menu's button as a 69-byte PNG whose header says 100000 x 100000:
+// refused with one line, headless and drawn, the button keeps the size it has
+// without the file, and drawing it costs what drawing the menu costs.
+TEST(PngHeader, ASidePastTheSizeTablesLimitIsRefused) {
+  AssetRun r("huge-header");
+  const std::string script = "until scene main_screen\nwait 1\ndump DUMP\nsnapshot SHOT\n";
+  auto play = [&](const std::string& name) {
+    std::string s = std::regex_replace(script, std::regex("DUMP"), r.file(name + ".json").string());
+    return r.run(std::regex_replace(s, std::regex("SHOT"), r.file(name + ".png").string()), 60, "");
+  };
+  Outcome without = play("without");
+  ASSERT_EQ(without.status, 0) << without.said.substr(0, 4000);
+  const nlohmann::json plain = dumpedNode(r.file("without.json"), "btn_mainScreen.png");
+  ASSERT_FALSE(plain.is_null());
+
+  std::ofstream(r.assets() / "btn_mainScreen.png", std::ios::binary)
+      << header(100000, 100000) << chunk("IDAT", std::string("\x78\xda\x63\x60\x60\x60\x00\x00\x00\x04\x00\x01", 12))
+      << chunk("IEND", "");
+  ASSERT_EQ(fs::file_size(r.assets() / "btn_mainScreen.png"), 69u);
+  Outcome with = play("with");
+  ASSERT_EQ(with.status, 0) << with.said.substr(0, 4000);
+  EXPECT_EQ(dumpedNode(r.file("with.json"), "btn_mainScreen.png"), plain);
+  std::vector<std::string> said = linesWith(with.said, "btn_mainScreen.png");
+  ASSERT_EQ(said.size(), 1u) << joined(said);
+  EXPECT_NE(said[0].find("100000 x 100000"), std::string::npos) << said[0];
+  EXPECT_NE(said[0].find("8192"), std::string::npos) << said[0];
+  // No picture of the header's size, nor of the largest a placeholder may be
+  // (4096 x 4096 pixels, 64 MiB each), is made.
+  EXPECT_LT(with.peakKb, without.peakKb + 32 * 1024) << with.peakKb << " kB against " << without.peakKb;
+}
+
+// A PNG that fails in its header is said in one line, by the header read, both
+// headless and drawn: the drawing layer decodes only what the header read took.
+TEST(PngHeader, ABrokenFileIsSaidOnce) {
+  std::string ihdr = header(16, 16);
+  std::string badDepth = header(16, 16);
+  badDepth[8 + 8 + 8] = 7;  // bit depth 7, the checksum made again
+  badDepth = badDepth.substr(0, 8) + chunk("IHDR", badDepth.substr(16, 13));
+  const std::vector<std::pair<const char*, std::string>> kBroken = {
+      {"cut_in_its_header", ihdr.substr(0, 20)},
+      {"bit_depth_7", badDepth + chunk("IEND", "")},
+  };
+  for (const auto& [name, bytes] : kBroken) {
+    for (bool draws : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (draws ? ", drawn" : ", headless"));
+      AssetRun r(std::string("broken-") + name);
+      std::ofstream(r.assets() / "Thumb1vek.png", std::ios::binary) << bytes;
+      std::string script = "until scene main_screen\nlevel 1\nwait 2\n";
+      if (draws) script += "snapshot " + r.file("shot.png").string() + "\nwait 0.5\nsnapshot " +
+                           r.file("shot.png").string() + "\n";
+      Outcome run = r.run(script, 60, "");
+      ASSERT_EQ(run.status, 0) << run.said.substr(0, 4000);
+      std::vector<std::string> said = linesWith(run.said, "Thumb1vek.png");
+      EXPECT_EQ(said.size(), 1u) << joined(said);
+    }
   }
 }
 

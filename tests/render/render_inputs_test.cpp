@@ -117,15 +117,14 @@ const std::vector<DrawCase> kDrawCases = {
     {"image whose header declares 34000 pixels a side",
      [](const Folder& f, Layer* l) {
        f.put("huge_header.png", "huge.png");
-       // Its placeholder, at the image's declared size: the picture sees a
-       // corner of it, clear of its outline and of the name along its top.
+       // Refused, as the size tables refuse such a side: the image is unknown
+       // and its placeholder takes the default size of 64.
        Sprite* s = Sprite::create("huge.png");
-       s->setAnchorPoint(Vec2(0, 0));
-       s->setPosition(-1000, -1000);
+       s->setPosition(100, 75);
        l->addChild(s);
-       return std::vector<Probe>{{{5, 5}, placeholderFill("huge.png")}, {{195, 145}, placeholderFill("huge.png")}};
+       return std::vector<Probe>{{{75, 55}, placeholderFill("huge.png")}, {{140, 75}, kBlack}, {{100, 120}, kBlack}};
      },
-     "34000 x 34000 pixels is more than an image may take"},
+     "its header says 34000 x 34000 pixels, more than 8192 a side"},
     {"size-table line of 34000 pixels a side",
      [](const Folder& f, Layer* l) {
        f.put("huge_sizes.txt", "sizes/huge.txt");

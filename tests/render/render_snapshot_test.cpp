@@ -542,6 +542,66 @@ INSTANTIATE_TEST_SUITE_P(Changes, DrawOnChange, ::testing::Range<size_t>(0, kCha
                            return n;
                          });
 
+// One renderer drawing scenes in turn whose pictures together are past what it
+// keeps (two scenes of twelve canvas-sized placeholders, 23 MiB each, and a
+// tinted PNG) lets go of the scene it left and makes its pictures again when
+// it comes back: every visit shows what a fresh renderer draws of that scene.
+TEST_F(Snapshot, PicturesLetGoAreMadeAgainAlike) {
+  const fs::path table = assets_.dir / "walls.txt";
+  {
+    std::ofstream out(table);
+    for (int k = 0; k < 24; ++k) out << "wall" << k << ".png 200 150\n";
+  }
+  ASSERT_TRUE(TextureCache::getInstance()->loadSizeTable(table.string()));
+  Scene* scenes[2];
+  for (int k = 0; k < 2; ++k) {
+    scenes[k] = Scene::create();
+    scenes[k]->retain();
+    for (int i = 0; i < 12; ++i) {
+      Sprite* wall = Sprite::create("wall" + std::to_string(12 * k + i) + ".png");
+      wall->setPosition(100 + 4 * i, 75 - 3 * i);
+      scenes[k]->addChild(wall);
+    }
+    Sprite* art = Sprite::create("quads.png");
+    art->setPosition(60 + 80 * k, 70);
+    art->setColor(Color3B{255, 128, 0});
+    scenes[k]->addChild(art);
+  }
+  auto canvas = [] { return SDL_CreateRGBSurfaceWithFormat(0, kFrameW, kFrameH, 32, SDL_PIXELFORMAT_RGBA32); };
+  SDL_Surface* kept = canvas();
+  SDL_Surface* fresh = canvas();
+  SDL_Renderer* keptTarget = SDL_CreateSoftwareRenderer(kept);
+  Director::getInstance()->runWithScene(scenes[0]);
+  {
+    render::SceneRenderer renderer(keptTarget);
+    for (int visit = 0; visit < 4; ++visit) {
+      SCOPED_TRACE("visit " + std::to_string(visit));
+      Director::getInstance()->replaceScene(scenes[visit % 2]);
+      // Drawn whole three times, so that the tint is a kept copy by the last.
+      for (int frame = 0; frame < 3; ++frame) {
+        Director::getInstance()->mainLoop(1.f / 60);
+        renderer.invalidate();
+        renderer.draw();
+      }
+      SDL_Renderer* freshTarget = SDL_CreateSoftwareRenderer(fresh);
+      {
+        render::SceneRenderer first(freshTarget);
+        first.draw();
+      }
+      SDL_DestroyRenderer(freshTarget);
+      int differ = 0;
+      for (int y = 0; y < kFrameH; ++y)
+        for (int x = 0; x < kFrameW; ++x) differ += !near(at(kept, x, y), at(fresh, x, y), 8);
+      EXPECT_EQ(differ, 0) << "pixels where the kept renderer and a fresh one disagree";
+      EXPECT_FALSE(near(at(kept, 10, 290), kBlack, 8)) << "the walls are drawn";
+    }
+  }
+  SDL_DestroyRenderer(keptTarget);
+  SDL_FreeSurface(kept);
+  SDL_FreeSurface(fresh);
+  for (Scene* s : scenes) s->release();
+}
+
 // A target drawn on frame after frame, each draw redrawing only where the
 // scene changed, ends up as one whole draw of the last frame: pulsing,
 // turning, moving, fading and retitled nodes over a background, and a node

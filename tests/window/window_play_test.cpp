@@ -3,6 +3,7 @@
 // full speed and dumps it; from its `realtime` line on it runs at the device's
 // pace while the test acts on the window with xdotool, as a person would:
 // clicking the play button, hiding and showing the window, resizing it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -61,10 +63,22 @@ std::string run(const std::string& cmd) {
 // The script's start: the main menu at full speed, dumped, then the device's pace.
 const char* const kToTheMenu = "until scene main_screen\nwait 1\ndump MENU\nrealtime\n";
 
-// One `surgery --window` run in a folder of its own.
+// This process's environment with DISPLAY set to `display` (empty: as it is).
+std::vector<std::string> environmentOn(const std::string& display) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (display.empty() || std::strncmp(*e, "DISPLAY=", 8) != 0) env.push_back(*e);
+  if (!display.empty()) env.push_back("DISPLAY=" + display);
+  return env;
+}
+
+// One `surgery --window` run in a folder of its own, its standard error in a
+// file; on `display` when given, else on the test's.
 class WindowRun {
  public:
-  WindowRun(const std::string& name, const std::string& script, std::vector<std::string> extra = {}) {
+  WindowRun(const std::string& name, const std::string& script, std::vector<std::string> extra = {},
+            const std::string& display = "")
+      : display_(display) {
     dir_ = fs::temp_directory_path() / ("window-test-" + name + "-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
@@ -80,8 +94,27 @@ class WindowRun {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<std::string> env = environmentOn(display);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    const std::string err = file("stderr.txt").string();
+    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // The termination requests' default actions, whatever this process was
+    // started with (a shell's background job ignores SIGINT).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int sig : {SIGHUP, SIGINT, SIGTERM}) sigaddset(&defaults, sig);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     started_ = std::chrono::steady_clock::now();
-    spawned_ = posix_spawn(&pid_, SURGERY_BIN, nullptr, nullptr, argv.data(), environ) == 0;
+    spawned_ = posix_spawn(&pid_, SURGERY_BIN, &files, &attributes, argv.data(), envp.data()) == 0;
+    posix_spawn_file_actions_destroy(&files);
+    posix_spawnattr_destroy(&attributes);
   }
   ~WindowRun() {
     if (spawned_ && !done_) {
@@ -95,6 +128,9 @@ class WindowRun {
   fs::path menu() const { return dir_ / "menu.json"; }
   fs::path trace() const { return dir_ / "trace.txt"; }
   fs::path file(const std::string& name) const { return dir_ / name; }
+  std::string err() const { return readAll(file("stderr.txt")); }
+  // The settings store as the run left it on the disk.
+  std::string store() const { return readAll(file("data/settings.json")); }
   std::chrono::steady_clock::time_point started() const { return started_; }
 
   // Waits for a file the script dumps (written whole before the next frame).
@@ -114,7 +150,10 @@ class WindowRun {
     return false;
   }
   // The X window of the run.
-  std::string window() const { return run("xdotool search --sync --name '^Surgery$' | head -1"); }
+  std::string window() const {
+    return run(display_.empty() ? "xdotool search --sync --name '^Surgery$' | head -1"
+                                : "DISPLAY=" + display_ + " xdotool search --sync --name '^Surgery$' | head -1");
+  }
   // The exit status, or -1 when the run does not end within `limit`.
   int finish(std::chrono::seconds limit = 60s) {
     auto deadline = std::chrono::steady_clock::now() + limit;
@@ -130,6 +169,7 @@ class WindowRun {
 
  private:
   fs::path dir_;
+  std::string display_;
   pid_t pid_ = 0;
   bool spawned_ = false, done_ = false;
   std::chrono::steady_clock::time_point started_;
@@ -260,7 +300,7 @@ TEST_F(Window, ALevelOptionOpensTheWindowAtThatLevel) {
 // level 9 with its burn effect replaced by tests/data/render/flood.plist, whose
 // emission rate of 1e10 a second once made a single frame endless.
 TEST_F(Window, AQuitRequestEndsARunWithinAFrame) {
-  const fs::path source = fs::path(__FILE__).parent_path().parent_path().parent_path();
+  const fs::path source = SURGERY_SOURCE_DIR;
   const fs::path assets = fs::temp_directory_path() / ("window-quit-assets-" + std::to_string(::getpid()));
   fs::remove_all(assets);
   fs::copy(source / "assets", assets, fs::copy_options::recursive);
@@ -297,6 +337,105 @@ TEST_F(Window, DestroyingTheWindowFromOutsideClosesIt) {
     json store = json::parse(readAll(r.file("data/settings.json")));
     EXPECT_EQ(store.value("FirstTimeRateUs", false), true) << "the last flush was not made:\n" << store.dump();
   }
+}
+
+// Runs below start at level 2 with no script: the level's start writes
+// "LevelPlay2" to the store without flushing it, so the store on the disk after
+// the run tells whether its end flushed the store.
+const char* const kLevelStarted = "scene replace Liver_Surgery";
+bool storeFlushed(const WindowRun& r) { return r.store().find("\"LevelPlay2\"") != std::string::npos; }
+
+// Destroyed after resizes, the window is closed all the same: what X reports
+// after the destruction about what went with it (the drawing's graphics
+// context, a resize's coordinate translation) is part of the close. Those
+// reports came in some runs only, so the close is repeated.
+TEST_F(Window, DestroyingTheWindowAfterResizesClosesIt) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    WindowRun r("destroy-resized", "", {"--level", "2"});
+    ASSERT_TRUE(r.waitForTrace(kLevelStarted, 30s)) << r.err();
+    std::string window = r.window();
+    ASSERT_FALSE(window.empty());
+    std::this_thread::sleep_for(300ms);
+    // The last resize is still being read when the window goes.
+    ASSERT_EQ(std::system(("xdotool windowsize " + window + " 700 500; sleep 0.1; xdotool windowsize " + window +
+                           " 900 650; sleep 0.1; xdotool windowsize " + window + " 600 450 windowclose " + window)
+                              .c_str()),
+              0);
+    ASSERT_EQ(r.finish(20s), 0) << r.err();
+    EXPECT_TRUE(storeFlushed(r)) << r.store();
+  }
+}
+
+// SIGHUP (the terminal closed), SIGTERM and SIGINT end a window run as its
+// close does: exit 0, the store flushed, the request in the trace.
+TEST_F(Window, TerminationRequestsEndTheRunWithTheLastFlush) {
+  for (int sig : {SIGHUP, SIGTERM, SIGINT}) {
+    const std::string name = sig == SIGHUP ? "SIGHUP" : sig == SIGTERM ? "SIGTERM" : "SIGINT";
+    SCOPED_TRACE(name);
+    WindowRun r("signal", "", {"--level", "2"});
+    ASSERT_TRUE(r.waitForTrace(kLevelStarted, 30s)) << r.err();
+    ASSERT_FALSE(r.window().empty());
+    r.signal(sig);
+    EXPECT_EQ(r.finish(10s), 0) << r.err();
+    EXPECT_TRUE(storeFlushed(r)) << r.store();
+    EXPECT_NE(readAll(r.trace()).find(name + ": the game leaves as on a close"), std::string::npos);
+  }
+}
+
+// A virtual display of the test's own, on a display number Xvfb finds free.
+class OwnDisplay {
+ public:
+  OwnDisplay() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    std::string fd = std::to_string(fds[1]);
+    std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+    spawned_ = posix_spawnp(&pid_, "Xvfb", &files, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&files);
+    close(fds[1]);
+    char c = 0;
+    std::string number;
+    while (spawned_ && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) name_ = ":" + number;
+  }
+  ~OwnDisplay() { kill(); }
+  const std::string& name() const { return name_; }
+  // Ends the server at once, as a crash would.
+  void kill() {
+    if (!spawned_) return;
+    ::kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    spawned_ = false;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  bool spawned_ = false;
+  std::string name_;
+};
+
+// The X server killed under a window run: one line says so, the store is
+// flushed, exit 1.
+TEST_F(Window, LosingTheDisplayEndsTheRunWithTheLastFlush) {
+  OwnDisplay x;
+  ASSERT_FALSE(x.name().empty()) << "Xvfb did not start";
+  WindowRun r("lost", "", {"--level", "2"}, x.name());
+  ASSERT_TRUE(r.waitForTrace(kLevelStarted, 30s)) << r.err();
+  ASSERT_FALSE(r.window().empty());
+  std::this_thread::sleep_for(300ms);
+  x.kill();
+  EXPECT_EQ(r.finish(20s), 1) << r.err();
+  EXPECT_EQ(r.err(), "surgery: the X server of display " + x.name() +
+                         " went away (the connection broke): the game leaves as on a close\n");
+  EXPECT_TRUE(storeFlushed(r)) << r.store();
 }
 
 // The world box of the first node showing `resource` in a dump.
@@ -358,7 +497,7 @@ TEST_F(Window, TheWheelScrollsTheLevelSelectAsADragWould) {
 // bounded, and a termination request cuts the frame short: the run ends within
 // a second.
 TEST_F(Window, ATerminationRequestIsObeyedWithinASecondOfAHeavyFrame) {
-  const fs::path source = fs::path(__FILE__).parent_path().parent_path().parent_path();
+  const fs::path source = SURGERY_SOURCE_DIR;
   const fs::path assets = fs::temp_directory_path() / ("window-heavy-assets-" + std::to_string(::getpid()));
   fs::remove_all(assets);
   fs::copy(source / "assets", assets, fs::copy_options::recursive);
@@ -376,8 +515,11 @@ TEST_F(Window, ATerminationRequestIsObeyedWithinASecondOfAHeavyFrame) {
   std::this_thread::sleep_for(500ms);
   r.signal(SIGTERM);
   auto asked = std::chrono::steady_clock::now();
-  EXPECT_EQ(r.finish(5s), 0);
+  // The frame that sees the request ends the run; what the process does after
+  // its last flush (a sanitizer's leak check) is not the run's.
+  EXPECT_TRUE(r.waitForTrace("SIGTERM: the game leaves as on a close", 5s));
   EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s) << "the run did not end a second after it was asked to";
+  EXPECT_EQ(r.finish(5s), 0);
   std::error_code ec;
   fs::remove_all(assets, ec);
 }

@@ -17,6 +17,7 @@ class AudioEngine {
   static void reset();
   static constexpr double kNominalEffectSeconds = 1.0;
 
+  // Every call is traced; a name already preloaded stays one entry.
   void preloadEffect(const std::string& file);
   void unloadEffect(const std::string& file);
   // Returns a fresh id (> 0).
@@ -52,6 +53,7 @@ class AudioEngine {
   float getBackgroundMusicVolume() const;
   void setEffectsVolume(float v);
   float getEffectsVolume() const;
+  // The names preloaded and not unloaded, each once, in the order of its first preload.
   const std::vector<std::string>& getPreloaded() const;
 
   // Engine use: ages non-looped effects.

@@ -31,6 +31,11 @@ class TextureCache {
   Size imageSize(const std::string& file);
   // True when the image was found in a file or in the table.
   bool isKnown(const std::string& file);
+  // The file whose PNG header gave the image's size, "" when none did (no file,
+  // or one refused: unreadable, or a side above kLargestTableSide, said in one
+  // log line). What draws the image decodes this file only, so that a file is
+  // judged and said once. Valid until the sizes looked up are forgotten.
+  const std::string& sizeFile(const std::string& file);
   // The file an asset name resolves to: the name itself when absolute, else the
   // asset folder, the search paths, the working folder; "" when none exists.
   std::string fullPathForFile(const std::string& name) const;

@@ -27,6 +27,9 @@ class GameWindow {
   // Queues the window's input into the game's view; it is dispatched at the next
   // frame, as a device's input is.
   void pollInput();
+  // Why the run ended on the display's loss (the X server gone), in one line;
+  // empty when it did not.
+  const std::string& displayLost() const;
 
  private:
   struct Impl;
