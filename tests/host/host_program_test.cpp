@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../spawn_signals.h"
 #include "host_fake_app.h"
 
 extern char** environ;
@@ -63,18 +64,9 @@ class Program {
     posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&files, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&files, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    // The termination requests' default actions, whatever this process was
-    // started with (a shell's background job ignores SIGINT).
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int sig : {SIGHUP, SIGINT, SIGTERM}) sigaddset(&defaults, sig);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    spawned_ = posix_spawn(&pid_, binary.c_str(), &files, &attributes, argv.data(), envp.data()) == 0;
+    DefaultTerminationSignals signals;
+    spawned_ = posix_spawn(&pid_, binary.c_str(), &files, &signals.attributes, argv.data(), envp.data()) == 0;
     posix_spawn_file_actions_destroy(&files);
-    posix_spawnattr_destroy(&attributes);
   }
   ~Program() {
     if (running()) {

@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "../spawn_signals.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -102,19 +104,10 @@ class WindowRun {
     posix_spawn_file_actions_init(&files);
     const std::string err = file("stderr.txt").string();
     posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    // The termination requests' default actions, whatever this process was
-    // started with (a shell's background job ignores SIGINT).
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int sig : {SIGHUP, SIGINT, SIGTERM}) sigaddset(&defaults, sig);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    DefaultTerminationSignals signals;
     started_ = std::chrono::steady_clock::now();
-    spawned_ = posix_spawn(&pid_, SURGERY_BIN, &files, &attributes, argv.data(), envp.data()) == 0;
+    spawned_ = posix_spawn(&pid_, SURGERY_BIN, &files, &signals.attributes, argv.data(), envp.data()) == 0;
     posix_spawn_file_actions_destroy(&files);
-    posix_spawnattr_destroy(&attributes);
   }
   ~WindowRun() {
     if (spawned_ && !done_) {
@@ -525,3 +518,4 @@ TEST_F(Window, ATerminationRequestIsObeyedWithinASecondOfAHeavyFrame) {
 }
 
 }  // namespace
+
