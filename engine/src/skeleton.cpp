@@ -107,7 +107,10 @@ const SkeletonTrack* SkeletonAnimation::getTrack(int track) const {
 
 SkeletonSlot* SkeletonAnimation::findSlot(const std::string& name) {
   for (auto& s : slots_)
-    if (s.name == name) return &s;
+    if (s.name == name) {
+      piecesDirty_ = true;
+      return &s;
+    }
   return nullptr;
 }
 

@@ -224,7 +224,7 @@ void expectWorld(const SkeletonAnimation* sk, const char* bone, eng::SkeletonBon
 
 const eng::SkeletonPiece* pieceOf(SkeletonAnimation* sk, const std::string& slot) {
   for (const auto& p : sk->getPieces())
-    if (sk->getSlots()[size_t(p.slot)].name == slot) return &p;
+    if (std::as_const(*sk).getSlots()[size_t(p.slot)].name == slot) return &p;
   return nullptr;
 }
 
@@ -471,6 +471,12 @@ TEST_P(SkeletonPose, TheGamesSlotColourAndAttachmentHoldUntilATimelineWritesThem
   frame();
   ASSERT_NE(pieceOf(sk, "c"), nullptr);
   EXPECT_NEAR(pieceOf(sk, "c")->a, 128 / 255.f, kTol);
+  // Changed between two frames, a colour shows in the pieces read at once.
+  sk->findSlot("c")->a = 0;
+  EXPECT_EQ(pieceOf(sk, "c"), nullptr);
+  sk->getSlots()[2].a = 1;
+  ASSERT_EQ(sk->getSlots()[2].name, "c");
+  EXPECT_NE(pieceOf(sk, "c"), nullptr);
   // An attachment the game names holds the same way.
   sk->findSlot("c")->attachment = "";
   frame();

@@ -83,7 +83,12 @@ class SkeletonAnimation : public Node {
   float getSkeletonScale() const { return scale_; }
   // Slots in the data's order (the setup order); getDrawOrder() says in which
   // order they are drawn now.
-  std::vector<SkeletonSlot>& getSlots() { return slots_; }
+  // A slot reached for change (the heart hides parts through alpha) makes the
+  // pieces be built again on their next read, also within the same frame.
+  std::vector<SkeletonSlot>& getSlots() {
+    piecesDirty_ = true;
+    return slots_;
+  }
   const std::vector<SkeletonSlot>& getSlots() const { return slots_; }
   SkeletonSlot* findSlot(const std::string& name);
   const std::vector<std::string>& getAnimationNames() const { return animationNames_; }
