@@ -748,7 +748,6 @@ bool readSkeleton(const std::string& text, float scale, SkeletonData& data, Skel
   // Working state, and the most a pose can need.
   data.locals.resize(data.bones.size());
   data.current.resize(data.slots.size());
-  data.unchanged.reserve(data.slots.size());
   for (size_t i = 0; i < data.slots.size(); ++i) {
     data.current[i] = data.slots[i].attachment;
     size_t mostV = 0, mostI = 0;

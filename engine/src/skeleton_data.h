@@ -147,7 +147,6 @@ struct SkeletonData {
   // Working state of the pose.
   std::vector<BoneLocal> locals;
   std::vector<int> current;     // per slot: the attachment shown now, -1 none
-  std::vector<int> unchanged;   // scratch of the draw order
   bool reportedRange = false;   // a pose out of range was logged once
 };
 
